@@ -1,0 +1,57 @@
+#pragma once
+// The process's EGL display. All drawing goes into offscreen framebuffers on
+// contexts that are current on a small pbuffer; with a window, a separate
+// presentation context shows the finished colour buffer on the window's surface.
+// Headless: EGL's surfaceless Mesa platform, no display server needed.
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+class GLDisplay {
+public:
+    static GLDisplay& shared();
+
+    // Opens the display once: with a window (the SDL window's X11 connection) or headless.
+    bool openHeadless();
+    bool openWithWindow(SDL_Window* window);
+    bool isOpen() const { return display_ != EGL_NO_DISPLAY; }
+    bool hasWindow() const { return window_ != nullptr; }
+    void close();
+
+    EGLDisplay display() const { return display_; }
+    EGLConfig config() const { return config_; }
+    // A small pbuffer surface a context can be current on (EGL_NO_SURFACE when surfaceless is used).
+    EGLSurface offscreenSurface();
+    // Shows the colour texture on the window: draws it over the window's drawable and swaps.
+    // The calling context's framebuffer is the source; state of the calling context is left as it was.
+    bool present(EGLContext from, GLuint sourceFramebuffer, int width, int height);
+    // The window's drawable size in pixels (0 x 0 headless).
+    void windowPixelSize(int* w, int* h) const;
+    SDL_Window* window() const { return window_; }
+
+    // Frames shown so far, and the last one read back as RGBA rows bottom-up (GL order).
+    long framesPresented() const { return framesPresented_; }
+    bool readLastFrame(std::vector<unsigned char>& rgba, int* width, int* height);
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    bool chooseConfig(EGLint surfaceBits);
+    bool ensurePresenter(EGLContext shareWith);
+
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLConfig config_ = nullptr;
+    EGLSurface pbuffer_ = EGL_NO_SURFACE;
+    EGLSurface windowSurface_ = EGL_NO_SURFACE;
+    EGLContext presenter_ = EGL_NO_CONTEXT;
+    SDL_Window* window_ = nullptr;
+    GLuint presentProgram_ = 0, presentTexture_ = 0;
+    int presentTexW_ = 0, presentTexH_ = 0;
+    std::string lastError_;
+    long framesPresented_ = 0;
+    EGLContext lastContext_ = EGL_NO_CONTEXT;
+    GLuint lastFramebuffer_ = 0;
+    int lastW_ = 0, lastH_ = 0;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Writes RGBA8 pixels as a PNG file.
+#include <cstdint>
+#include <string>
+
+namespace ns {
+// `rows` top to bottom unless bottomUp (GL read-back order). Answers false on any failure.
+bool writePNG(const std::string& path, int width, int height, const uint8_t* rgba, bool bottomUp = false);
+}
