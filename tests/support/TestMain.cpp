@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include "foundation/Assert.h"
+#include "foundation/NSRunLoop.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    ns::setMainThread();
     ns::setAssertionHandler(ns::throwingAssertionHandler);
     std::string tmpl = (std::filesystem::temp_directory_path() / "zc-home-XXXXXX").string();
     if (char* home = mkdtemp(tmpl.data())) setenv("ZC_APP_HOME", home, 1);
