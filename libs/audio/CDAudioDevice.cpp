@@ -1,0 +1,133 @@
+#include "CDAudioDevice.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+struct LoopbackProcs {
+    LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+    LPALCISRENDERFORMATSUPPORTEDSOFT formatSupported = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+};
+
+const LoopbackProcs& loopbackProcs() {
+    static const LoopbackProcs procs = [] {
+        LoopbackProcs p;
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+            p.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+                alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            p.formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+                alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+            p.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        }
+        if (!p.open || !p.formatSupported || !p.render) p = LoopbackProcs{};
+        return p;
+    }();
+    return procs;
+}
+
+// Renders a loopback device into nothing at real-time pace until stopped.
+class SilentOutput {
+public:
+    SilentOutput(ALCdevice* device, int frequency) : device_(device), frequency_(frequency) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentOutput() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        constexpr int kChunk = 1024;
+        // Stereo 16-bit, as cdOpenLoopbackDevice sets it up.
+        std::unique_ptr<short[]> buffer(new short[kChunk * 2]);
+        const auto start = std::chrono::steady_clock::now();
+        long long rendered = 0;
+        std::unique_lock<std::mutex> lock(m_);
+        while (!stop_) {
+            lock.unlock();
+            loopbackProcs().render(device_, buffer.get(), kChunk);
+            lock.lock();
+            rendered += kChunk;
+            auto due = start + std::chrono::microseconds(rendered * 1000000LL / frequency_);
+            cv_.wait_until(lock, due, [this] { return stop_; });
+        }
+    }
+
+    ALCdevice* device_;
+    int frequency_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+}  // namespace
+
+CDAudioDevice cdOpenLoopbackDevice(int frequency, ALCenum channels, ALCenum sampleType) {
+    const LoopbackProcs& procs = loopbackProcs();
+    CDAudioDevice result;
+    if (!procs.open || frequency <= 0) return result;
+    ALCdevice* device = procs.open(nullptr);
+    if (!device) return result;
+    if (!procs.formatSupported(device, frequency, channels, sampleType)) {
+        alcCloseDevice(device);
+        return result;
+    }
+    result.device = device;
+    result.contextAttributes = {ALC_FREQUENCY, frequency, ALC_FORMAT_CHANNELS_SOFT, channels,
+                                ALC_FORMAT_TYPE_SOFT, sampleType, 0};
+    return result;
+}
+
+bool cdRenderLoopbackSamples(ALCdevice* device, void* buffer, int frames) {
+    const LoopbackProcs& procs = loopbackProcs();
+    if (!procs.render || !device || frames < 0) return false;
+    alcGetError(device);
+    procs.render(device, buffer, frames);
+    return alcGetError(device) == ALC_NO_ERROR;
+}
+
+CDAudioDevice cdOpenDefaultDevice(int frequency) {
+    CDAudioDevice result;
+    result.device = alcOpenDevice(nullptr);
+    if (result.device) return result;
+    return cdOpenSilentDevice(frequency);
+}
+
+CDAudioDevice cdOpenSilentDevice(int frequency) {
+    if (frequency <= 0) frequency = 44100;
+    CDAudioDevice result = cdOpenLoopbackDevice(frequency);
+    if (!result.device) return result;
+    auto output = std::make_shared<std::unique_ptr<SilentOutput>>();
+    result.setRendering = [output, frequency](ALCdevice* device, bool rendering) {
+        if (rendering && !*output) {
+            *output = std::make_unique<SilentOutput>(device, frequency);
+        } else if (!rendering) {
+            output->reset();
+        }
+    };
+    result.close = [output](ALCdevice* device) {
+        output->reset();  // never render into a closed device
+        alcCloseDevice(device);
+    };
+    return result;
+}
+
+void cdCloseDevice(CDAudioDevice& device) {
+    if (!device.device) return;
+    if (device.close) {
+        device.close(device.device);
+    } else {
+        alcCloseDevice(device.device);
+    }
+    device.device = nullptr;
+    device.close = nullptr;
+}

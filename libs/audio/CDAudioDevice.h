@@ -1,0 +1,50 @@
+#pragma once
+// Opening the OpenAL device a sound engine plays on.
+//
+// The engine asks a device factory for its device, so tests can hand it a
+// loopback device and read back what was mixed. Whatever a factory opens the
+// engine owns: it closes the device through `close` when it is done with it,
+// also when no context can be made on it.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct CDAudioDevice {
+    ALCdevice* device = nullptr;
+    // Attributes for alcCreateContext, zero-terminated; empty for none.
+    // Loopback devices need their frequency, channels and sample type here.
+    std::vector<ALCint> contextAttributes;
+    // Closes the device; empty means alcCloseDevice.
+    std::function<void(ALCdevice*)> close;
+    // For a device that renders itself: called with true once the engine's
+    // context exists on it and with false before that context is destroyed.
+    std::function<void(ALCdevice*, bool)> setRendering;
+};
+
+using CDDeviceFactory = std::function<CDAudioDevice()>;
+
+// The system's default device. Without a sound card that fails (OpenAL Soft
+// picks its backend once per process, so ALSOFT_DRIVERS=null only helps when
+// set before the first OpenAL call); the answer is then cdOpenSilentDevice.
+CDAudioDevice cdOpenDefaultDevice(int frequency);
+
+// A loopback device that a thread of its own renders into nothing at the pace
+// of `frequency` while a context exists on it, so sounds still play and finish.
+CDAudioDevice cdOpenSilentDevice(int frequency);
+
+// A loopback device (ALC_SOFT_loopback) whose output nothing reads until the
+// caller renders it with cdRenderLoopbackSamples. Device null when the
+// extension or the format is missing.
+CDAudioDevice cdOpenLoopbackDevice(int frequency, ALCenum channels = ALC_STEREO_SOFT,
+                                   ALCenum sampleType = ALC_SHORT_SOFT);
+
+// Mixes `frames` frames of a loopback device into `buffer` (in the device's
+// format). False when the device is not a loopback device.
+bool cdRenderLoopbackSamples(ALCdevice* device, void* buffer, int frames);
+
+// Closes through the device's own closer (or alcCloseDevice) and forgets it.
+void cdCloseDevice(CDAudioDevice& device);
