@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/PlistValue.h"
+
 class NSObject;
 
 class NSCoder {
@@ -24,6 +26,8 @@ public:
     virtual void encodeInt(int64_t value, const std::string& key) = 0;
     virtual void encodeFloat(float value, const std::string& key) = 0;
     virtual void encodeDouble(double value, const std::string& key) = 0;
+    // A property list of plain values (a dictionary or array of strings and numbers).
+    virtual void encodePlist(const PlistValue& value, const std::string& key) {}
 
     virtual bool containsValueForKey(const std::string& key) const = 0;
     // Decoded objects are autoreleased; missing keys give null, 0, false or "".
@@ -34,6 +38,7 @@ public:
     virtual int64_t decodeIntForKey(const std::string& key) = 0;
     virtual float decodeFloatForKey(const std::string& key) = 0;
     virtual double decodeDoubleForKey(const std::string& key) = 0;
+    virtual PlistValue decodePlistForKey(const std::string& key) { return {}; }
 
     // A factory builds an object (count 1, owned by the caller) from the coder
     // positioned on that object's keys, or answers null.

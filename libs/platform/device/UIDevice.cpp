@@ -1,0 +1,24 @@
+#include "device/UIDevice.h"
+
+UIDevice& UIDevice::currentDevice() {
+    static UIDevice device;
+    return device;
+}
+
+std::string UIDevice::model() const { return DeviceProfile::current().model; }
+std::string UIDevice::machine() const { return DeviceProfile::current().machine; }
+std::string UIDevice::systemName() const { return DeviceProfile::current().systemName; }
+std::string UIDevice::systemVersion() const { return DeviceProfile::current().systemVersion; }
+std::string UIDevice::identifierForVendor() const { return DeviceProfile::current().identifierForVendor; }
+
+UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
+    return DeviceProfile::current().idiom == UIUserInterfaceIdiomPad ? UIUserInterfaceIdiomPad
+                                                                      : UIUserInterfaceIdiomPhone;
+}
+
+namespace ns {
+std::string preferredLanguage() {
+    std::string language = DeviceProfile::current().preferredLanguage;
+    return language.empty() ? "en" : language;
+}
+}  // namespace ns

@@ -1,0 +1,61 @@
+#pragma once
+// Small settings and counters, kept as a property list in the preferences
+// folder (ns::preferencesPath()/"ZuliCookie.plist").
+//
+// The file is read on first use and written by synchronize() when something
+// changed. Registered defaults answer keys that were never set and are never
+// written. A broken file is logged and read as empty; it is left alone until
+// the next successful synchronize replaces it. All calls are thread-safe.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "foundation/PlistValue.h"
+
+class NSUserDefaults {
+public:
+    static NSUserDefaults& standardUserDefaults();
+    // Synchronizes and forgets everything in memory (also the registered
+    // defaults), so that the next call reads the file again.
+    static void resetStandardUserDefaults();
+
+    static constexpr const char* kFileName = "ZuliCookie.plist";
+    // Where the file lives now.
+    static std::string filePath();
+
+    // Null when neither set nor registered.
+    PlistValue objectForKey(const std::string& key);
+    // Setting a null value removes the key.
+    void setObject(const PlistValue& value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+
+    // Numbers and number strings convert; anything else answers false / 0 / "".
+    bool boolForKey(const std::string& key);
+    int64_t integerForKey(const std::string& key);
+    float floatForKey(const std::string& key);
+    // Strings, and numbers as their text.
+    std::string stringForKey(const std::string& key);
+
+    void setBool(bool value, const std::string& key) { setObject(PlistValue(value), key); }
+    void setInteger(int64_t value, const std::string& key) { setObject(PlistValue(value), key); }
+    void setFloat(float value, const std::string& key) { setObject(PlistValue(value), key); }
+    void setString(const std::string& value, const std::string& key) { setObject(PlistValue(value), key); }
+
+    // Values answered for keys that hold nothing; merged into earlier registrations.
+    void registerDefaults(const PlistValue::Dict& defaults);
+
+    // Writes pending changes; true when the file is up to date.
+    bool synchronize();
+
+private:
+    NSUserDefaults() = default;
+    void loadLocked();
+    bool synchronizeLocked();
+    void resetLocked();
+
+    std::mutex mutex_;
+    bool loaded_ = false;
+    bool dirty_ = false;
+    PlistValue::Dict values_;
+    PlistValue::Dict registered_;
+};

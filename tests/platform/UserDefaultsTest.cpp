@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/NSUserDefaults.h"
+#include "foundation/PlistValue.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct LogCapture {
+    std::vector<std::string> lines;
+    ns::LogSink previous;
+    LogCapture() { previous = ns::setLogSink([this](const std::string& l) { lines.push_back(l); }); }
+    ~LogCapture() { ns::setLogSink(previous); }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Each test gets an application home of its own and a defaults object read afresh.
+class UserDefaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NSUserDefaults::resetStandardUserDefaults();
+        std::string tmpl = (fs::temp_directory_path() / "zc-defaults-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        home_ = tmpl;
+        ns::setAppHomePath(home_);
+    }
+    void TearDown() override {
+        NSUserDefaults::resetStandardUserDefaults();
+        ns::setAppHomePath("");
+        fs::remove_all(home_);
+    }
+    static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+
+    std::string home_;
+};
+}  // namespace
+
+TEST_F(UserDefaults, ValuesSurviveAReopen) {
+    defaults().setBool(true, "soundIsOn");
+    defaults().setInteger(41, "logCount");
+    defaults().setFloat(0.75f, "soundSfxVolume");
+    defaults().setString("a@b.c", "firstEmail");
+    defaults().setObject(PlistValue(PlistValue::Dict{{"1", "x"}}), "cookieToPublish");
+    ASSERT_TRUE(defaults().synchronize());
+    EXPECT_EQ(NSUserDefaults::filePath(), (fs::path(home_) / "Library/Preferences/ZuliCookie.plist").string());
+    EXPECT_TRUE(fs::exists(NSUserDefaults::filePath()));
+
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_TRUE(defaults().boolForKey("soundIsOn"));
+    EXPECT_EQ(defaults().integerForKey("logCount"), 41);
+    EXPECT_FLOAT_EQ(defaults().floatForKey("soundSfxVolume"), 0.75f);
+    EXPECT_EQ(defaults().stringForKey("firstEmail"), "a@b.c");
+    EXPECT_EQ(defaults().objectForKey("cookieToPublish")["1"].asString(), "x");
+}
+
+TEST_F(UserDefaults, TypedGettersConvertLikeThePlatform) {
+    defaults().setString("12", "text number");
+    defaults().setString("YES", "text yes");
+    defaults().setFloat(2.5f, "real");
+    defaults().setBool(true, "flag");
+    defaults().setObject(PlistValue(PlistValue::Array{1}), "list");
+    EXPECT_EQ(defaults().integerForKey("text number"), 12);
+    EXPECT_TRUE(defaults().boolForKey("text number"));
+    EXPECT_TRUE(defaults().boolForKey("text yes"));
+    EXPECT_EQ(defaults().integerForKey("real"), 2);
+    EXPECT_EQ(defaults().stringForKey("real"), "2.5");
+    EXPECT_EQ(defaults().stringForKey("flag"), "1");
+    EXPECT_EQ(defaults().integerForKey("list"), 0);
+    EXPECT_FALSE(defaults().boolForKey("list"));
+    EXPECT_EQ(defaults().stringForKey("list"), "");
+    EXPECT_TRUE(defaults().objectForKey("missing").isNull());
+    EXPECT_EQ(defaults().integerForKey("missing"), 0);
+    EXPECT_FALSE(defaults().boolForKey("missing"));
+    EXPECT_EQ(defaults().stringForKey("missing"), "");
+}
+
+TEST_F(UserDefaults, RegisteredDefaultsAnswerButAreNeverWritten) {
+    defaults().registerDefaults({{"transition", true}, {"soundBgmVolume", 0.5}});
+    EXPECT_TRUE(defaults().boolForKey("transition"));
+    defaults().setBool(false, "transition");
+    EXPECT_FALSE(defaults().boolForKey("transition"));
+    defaults().removeObjectForKey("transition");
+    EXPECT_TRUE(defaults().boolForKey("transition"));  // the registered value shows again
+    defaults().setInteger(1, "logCount");
+    ASSERT_TRUE(defaults().synchronize());
+    PlistValue stored = PlistValue::readFile(NSUserDefaults::filePath());
+    EXPECT_EQ(stored, PlistValue(PlistValue::Dict{{"logCount", 1}}));
+}
+
+TEST_F(UserDefaults, SettingNullRemoves) {
+    defaults().setInteger(3, "n");
+    defaults().setObject(PlistValue(), "n");
+    EXPECT_TRUE(defaults().objectForKey("n").isNull());
+    ASSERT_TRUE(defaults().synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_TRUE(defaults().objectForKey("n").isNull());
+}
+
+TEST_F(UserDefaults, BrokenFileReadsEmptyAndIsKeptUntilTheNextWrite) {
+    const std::string path = NSUserDefaults::filePath();
+    const std::string garbage = "bplist00 this is not a property list";
+    std::ofstream(path, std::ios::binary) << garbage;
+    LogCapture log;
+    EXPECT_TRUE(defaults().objectForKey("logCount").isNull());
+    EXPECT_FALSE(log.lines.empty());
+    // Nothing changed: synchronize and reopening leave the file as it was.
+    EXPECT_TRUE(defaults().synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults().integerForKey("logCount"), 0);
+    EXPECT_EQ(slurp(path), garbage);
+    // The next real change replaces it with a sound file.
+    defaults().setInteger(2, "logCount");
+    ASSERT_TRUE(defaults().synchronize());
+    EXPECT_EQ(PlistValue::readFile(path)["logCount"].asInt(), 2);
+}
+
+TEST_F(UserDefaults, FileOfTheWrongShapeCountsAsBroken) {
+    ASSERT_TRUE(PlistValue(PlistValue::Array{1, 2}).writeFile(NSUserDefaults::filePath()));
+    LogCapture log;
+    EXPECT_TRUE(defaults().objectForKey("0").isNull());
+    EXPECT_FALSE(log.lines.empty());
+}
+
+TEST_F(UserDefaults, ConcurrentWritersAndReaders) {
+    constexpr int kThreads = 8, kKeys = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kKeys; ++i) {
+                std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                NSUserDefaults::standardUserDefaults().setInteger(i, key);
+                (void)NSUserDefaults::standardUserDefaults().integerForKey(key);
+                if (i % 50 == 0) NSUserDefaults::standardUserDefaults().synchronize();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(defaults().synchronize());
+    NSUserDefaults::resetStandardUserDefaults();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_EQ(defaults().integerForKey("k" + std::to_string(t) + "_" + std::to_string(i)), i);
+}
