@@ -272,11 +272,12 @@ TEST_F(SoundEngineTest, PlaysWhileABackgroundLoadGrowsTheTable) {
         done = true;
     });
     int plays = 0;
-    while (!done) {
+    // At least one play even when the loader finishes first on a busy machine.
+    do {
         EXPECT_LT(engine->playSound(0, 0, 1, 0, 1, false), kRefused);
         EXPECT_TRUE(engine->validateBufferId(0));
         ++plays;
-    }
+    } while (!done);
     loader.join();
     EXPECT_GT(plays, 0);
     EXPECT_GE(engine->bufferTotal(), 1200);
