@@ -1,46 +1,37 @@
 #include "AppDelegate.h"
 
-#include <GLES2/gl2.h>
-
+#include "CCDirector.h"
+#include "CCScene.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "device/UIScreen.h"
-#include "ui/CADisplayLink.h"
-
-namespace {
-// Until the director drives frames: clear and present once per refresh.
-class FramePump : public NSObject {
-public:
-    explicit FramePump(EAGLView* view) : view_(view) {}
-    void tick(NSObject*) {
-        CGSize s = view_->surfaceSize();
-        glBindFramebuffer(GL_FRAMEBUFFER, view_->renderer()->defaultFrameBuffer());
-        glViewport(0, 0, GLsizei(s.width), GLsizei(s.height));
-        glClearColor(0.96f, 0.87f, 0.70f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view_->swapBuffers();
-    }
-
-private:
-    EAGLView* view_;
-};
-}  // namespace
 
 bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     CGRect bounds = UIScreen::mainScreen().bounds();
     window_ = new UIWindow(bounds);
-    EAGLView* view = EAGLView::viewWithFrame(bounds);
+    EAGLView* view = EAGLView::viewWithFrame(bounds, kEAGLColorFormatRGB565, 0);
     if (!view) return false;
-    view->setContentScaleFactor(UIScreen::mainScreen().scale());
     window_->addSubview(view);
-    window_->makeKeyAndVisible();
-    window_->layoutIfNeeded();
 
-    auto* pump = new FramePump(view);
-    CADisplayLink::displayLinkWithTarget(pump, callfuncO_selector(FramePump::tick))->addToRunLoop();
-    pump->release();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setOpenGLView(view);
+    director->enableRetinaDisplay(true);
+    director->setAnimationInterval(1.0 / 60);
+    // Until the game's scenes exist: the running director on an empty scene.
+    director->runWithScene(CCScene::node());
+    window_->makeKeyAndVisible();
     return true;
 }
 
-void AppDelegate::applicationWillTerminate(UIApplication* app) {
+void AppDelegate::applicationWillResignActive(UIApplication*) { CCDirector::sharedDirector()->pause(); }
+void AppDelegate::applicationDidBecomeActive(UIApplication*) { CCDirector::sharedDirector()->resume(); }
+void AppDelegate::applicationDidEnterBackground(UIApplication*) { CCDirector::sharedDirector()->stopAnimation(); }
+void AppDelegate::applicationWillEnterForeground(UIApplication*) { CCDirector::sharedDirector()->startAnimation(); }
+void AppDelegate::applicationDidReceiveMemoryWarning(UIApplication*) { CCDirector::sharedDirector()->purgeCachedData(); }
+
+void AppDelegate::applicationWillTerminate(UIApplication*) {
+    if (window_) {
+        for (UIView* v : std::vector<UIView*>(window_->subviews())) v->removeFromSuperview();
+    }
+    CCDirector::sharedDirector()->end();
     CC_SAFE_RELEASE_NULL(window_);
 }

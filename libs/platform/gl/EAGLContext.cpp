@@ -26,6 +26,7 @@ bool EAGLContext::initWithAPI(EAGLRenderingAPI api, EAGLSharegroup* sharegroup) 
     EGLContext share = sharegroup ? sharegroup->root : EGL_NO_CONTEXT;
     context_ = eglCreateContext(d.display(), d.config(), share, attrs);
     if (context_ == EGL_NO_CONTEXT) return false;
+    surface_ = d.createOffscreenSurface();
     api_ = api;
     sharegroup_.root = share != EGL_NO_CONTEXT ? share : context_;
     return true;
@@ -33,7 +34,10 @@ bool EAGLContext::initWithAPI(EAGLRenderingAPI api, EAGLSharegroup* sharegroup) 
 
 EAGLContext::~EAGLContext() {
     if (currentCtx == this) setCurrentContext(nullptr);
-    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(GLDisplay::shared().display(), context_);
+    GLDisplay& d = GLDisplay::shared();
+    if (!d.isOpen()) return;
+    if (context_ != EGL_NO_CONTEXT) eglDestroyContext(d.display(), context_);
+    if (surface_ != EGL_NO_SURFACE) eglDestroySurface(d.display(), surface_);
 }
 
 bool EAGLContext::setCurrentContext(EAGLContext* context) {
@@ -44,7 +48,7 @@ bool EAGLContext::setCurrentContext(EAGLContext* context) {
         currentCtx = nullptr;
         return true;
     }
-    EGLSurface s = d.offscreenSurface();
+    EGLSurface s = context->surface_;
     if (!eglMakeCurrent(d.display(), s, s, context->context_)) return false;
     context->retain();
     if (currentCtx) currentCtx->release();
@@ -68,5 +72,5 @@ bool EAGLContext::presentRenderbuffer(GLenum target) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
     int w = drawable_ ? drawable_->pixelWidth() : 0;
     int h = drawable_ ? drawable_->pixelHeight() : 0;
-    return GLDisplay::shared().present(context_, static_cast<GLuint>(fb), w, h);
+    return GLDisplay::shared().present(context_, surface_, static_cast<GLuint>(fb), w, h);
 }

@@ -43,6 +43,7 @@ protected:
 private:
     EAGLRenderingAPI api_ = kEAGLRenderingAPIOpenGLES2;
     EGLContext context_ = EGL_NO_CONTEXT;
+    EGLSurface surface_ = EGL_NO_SURFACE;  // own pbuffer where surfaceless contexts are not offered
     EAGLSharegroup sharegroup_;
     CAEAGLLayer* drawable_ = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cstring>
+
 #include "foundation/Log.h"
 
 namespace {
@@ -31,6 +33,8 @@ GLDisplay& GLDisplay::shared() {
 }
 
 bool GLDisplay::chooseConfig(EGLint surfaceBits) {
+    const char* ext = eglQueryString(display_, EGL_EXTENSIONS);
+    surfaceless_ = ext && std::strstr(ext, "EGL_KHR_surfaceless_context");
     const EGLint attrs[] = {EGL_SURFACE_TYPE, surfaceBits, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
                             EGL_RED_SIZE, 5, EGL_GREEN_SIZE, 6, EGL_BLUE_SIZE, 5, EGL_NONE};
     EGLint n = 0;
@@ -93,17 +97,14 @@ void GLDisplay::close() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (presenter_ != EGL_NO_CONTEXT) eglDestroyContext(display_, presenter_);
     if (windowSurface_ != EGL_NO_SURFACE) eglDestroySurface(display_, windowSurface_);
-    if (pbuffer_ != EGL_NO_SURFACE) eglDestroySurface(display_, pbuffer_);
     eglTerminate(display_);
     *this = GLDisplay();
 }
 
-EGLSurface GLDisplay::offscreenSurface() {
-    if (pbuffer_ == EGL_NO_SURFACE && isOpen()) {
-        const EGLint attrs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
-        pbuffer_ = eglCreatePbufferSurface(display_, config_, attrs);
-    }
-    return pbuffer_;
+EGLSurface GLDisplay::createOffscreenSurface() {
+    if (surfaceless_ || !isOpen()) return EGL_NO_SURFACE;
+    const EGLint attrs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    return eglCreatePbufferSurface(display_, config_, attrs);
 }
 
 void GLDisplay::windowPixelSize(int* w, int* h) const {
@@ -146,7 +147,7 @@ bool GLDisplay::readLastFrame(std::vector<unsigned char>& rgba, int* width, int*
     return glGetError() == GL_NO_ERROR;
 }
 
-bool GLDisplay::present(EGLContext from, GLuint sourceFramebuffer, int width, int height) {
+bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height) {
     ++framesPresented_;
     lastContext_ = from;
     lastFramebuffer_ = sourceFramebuffer;
@@ -156,12 +157,11 @@ bool GLDisplay::present(EGLContext from, GLuint sourceFramebuffer, int width, in
         glFlush();
         return true;
     }
-    EGLSurface offscreen = offscreenSurface();
     if (!ensurePresenter(from)) return false;
 
     // Copy the finished frame into the shared texture from the drawing context,
     // leaving that context's bindings as they were.
-    eglMakeCurrent(display_, offscreen, offscreen, from);
+    eglMakeCurrent(display_, fromSurface, fromSurface, from);
     GLint oldFb = 0, oldTex = 0, oldActive = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFb);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &oldActive);
@@ -194,6 +194,6 @@ bool GLDisplay::present(EGLContext from, GLuint sourceFramebuffer, int width, in
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     bool ok = eglSwapBuffers(display_, windowSurface_);
-    eglMakeCurrent(display_, offscreen, offscreen, from);
+    eglMakeCurrent(display_, fromSurface, fromSurface, from);
     return ok;
 }

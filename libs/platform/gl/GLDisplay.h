@@ -23,11 +23,14 @@ public:
 
     EGLDisplay display() const { return display_; }
     EGLConfig config() const { return config_; }
-    // A small pbuffer surface a context can be current on (EGL_NO_SURFACE when surfaceless is used).
-    EGLSurface offscreenSurface();
+    // A surface a drawing context can be current on: none when the display
+    // allows surfaceless contexts, else a new small pbuffer (the caller owns it).
+    // Each thread's context needs its own: EGL binds a surface to one thread at a time.
+    EGLSurface createOffscreenSurface();
+    bool surfacelessContexts() const { return surfaceless_; }
     // Shows the colour texture on the window: draws it over the window's drawable and swaps.
     // The calling context's framebuffer is the source; state of the calling context is left as it was.
-    bool present(EGLContext from, GLuint sourceFramebuffer, int width, int height);
+    bool present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height);
     // The window's drawable size in pixels (0 x 0 headless).
     void windowPixelSize(int* w, int* h) const;
     SDL_Window* window() const { return window_; }
@@ -43,7 +46,7 @@ private:
 
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLConfig config_ = nullptr;
-    EGLSurface pbuffer_ = EGL_NO_SURFACE;
+    bool surfaceless_ = false;
     EGLSurface windowSurface_ = EGL_NO_SURFACE;
     EGLContext presenter_ = EGL_NO_CONTEXT;
     SDL_Window* window_ = nullptr;

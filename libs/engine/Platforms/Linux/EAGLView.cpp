@@ -2,16 +2,12 @@
 
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
-#include <cstring>
+#include <thread>
 
+#include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "ccMacros.h"
-
-namespace {
-bool glHasExtension(const char* name) {
-    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return ext && std::strstr(ext, name);
-}
-}  // namespace
+#include "foundation/NSRunLoop.h"
 
 EAGLView* EAGLView::viewWithFrame(const CGRect& frame, const std::string& format, GLuint depth, bool retained,
                                   EAGLSharegroup* sharegroup, bool multisampling, unsigned samples) {
@@ -56,7 +52,7 @@ bool EAGLView::setupSurfaceWithSharegroup(EAGLSharegroup* sharegroup) {
     context_ = r->context();
     glBindRenderbuffer(GL_RENDERBUFFER, renderer_->colorRenderBuffer());
     context_->renderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer_);
-    discardFramebufferSupported_ = glHasExtension("GL_EXT_discard_framebuffer");
+    discardFramebufferSupported_ = CCConfiguration::sharedConfiguration()->supportsDiscardFramebuffer();
     return true;
 }
 
@@ -72,6 +68,16 @@ void EAGLView::layoutSubviews() {
     layer_.contentsScale = contentScaleFactor();
     renderer_->resizeFromLayer(&layer_);
     size_ = renderer_->backingSize();
+
+    // The director of this view re-computes its sizes and draws one frame at
+    // once, so the resized view never shows a stale picture.
+    CCDirector* director = CCDirector::existingDirector();
+    if (!director || director->openGLView() != this) return;
+    director->reshapeProjection(size_);
+    if (std::this_thread::get_id() == director->runningThread())
+        director->drawScene();
+    else
+        ns::performSelectorOnMainThread(director, callfunc_selector(CCDirector::drawScene), true);
 }
 
 void EAGLView::swapBuffers() {

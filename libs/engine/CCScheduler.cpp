@@ -1,0 +1,460 @@
+#include "CCScheduler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <uthash.h>
+#include <utlist.h>
+
+#include "Support/ccCArray.h"
+#include "foundation/Format.h"
+
+// One per-frame update registration, in one of the three priority lists.
+struct _listEntry {
+    _listEntry* prev;
+    _listEntry* next;
+    NSObject* target;  // retained by the hash record
+    int priority;
+    bool paused;
+    bool markedForDeletion;
+};
+
+struct _hashUpdateEntry {
+    _listEntry** list;  // the list the entry is in
+    _listEntry* entry;
+    NSObject* target;  // retained
+    UT_hash_handle hh;
+};
+
+// A target's timers.
+struct _hashSelectorEntry {
+    ccArray* timers;  // retained CCTimers
+    NSObject* target;  // retained
+    int timerIndex;   // slot being fired during a tick
+    CCTimer* currentTimer;
+    bool currentTimerSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+namespace {
+CCScheduler* sharedScheduler_ = nullptr;
+
+// uthash keys on the bytes of the field; the whole pointer is the key.
+template <class Entry>
+Entry* findEntry(Entry* table, const NSObject* target) {
+    Entry* element = nullptr;
+    HASH_FIND_PTR(table, &target, element);
+    return element;
+}
+
+uint32_t indexOfSelector(const ccArray* timers, SEL_SCHEDULE selector) {
+    for (uint32_t i = 0; i < timers->count; i++) {
+        if (static_cast<CCTimer*>(timers->objects[i])->selector() == selector) return i;
+    }
+    return NSNotFound;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CCTimer
+
+CCTimer* CCTimer::timerWithTarget(NSObject* target, SEL_SCHEDULE selector) {
+    return timerWithTarget(target, selector, 0.0f);
+}
+
+CCTimer* CCTimer::timerWithTarget(NSObject* target, SEL_SCHEDULE selector, float interval) {
+    auto* t = new CCTimer();
+    if (!t->initWithTarget(target, selector, interval, kCCTimerRepeatForever, 0.0f)) {
+        t->release();
+        return nullptr;
+    }
+    return ns_autorelease(t);
+}
+
+bool CCTimer::init() {
+    NSAssert(false, "CCTimer: Init not supported.");
+    return false;
+}
+
+bool CCTimer::initWithTarget(NSObject* target, SEL_SCHEDULE selector) {
+    return initWithTarget(target, selector, 0.0f, kCCTimerRepeatForever, 0.0f);
+}
+
+bool CCTimer::initWithTarget(NSObject* target, SEL_SCHEDULE selector, float interval, uint32_t repeat, float delay) {
+    target_ = target;
+    selector_ = selector;
+    elapsed_ = -1.0f;
+    interval_ = interval;
+    repeat_ = repeat;
+    delay_ = delay;
+    useDelay_ = delay > 0.0f;
+    runForever_ = repeat == kCCTimerRepeatForever;
+    return true;
+}
+
+void CCTimer::update(float dt) {
+    if (elapsed_ == -1.0f) {
+        // The frame that follows scheduling only arms the timer.
+        elapsed_ = 0.0f;
+        nTimesExecuted_ = 0;
+        return;
+    }
+    if (runForever_ && !useDelay_) {
+        elapsed_ += dt;
+        if (elapsed_ >= interval_) {
+            if (target_ && selector_) (target_->*selector_)(elapsed_);
+            elapsed_ = 0.0f;
+        }
+        return;
+    }
+    elapsed_ += dt;
+    if (useDelay_) {
+        if (elapsed_ >= delay_) {
+            if (target_ && selector_) (target_->*selector_)(elapsed_);
+            // What exceeds the delay counts towards the first interval.
+            elapsed_ -= delay_;
+            nTimesExecuted_ += 1;
+            useDelay_ = false;
+        }
+    } else if (elapsed_ >= interval_) {
+        if (target_ && selector_) (target_->*selector_)(elapsed_);
+        elapsed_ = 0.0f;
+        nTimesExecuted_ += 1;
+    }
+    if (nTimesExecuted_ > repeat_) CCScheduler::sharedScheduler()->removeFinishedTimer(this);
+}
+
+std::string CCTimer::description() const {
+    void* code = nullptr;
+    std::memcpy(&code, &selector_, sizeof code);
+    return ns::format("<%s = %s | target:%s selector:(%s)>", className().c_str(), ns::hexAddress(this).c_str(),
+                      target_ ? target_->className().c_str() : "(null)", ns::hexAddress(code).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// CCScheduler
+
+CCScheduler* CCScheduler::sharedScheduler() {
+    if (!sharedScheduler_) {
+        auto* s = new CCScheduler();
+        s->init();
+        sharedScheduler_ = s;
+    }
+    return sharedScheduler_;
+}
+
+void CCScheduler::purgeSharedScheduler() {
+    CCScheduler* s = sharedScheduler_;
+    if (s) s->release();
+    sharedScheduler_ = nullptr;
+}
+
+CCScheduler::CCScheduler() {
+    NSAssert(sharedScheduler_ == nullptr, "Attempted to allocate a second instance of a singleton.");
+}
+
+bool CCScheduler::init() {
+    timeScale_ = 1.0f;
+    return true;
+}
+
+CCScheduler::~CCScheduler() {
+    unscheduleAllSelectors();
+    if (sharedScheduler_ == this) sharedScheduler_ = nullptr;
+}
+
+// --- timers
+
+void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, float interval, bool paused) {
+    scheduleSelector(selector, target, interval, paused, kCCTimerRepeatForever, 0.0f);
+}
+
+void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, float interval, bool paused,
+                                   uint32_t repeat, float delay) {
+    NSAssert(selector, "Argument selector must be non-nil");
+    NSAssert(target, "Argument target must be non-nil");
+    if (!selector || !target) return;
+
+    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    if (!element) {
+        element = static_cast<_hashSelectorEntry*>(std::calloc(1, sizeof(_hashSelectorEntry)));
+        if (!element) std::exit(-1);
+        element->target = target->retain();
+        element->paused = paused;
+        HASH_ADD_PTR(hashForSelectors, target, element);
+    } else {
+        NSAssert(element->paused == paused,
+                 "CCScheduler. Trying to schedule a selector with a pause value different than the target");
+        if (element->paused != paused) return;
+    }
+
+    if (!element->timers) {
+        element->timers = ccArrayNew(10);
+        if (!element->timers) std::exit(-1);
+    } else {
+        uint32_t i = indexOfSelector(element->timers, selector);
+        if (i != NSNotFound) {
+            static_cast<CCTimer*>(element->timers->objects[i])->setInterval(interval);
+            return;
+        }
+    }
+
+    auto* timer = new CCTimer();
+    timer->initWithTarget(target, selector, interval, repeat, delay);
+    ccArrayAppendObjectWithResize(element->timers, timer);
+    timer->release();
+}
+
+void CCScheduler::removeTimerAtIndex(_hashSelectorEntry* element, uint32_t index) {
+    auto* timer = static_cast<CCTimer*>(element->timers->objects[index]);
+    // A timer removed while it fires must outlive its own call.
+    if (timer == element->currentTimer && !element->currentTimerSalvaged) {
+        timer->retain();
+        element->currentTimerSalvaged = true;
+    }
+    ccArrayRemoveObjectAtIndex(element->timers, index);
+
+    // The tick's loop continues with the timer that moved into the freed slot.
+    if (element->timerIndex >= static_cast<int>(index)) element->timerIndex--;
+
+    if (element->timers->count == 0) {
+        if (currentTarget == element) {
+            currentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
+    }
+}
+
+void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, NSObject* target) {
+    if (!target && !selector) return;
+    NSAssert(target, "Target MUST not be nil");
+    NSAssert(selector, "Selector MUST not be NULL");
+    if (!target || !selector) return;
+
+    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    if (!element || !element->timers) return;
+    uint32_t i = indexOfSelector(element->timers, selector);
+    if (i == NSNotFound) return;
+    removeTimerAtIndex(element, i);
+}
+
+void CCScheduler::removeFinishedTimer(CCTimer* timer) {
+    _hashSelectorEntry* element = findEntry(hashForSelectors, timer->target());
+    if (!element || !element->timers) return;
+    uint32_t i = ccArrayGetIndexOfObject(element->timers, timer);
+    if (i == NSNotFound) return;
+    removeTimerAtIndex(element, i);
+}
+
+// The target is released last: its destructor may call back into the scheduler.
+void CCScheduler::removeHashElement(_hashSelectorEntry* element) {
+    ccArrayFree(element->timers);
+    NSObject* target = element->target;
+    HASH_DEL(hashForSelectors, element);
+    std::free(element);
+    target->release();
+}
+
+// --- updates
+
+void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, bool paused) {
+    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
+    if (!entry) std::exit(-1);
+    entry->target = target;
+    entry->priority = priority;
+    entry->paused = paused;
+
+    // Before the first entry of a greater priority, so equal priorities keep their order.
+    _listEntry* at = *list;
+    while (at && at->priority <= priority) at = at->next;
+    if (at) {
+        DL_PREPEND_ELEM(*list, at, entry);
+    } else {
+        DL_APPEND(*list, entry);
+    }
+
+    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) std::exit(-1);
+    hashElement->target = target->retain();
+    hashElement->list = list;
+    hashElement->entry = entry;
+    HASH_ADD_PTR(hashForUpdates, target, hashElement);
+}
+
+void CCScheduler::appendIn(_listEntry** list, NSObject* target, bool paused) {
+    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
+    if (!entry) std::exit(-1);
+    entry->target = target;
+    entry->paused = paused;
+    DL_APPEND(*list, entry);
+
+    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) std::exit(-1);
+    hashElement->target = target->retain();
+    hashElement->list = list;
+    hashElement->entry = entry;
+    HASH_ADD_PTR(hashForUpdates, target, hashElement);
+}
+
+void CCScheduler::scheduleUpdateForTarget(NSObject* target, int priority, bool paused) {
+    if (!target) return;
+    if (_hashUpdateEntry* hashElement = findEntry(hashForUpdates, target)) {
+        // Unscheduled and rescheduled within one tick: the removal is cancelled, the place kept.
+        hashElement->entry->markedForDeletion = false;
+        return;
+    }
+    if (priority == 0) {
+        appendIn(&updates0, target, paused);
+    } else if (priority < 0) {
+        priorityIn(&updatesNeg, target, priority, paused);
+    } else {
+        priorityIn(&updatesPos, target, priority, paused);
+    }
+}
+
+void CCScheduler::removeUpdateFromHash(_listEntry* entry) {
+    _hashUpdateEntry* element = findEntry(hashForUpdates, entry->target);
+    if (!element) return;
+    DL_DELETE(*element->list, element->entry);
+    std::free(element->entry);
+    NSObject* target = element->target;
+    HASH_DEL(hashForUpdates, element);
+    std::free(element);
+    target->release();
+}
+
+void CCScheduler::unscheduleUpdateForTarget(NSObject* target) {
+    if (!target) return;
+    _hashUpdateEntry* element = findEntry(hashForUpdates, target);
+    if (!element) return;
+    if (updateHashLocked) {
+        element->entry->markedForDeletion = true;
+    } else {
+        removeUpdateFromHash(element->entry);
+    }
+}
+
+// --- everything of a target
+
+void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
+    if (!target) return;
+    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) {
+        if (element->timers) {
+            if (element->currentTimer && !element->currentTimerSalvaged &&
+                ccArrayContainsObject(element->timers, element->currentTimer)) {
+                element->currentTimer->retain();
+                element->currentTimerSalvaged = true;
+            }
+            ccArrayRemoveAllObjects(element->timers);
+        }
+        if (currentTarget == element) {
+            currentTargetSalvaged = true;
+        } else {
+            removeHashElement(element);
+        }
+    }
+    // The target may be gone by now; it is only compared as a key below.
+    unscheduleUpdateForTarget(target);
+}
+
+void CCScheduler::unscheduleAllSelectors() {
+    for (_hashSelectorEntry* element = hashForSelectors; element;) {
+        _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        unscheduleAllSelectorsForTarget(element->target);
+        element = next;
+    }
+    for (_listEntry** list : {&updates0, &updatesNeg, &updatesPos}) {
+        for (_listEntry* entry = *list; entry;) {
+            _listEntry* next = entry->next;
+            unscheduleUpdateForTarget(entry->target);
+            entry = next;
+        }
+    }
+}
+
+// --- pausing
+
+void CCScheduler::pauseTarget(NSObject* target) {
+    NSAssert(target, "target must be non nil");
+    if (!target) return;
+    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) element->paused = true;
+    if (_hashUpdateEntry* element = findEntry(hashForUpdates, target)) {
+        NSAssert(element->entry, "pauseTarget: unknown error");
+        if (element->entry) element->entry->paused = true;
+    }
+}
+
+void CCScheduler::resumeTarget(NSObject* target) {
+    NSAssert(target, "target must be non nil");
+    if (!target) return;
+    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) element->paused = false;
+    if (_hashUpdateEntry* element = findEntry(hashForUpdates, target)) {
+        NSAssert(element->entry, "resumeTarget: unknown error");
+        if (element->entry) element->entry->paused = false;
+    }
+}
+
+bool CCScheduler::isTargetPaused(NSObject* target) {
+    NSAssert(target, "target must be non nil");
+    if (!target) return false;
+    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    return element ? element->paused : false;
+}
+
+bool CCScheduler::isScheduled(SEL_SCHEDULE selector, NSObject* target) const {
+    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    return element && element->timers && indexOfSelector(element->timers, selector) != NSNotFound;
+}
+
+bool CCScheduler::hasUpdateForTarget(NSObject* target) const {
+    _hashUpdateEntry* element = findEntry(hashForUpdates, target);
+    return element && !element->entry->markedForDeletion;
+}
+
+// --- the frame
+
+void CCScheduler::tick(float dt) {
+    updateHashLocked = true;
+    if (timeScale_ != 1.0f) dt *= timeScale_;
+
+    // Each list's head is read when its walk starts: a callback may insert before it.
+    for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
+        for (_listEntry* entry = *list; entry;) {
+            _listEntry* next = entry->next;
+            if (!entry->paused && !entry->markedForDeletion) entry->target->update(dt);
+            entry = next;
+        }
+    }
+
+    for (_hashSelectorEntry* element = hashForSelectors; element;) {
+        currentTarget = element;
+        currentTargetSalvaged = false;
+        if (!element->paused) {
+            // The count is re-read every step: callbacks add and remove timers.
+            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers->count);
+                 element->timerIndex++) {
+                element->currentTimer = static_cast<CCTimer*>(element->timers->objects[element->timerIndex]);
+                element->currentTimerSalvaged = false;
+                element->currentTimer->CCTimer::update(dt);
+                if (element->currentTimerSalvaged) element->currentTimer->release();
+                element->currentTimer = nullptr;
+            }
+        }
+        // Read only now: the loop above may have removed entries that followed this one.
+        auto* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        if (currentTargetSalvaged && element->timers->count == 0) removeHashElement(element);
+        element = next;
+    }
+
+    for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
+        for (_listEntry* entry = *list; entry;) {
+            _listEntry* next = entry->next;
+            if (entry->markedForDeletion) removeUpdateFromHash(entry);
+            entry = next;
+        }
+    }
+
+    updateHashLocked = false;
+    currentTarget = nullptr;
+}

@@ -1,0 +1,273 @@
+#include "CCActionManager.h"
+
+#include <cstdlib>
+#include <uthash.h>
+
+#include "CCScheduler.h"
+#include "Support/ccCArray.h"
+#include "actions/CCAction.h"
+#include "ccMacros.h"
+
+// One per target with actions.
+struct _hashElement {
+    ccArray* actionList;   // retained actions in the order they were added
+    uint32_t stepIndex;    // slot being stepped during update
+    bool stepActionKept;   // stepAction was removed during its own step and holds an extra retain
+    bool paused;
+    UT_hash_handle hh;
+    NSObject* target;      // the key; retained
+    CCAction* stepAction;  // being stepped; not retained
+};
+
+namespace {
+CCActionManager* sharedManager_ = nullptr;
+
+// uthash keys on the bytes of the field: the whole pointer is the key.
+_hashElement* findElement(_hashElement* table, const NSObject* target) {
+    _hashElement* element = nullptr;
+    HASH_FIND_PTR(table, &target, element);
+    return element;
+}
+}  // namespace
+
+CCActionManager* CCActionManager::sharedManager() {
+    if (!sharedManager_) {
+        auto* manager = new CCActionManager();
+        sharedManager_ = manager;
+        manager->init();
+    }
+    return sharedManager_;
+}
+
+void CCActionManager::purgeSharedManager() {
+    CCActionManager* manager = sharedManager_;
+    if (!manager) return;
+    CCScheduler::sharedScheduler()->unscheduleUpdateForTarget(manager);
+    manager->release();
+    sharedManager_ = nullptr;
+}
+
+CCActionManager::CCActionManager() {
+    NSAssert(sharedManager_ == nullptr, "Attempted to allocate a second instance of a singleton.");
+}
+
+bool CCActionManager::init() {
+    CCScheduler::sharedScheduler()->scheduleUpdateForTarget(this, 0, false);
+    targets = nullptr;
+    return true;
+}
+
+CCActionManager::~CCActionManager() {
+    removeAllActions();
+    if (sharedManager_ == this) sharedManager_ = nullptr;
+}
+
+// --- records
+
+void CCActionManager::deleteHashElement(_hashElement* element) {
+    // Unlinked before anything is released, so that code run by a dying action
+    // or target finds no half-dismantled record.
+    HASH_DEL(targets, element);
+    ccArray* list = element->actionList;
+    element->actionList = nullptr;
+    ccArrayFree(list);
+    NSObject* target = element->target;
+    element->target = nullptr;
+    std::free(element);
+    if (target) target->release();
+}
+
+void CCActionManager::actionAllocWithHashElement(_hashElement* element) {
+    if (!element->actionList) {
+        element->actionList = ccArrayNew(4);
+        if (!element->actionList) std::abort();
+    } else if (element->actionList->count == element->actionList->capacity) {
+        ccArrayDoubleCapacity(element->actionList);
+    }
+}
+
+void CCActionManager::removeActionAtIndex(uint32_t index, _hashElement* element) {
+    NSObject* action = element->actionList->objects[index];
+    if (action == element->stepAction && !element->stepActionKept) {
+        action->retain();
+        element->stepActionKept = true;
+    }
+    // Held until the bookkeeping is done, so that code run by its end finds the
+    // record consistent (or already gone).
+    action->retain();
+    ccArrayRemoveObjectAtIndex(element->actionList, index);
+    // Unsigned: below 0 it wraps, and the walk's increment brings it back to 0.
+    if (element->stepIndex >= index) element->stepIndex--;
+    if (element->actionList->count == 0) {
+        if (currentTarget == element)
+            currentTargetSalvaged = true;
+        else
+            deleteHashElement(element);
+    }
+    action->release();
+}
+
+// --- adding and removing
+
+void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused) {
+    NSAssert(action != nullptr, "Argument action must be non-nil");
+    NSAssert(target != nullptr, "Argument target must be non-nil");
+    if (!action || !target) return;
+
+    _hashElement* element = findElement(targets, target);
+    if (!element) {
+        element = static_cast<_hashElement*>(std::calloc(1, sizeof(_hashElement)));
+        if (!element) std::abort();
+        element->paused = paused;
+        element->target = target->retain();
+        HASH_ADD_PTR(targets, target, element);
+    }
+
+    actionAllocWithHashElement(element);
+    ccArray* list = element->actionList;
+    NSAssert(!ccArrayContainsObject(list, action), "runAction: Action already running");
+    if (ccArrayContainsObject(list, action)) return;
+    // Doubling failed (reported by the array): nowhere to put it.
+    if (list->count == list->capacity) return;
+
+    ccArrayAppendObject(list, action);
+    action->startWithTarget(target);
+}
+
+void CCActionManager::removeAllActions() {
+    for (_hashElement* element = targets; element;) {
+        _hashElement* next = static_cast<_hashElement*>(element->hh.next);
+        removeAllActionsFromTarget(element->target);
+        element = next;
+    }
+}
+
+void CCActionManager::removeAllActionsFromTarget(NSObject* target) {
+    if (!target) return;
+    _hashElement* element = findElement(targets, target);
+    if (!element) return;
+
+    if (element->stepAction && !element->stepActionKept && element->actionList &&
+        ccArrayContainsObject(element->actionList, element->stepAction)) {
+        element->stepAction->retain();
+        element->stepActionKept = true;
+    }
+    if (currentTarget == element) {
+        // Kept until the end of its turn in the walk.
+        if (element->actionList) ccArrayRemoveAllObjects(element->actionList);
+        currentTargetSalvaged = true;
+    } else {
+        // Unlinked before the actions are released (last to first).
+        deleteHashElement(element);
+    }
+}
+
+void CCActionManager::removeAction(CCAction* action) {
+    if (!action) return;
+    _hashElement* element = findElement(targets, action->originalTarget());
+    if (!element || !element->actionList) return;
+    uint32_t i = ccArrayGetIndexOfObject(element->actionList, action);
+    if (i != NSNotFound) removeActionAtIndex(i, element);
+}
+
+void CCActionManager::removeActionByTag(int tag, NSObject* target) {
+    NSAssert(tag != kCCTagNone, "Invalid tag");
+    NSAssert(target != nullptr, "Target should be ! nil");
+    if (tag == kCCTagNone || !target) return;
+
+    _hashElement* element = findElement(targets, target);
+    if (!element || !element->actionList) return;
+    ccArray* list = element->actionList;
+    for (uint32_t i = 0; i < list->count; i++) {
+        auto* a = static_cast<CCAction*>(list->objects[i]);
+        if (a->tag() == tag && a->originalTarget() == target) {
+            removeActionAtIndex(i, element);
+            return;
+        }
+    }
+}
+
+CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
+    NSAssert(tag != kCCTagNone, "Invalid tag");
+    if (tag == kCCTagNone) return nullptr;
+
+    _hashElement* element = findElement(targets, target);
+    if (!element || !element->actionList) return nullptr;
+    ccArray* list = element->actionList;
+    for (uint32_t i = 0; i < list->count; i++) {
+        auto* a = static_cast<CCAction*>(list->objects[i]);
+        if (a->tag() == tag) return a;
+    }
+    return nullptr;
+}
+
+uint32_t CCActionManager::numberOfRunningActionsInTarget(NSObject* target) {
+    _hashElement* element = findElement(targets, target);
+    return element && element->actionList ? element->actionList->count : 0;
+}
+
+// --- pausing
+
+void CCActionManager::pauseTarget(NSObject* target) {
+    if (_hashElement* element = findElement(targets, target)) element->paused = true;
+}
+
+void CCActionManager::resumeTarget(NSObject* target) {
+    if (_hashElement* element = findElement(targets, target)) element->paused = false;
+}
+
+bool CCActionManager::isTargetPaused(NSObject* target) {
+    _hashElement* element = findElement(targets, target);
+    return element && element->paused;
+}
+
+// --- the frame
+
+void CCActionManager::update(float dt) {
+    for (_hashElement* element = targets; element;) {
+        currentTarget = element;
+        currentTargetSalvaged = false;
+
+        if (!element->paused) {
+            // The count is read again before every action: actions added to this
+            // target during the walk are stepped in this frame.
+            for (element->stepIndex = 0; element->actionList && element->stepIndex < element->actionList->count;
+                 element->stepIndex++) {
+                auto* action = static_cast<CCAction*>(element->actionList->objects[element->stepIndex]);
+                element->stepAction = action;
+                element->stepActionKept = false;
+
+                action->step(dt);
+
+                if (element->stepActionKept) {
+                    // Removed during its own step: only now may it go.
+                    element->stepAction = nullptr;
+                    action->release();
+                } else if (action->isDone()) {
+                    action->stop();
+                    element->stepAction = nullptr;
+                    if (element->stepActionKept) {
+                        // Its stop removed it.
+                        action->release();
+                    } else {
+                        // Removed from this record: the action may have been started on
+                        // another target since, and its originalTarget would point there.
+                        uint32_t i = ccArrayGetIndexOfObject(element->actionList, action);
+                        if (i != NSNotFound) removeActionAtIndex(i, element);
+                    }
+                }
+                element->stepAction = nullptr;
+            }
+        }
+
+        // Taken only now: the current record is still valid, and any record
+        // deleted during this turn has already been unlinked.
+        _hashElement* next = static_cast<_hashElement*>(element->hh.next);
+        if (currentTargetSalvaged && (!element->actionList || element->actionList->count == 0)) {
+            currentTarget = nullptr;
+            deleteHashElement(element);
+        }
+        element = next;
+    }
+    currentTarget = nullptr;
+}

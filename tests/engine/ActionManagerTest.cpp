@@ -1,0 +1,485 @@
+// The action contract's time rule and the action manager: adding, removing,
+// tags, pausing, the per-frame walk and removal during a step.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "ActionTestSupport.h"
+#include "actions/CCActionInstant.h"
+
+using namespace actiontest;
+
+namespace {
+// A plain target that tells when it dies.
+class Target : public NSObject {
+public:
+    explicit Target(bool* died = nullptr) : died(died) {}
+    bool* died;
+
+protected:
+    ~Target() override {
+        if (died) *died = true;
+    }
+};
+
+// Counts its own life.
+class Tracked : public Recorder {
+public:
+    static Tracked* make(const std::string& name, float duration, Journal* journal, bool* died) {
+        auto* r = new Tracked();
+        r->initWithDuration(duration);
+        r->name = name;
+        r->journal = journal;
+        r->died = died;
+        return ns_autorelease(r);
+    }
+    bool* died = nullptr;
+
+protected:
+    ~Tracked() override {
+        if (died) *died = true;
+    }
+};
+}  // namespace
+
+class ActionManager : public ActionFixture {};
+
+// --- the time rule ---------------------------------------------------------------
+
+TEST_F(ActionManager, IntervalActionDropsFirstDtAndReachesOneExactly) {
+    Recorder* r = Recorder::make("A", 2.0f, &journal);
+    Target* t = new Target();
+    run(r, t);
+    std::vector<bool> done;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_FALSE(r->isDone()) << "before step " << i;
+        r->step(0.5f);
+    }
+    EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(journal, (Journal{"A.start", "A.update(0)", "A.update(0.25)", "A.update(0.5)", "A.update(0.75)",
+                                "A.update(1)"}));
+    t->release();
+}
+
+TEST_F(ActionManager, ZeroDurationIsStoredAsEpsilonAndTakesTwoSteps) {
+    Recorder* r = Recorder::make("Z", 0.0f, &journal);
+    EXPECT_EQ(r->duration(), FLT_EPSILON);
+    Target* t = new Target();
+    run(r, t);
+    frame(0.016f);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
+    frame(0.016f);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 0u);
+    EXPECT_EQ(journal, (Journal{"Z.start", "Z.update(0)", "Z.update(1)", "Z.stop"}));
+    t->release();
+}
+
+TEST_F(ActionManager, InstantActionActsInsideAddAndIsDoneAfterFirstStep) {
+    int calls = 0;
+    Target* t = new Target();
+    run(CCCallBlock::actionWithBlock([&] { calls++; }), t);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
+    frame(0.016f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 0u);
+    t->release();
+}
+
+TEST_F(ActionManager, BaseActionContract) {
+    CCAction* a = CCAction::action();
+    EXPECT_EQ(a->tag(), kCCTagNone);
+    EXPECT_EQ(a->target(), nullptr);
+    EXPECT_TRUE(a->isDone());
+    a->setTag(7);
+    EXPECT_EQ(a->description(), "<CCAction = " + ns::hexAddress(a) + " | Tag = 7>");
+
+    Target* t = new Target();
+    a->startWithTarget(t);
+    EXPECT_EQ(a->target(), t);
+    a->stop();
+    EXPECT_EQ(a->target(), nullptr);
+    EXPECT_EQ(a->originalTarget(), t);
+
+    CCAction* copy = ns_copy(a);
+    EXPECT_EQ(copy->tag(), 7);
+    EXPECT_EQ(copy->target(), nullptr);
+    copy->release();
+
+    std::vector<std::string> lines;
+    ns::LogSink old = ns::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    a->step(1);
+    a->update(1);
+    ns::setLogSink(old);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Action step]. override me", "[Action update]. override me"}));
+    t->release();
+}
+
+TEST_F(ActionManager, IntervalBaseRefusesPlainInitAndReverse) {
+    try {
+        cc_make<CCActionInterval>([](CCActionInterval* a) { return a->init(); });
+        FAIL() << "init accepted";
+    } catch (const ns::PreconditionFailure& e) {
+        EXPECT_EQ(e.text, "IntervalActionInit: Init not supported. Use InitWithDuration");
+    }
+    CCActionInterval* a = CCActionInterval::actionWithDuration(1);
+    try {
+        a->reverse();
+        FAIL() << "reverse accepted";
+    } catch (const ns::PreconditionFailure& e) {
+        EXPECT_EQ(e.text, "CCIntervalAction: reverse not implemented.");
+    }
+    // The interval copy carries the duration but not the tag.
+    a->setTag(3);
+    CCActionInterval* copy = ns_copy(a);
+    EXPECT_EQ(copy->duration(), 1.0f);
+    EXPECT_EQ(copy->tag(), kCCTagNone);
+    copy->release();
+}
+
+// --- adding ------------------------------------------------------------------------
+
+TEST_F(ActionManager, AddRefusesNilAndDuplicates) {
+    Target* t = new Target();
+    Recorder* r = Recorder::make("A", 1, &journal);
+    struct Case {
+        std::function<void()> call;
+        const char* text;
+    } cases[] = {
+        {[&] { manager->addAction(nullptr, t, false); }, "Argument action must be non-nil"},
+        {[&] { manager->addAction(r, nullptr, false); }, "Argument target must be non-nil"},
+        {[&] {
+             manager->addAction(r, t, false);
+             manager->addAction(r, t, false);
+         },
+         "runAction: Action already running"},
+    };
+    for (auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ns::PreconditionFailure& e) {
+            EXPECT_EQ(e.text, c.text);
+        }
+    }
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
+    t->release();
+}
+
+TEST_F(ActionManager, ActionRunningOnAnotherTargetIsStartedAgain) {
+    Target* a = new Target();
+    Target* b = new Target();
+    Recorder* r = Recorder::make("R", 1, &journal);
+    run(r, a);
+    run(r, b);
+    EXPECT_EQ(r->originalTarget(), b);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(a), 1u);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(b), 1u);
+    // Both lists let it go when it ends, though its originalTarget is b.
+    frames({0, 0.5f, 0.5f});
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(a), 0u);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(b), 0u);
+    a->release();
+    b->release();
+}
+
+TEST_F(ActionManager, ManagerHoldsTargetsAndActionsWhileTheyRun) {
+    bool targetDied = false, actionDied = false;
+    Target* t = new Target(&targetDied);
+    {
+        NSAutoreleasePool inner;
+        run(Tracked::make("A", 1, &journal, &actionDied), t);
+    }
+    t->release();
+    EXPECT_FALSE(targetDied);
+    EXPECT_FALSE(actionDied);
+    frames({0, 1});  // done: stopped and released, and with it the record and the target
+    EXPECT_TRUE(actionDied);
+    EXPECT_TRUE(targetDied);
+}
+
+TEST_F(ActionManager, ListGrowsPastItsFirstCapacity) {
+    Target* t = new Target();
+    std::vector<Recorder*> rs;
+    for (int i = 0; i < 9; i++) {
+        rs.push_back(Recorder::make("R" + std::to_string(i), 1, &journal));
+        run(rs.back(), t);
+    }
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 9u);
+    journal.clear();
+    frame(0);
+    ASSERT_EQ(journal.size(), 9u);
+    EXPECT_EQ(journal.front(), "R0.update(0)");
+    EXPECT_EQ(journal.back(), "R8.update(0)");
+    t->release();
+}
+
+// --- tags and removal ------------------------------------------------------------------
+
+TEST_F(ActionManager, TagLookupsAndRemoval) {
+    Target* a = new Target();
+    Target* b = new Target();
+    Recorder* r1 = Recorder::make("R1", 1, &journal);
+    Recorder* r2 = Recorder::make("R2", 1, &journal);
+    Recorder* shared = Recorder::make("S", 1, &journal);
+    r1->setTag(5);
+    r2->setTag(5);
+    shared->setTag(9);
+    run(r1, a);
+    run(r2, a);
+    run(shared, a);
+    run(shared, b);  // now its originalTarget is b
+
+    EXPECT_EQ(manager->getActionByTag(5, a), r1);
+    EXPECT_EQ(manager->getActionByTag(4, a), nullptr);
+    // The lookup does not compare the originalTarget ...
+    EXPECT_EQ(manager->getActionByTag(9, a), shared);
+    // ... but the removal does.
+    manager->removeActionByTag(9, a);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(a), 3u);
+
+    manager->removeActionByTag(5, a);
+    EXPECT_EQ(manager->getActionByTag(5, a), r2);
+    manager->removeAction(r2);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(a), 1u);
+    // Silent no-ops.
+    manager->removeAction(nullptr);
+    manager->removeAction(r2);
+    manager->removeAllActionsFromTarget(nullptr);
+    Target* stranger = new Target();
+    manager->removeAllActionsFromTarget(stranger);
+    manager->pauseTarget(stranger);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(stranger), 0u);
+    EXPECT_EQ(manager->getActionByTag(5, stranger), nullptr);
+
+    struct Case {
+        std::function<void()> call;
+        const char* text;
+    } cases[] = {
+        {[&] { manager->getActionByTag(kCCTagNone, a); }, "Invalid tag"},
+        {[&] { manager->removeActionByTag(kCCTagNone, a); }, "Invalid tag"},
+        {[&] { manager->removeActionByTag(5, nullptr); }, "Target should be ! nil"},
+    };
+    for (auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ns::PreconditionFailure& e) {
+            EXPECT_EQ(e.text, c.text);
+        }
+    }
+    // A removed action is not sent stop.
+    for (const std::string& line : journal) EXPECT_EQ(line.find(".stop"), std::string::npos) << line;
+    a->release();
+    b->release();
+    stranger->release();
+}
+
+TEST_F(ActionManager, RemoveAllActionsEmptiesEveryTarget) {
+    bool aDied = false, bDied = false;
+    Target* a = new Target(&aDied);
+    Target* b = new Target(&bDied);
+    run(Recorder::make("A", 1, &journal), a);
+    run(Recorder::make("B", 1, &journal), b);
+    a->release();
+    b->release();
+    manager->removeAllActions();
+    EXPECT_TRUE(aDied);
+    EXPECT_TRUE(bDied);
+}
+
+// --- pausing ---------------------------------------------------------------------------
+
+TEST_F(ActionManager, PausedTargetsAreNotSteppedAndKeepTheirState) {
+    Target* t = new Target();
+    manager->addAction(Recorder::make("A", 1, &journal), t, true);
+    EXPECT_TRUE(manager->isTargetPaused(t));
+    // The record keeps its own state; the argument only counts for a new target.
+    manager->addAction(Recorder::make("B", 1, &journal), t, false);
+    EXPECT_TRUE(manager->isTargetPaused(t));
+    frame(0.5f);
+    EXPECT_EQ(journal, (Journal{"A.start", "B.start"}));
+    manager->resumeTarget(t);
+    frame(0.5f);
+    EXPECT_EQ(journal, (Journal{"A.start", "B.start", "A.update(0)", "B.update(0)"}));
+    t->release();
+}
+
+TEST_F(ActionManager, PausingTheTargetBeingWalkedTakesEffectNextFrame) {
+    Target* t = new Target();
+    Recorder* a = Recorder::make("A", 10, &journal);
+    a->onUpdate = [&](float) { manager->pauseTarget(t); };
+    run(a, t);
+    run(Recorder::make("B", 10, &journal), t);
+    journal.clear();
+    frame(0.1f);
+    EXPECT_EQ(journal, (Journal{"A.update(0)", "B.update(0)"}));
+    frame(0.1f);
+    EXPECT_EQ(journal.size(), 2u);
+    t->release();
+}
+
+// --- the walk and changes made from inside a step --------------------------------------
+
+TEST_F(ActionManager, ActionRemovingItselfLivesUntilItsStepReturns) {
+    bool died = false;
+    Target* t = new Target();
+    Tracked* a = nullptr;
+    bool aliveInside = false;
+    {
+        NSAutoreleasePool inner;
+        a = Tracked::make("A", 1, &journal, &died);
+        a->onUpdate = [&](float) {
+            manager->removeAction(a);
+            aliveInside = !died && a->retainCount() >= 1;
+            journal.push_back(died ? "dead" : "alive");
+        };
+        run(a, t);
+    }
+    frame(0.5f);
+    EXPECT_TRUE(aliveInside);
+    EXPECT_TRUE(died);
+    // Not asked isDone or sent stop.
+    EXPECT_EQ(journal, (Journal{"A.start", "A.update(0)", "alive"}));
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 0u);
+    t->release();
+}
+
+TEST_F(ActionManager, StopAllActionsFromInsideAStep) {
+    bool targetDied = false, aDied = false, bDied = false;
+    Target* t = new Target(&targetDied);
+    {
+        NSAutoreleasePool inner;
+        Tracked* a = Tracked::make("A", 1, &journal, &aDied);
+        a->onUpdate = [&](float) {
+            manager->removeAllActionsFromTarget(t);
+            journal.push_back(aDied ? "A dead" : "A alive");
+        };
+        run(a, t);
+        run(Tracked::make("B", 1, &journal, &bDied), t);
+    }
+    t->release();
+    frame(0.5f);
+    EXPECT_TRUE(aDied);
+    EXPECT_TRUE(bDied);
+    EXPECT_TRUE(targetDied);  // the record went at the end of the turn
+    EXPECT_EQ(journal, (Journal{"A.start", "B.start", "A.update(0)", "A alive"}));
+}
+
+TEST_F(ActionManager, RecordSurvivesWhenTheEmptyingStepAddsAnAction) {
+    Target* t = new Target();
+    Recorder* a = Recorder::make("A", 1, &journal);
+    Recorder* c = Recorder::make("C", 1, &journal);
+    a->onUpdate = [&](float) {
+        manager->removeAllActionsFromTarget(t);
+        run(c, t);
+    };
+    run(a, t);
+    frame(0.5f);
+    // The record stays for the added action; emptying the list left the walk's
+    // index where it was, so its first step comes with the next frame.
+    EXPECT_EQ(journal, (Journal{"A.start", "A.update(0)", "C.start"}));
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
+    frames({0.5f, 0.5f});
+    EXPECT_EQ(journal.back(), "C.update(0.5)");
+    t->release();
+}
+
+TEST_F(ActionManager, RemovingAnEarlierActionDoesNotSkipTheNext) {
+    Target* t = new Target();
+    Recorder* a = Recorder::make("A", 1, &journal);
+    Recorder* b = Recorder::make("B", 1, &journal);
+    Recorder* c = Recorder::make("C", 1, &journal);
+    b->onUpdate = [&](float) { manager->removeAction(a); };
+    run(a, t);
+    run(b, t);
+    run(c, t);
+    journal.clear();
+    frame(0.5f);
+    EXPECT_EQ(journal, (Journal{"A.update(0)", "B.update(0)", "C.update(0)"}));
+    journal.clear();
+    frame(0.5f);
+    EXPECT_EQ(journal, (Journal{"B.update(0.5)", "C.update(0.5)"}));
+    t->release();
+}
+
+TEST_F(ActionManager, ActionRemovedByItsOwnStopIsReleasedOnce) {
+    bool died = false;
+    Target* t = new Target();
+    {
+        NSAutoreleasePool inner;
+        Tracked* a = Tracked::make("A", 1, &journal, &died);
+        a->onStop = [a, this] { manager->removeAction(a); };
+        run(a, t);
+        run(Recorder::make("B", 10, &journal), t);
+    }
+    frames({0, 1});
+    EXPECT_TRUE(died);
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
+    EXPECT_EQ(journal.back(), "B.update(0.1)");
+    t->release();
+}
+
+TEST_F(ActionManager, TargetAddedDuringTheWalkIsSteppedInTheSameFrame) {
+    Target* a = new Target();
+    Target* b = new Target();
+    Recorder* first = Recorder::make("A", 1, &journal);
+    Recorder* late = Recorder::make("L", 1, &journal);
+    first->onUpdate = [&](float t) {
+        if (t == 0) run(late, b);
+    };
+    run(first, a);
+    frame(0.25f);
+    EXPECT_EQ(journal, (Journal{"A.start", "A.update(0)", "L.start", "L.update(0)"}));
+    a->release();
+    b->release();
+}
+
+TEST_F(ActionManager, TargetsAreVisitedInTheOrderTheyFirstGotActions) {
+    std::vector<Target*> targets;
+    for (int i = 0; i < 6; i++) {
+        targets.push_back(new Target());
+        run(Recorder::make("T" + std::to_string(i), 1, &journal), targets.back());
+    }
+    // Dropping and re-adding moves a target to the end.
+    manager->removeAllActionsFromTarget(targets[1]);
+    run(Recorder::make("T1", 1, &journal), targets[1]);
+    journal.clear();
+    frame(0);
+    EXPECT_EQ(journal, (Journal{"T0.update(0)", "T2.update(0)", "T3.update(0)", "T4.update(0)", "T5.update(0)",
+                                "T1.update(0)"}));
+    for (Target* t : targets) t->release();
+}
+
+// --- the shared manager -----------------------------------------------------------------
+
+TEST_F(ActionManager, SharedManagerIsSteppedByTheSchedulerAtPriorityZero) {
+    EXPECT_TRUE(CCScheduler::sharedScheduler()->hasUpdateForTarget(manager));
+    Target* t = new Target();
+    run(Recorder::make("A", 1, &journal), t);
+    CCScheduler::sharedScheduler()->setTimeScale(2);
+    CCScheduler::sharedScheduler()->tick(0.1f);
+    CCScheduler::sharedScheduler()->tick(0.1f);
+    EXPECT_EQ(journal, (Journal{"A.start", "A.update(0)", "A.update(0.2)"}));
+    t->release();
+}
+
+TEST_F(ActionManager, SecondInstanceIsRefusedAndPurgeMakesAFreshOne) {
+    try {
+        CCActionManager* second = new CCActionManager();
+        second->release();
+        FAIL() << "second instance accepted";
+    } catch (const ns::PreconditionFailure& e) {
+        EXPECT_EQ(e.text, "Attempted to allocate a second instance of a singleton.");
+    }
+    bool died = false;
+    Target* t = new Target(&died);
+    run(Recorder::make("A", 1, &journal), t);
+    t->release();
+    CCActionManager::purgeSharedManager();
+    EXPECT_TRUE(died);  // the manager's end released every record
+    EXPECT_FALSE(CCScheduler::sharedScheduler()->hasUpdateForTarget(manager));
+    manager = CCActionManager::sharedManager();
+    EXPECT_TRUE(CCScheduler::sharedScheduler()->hasUpdateForTarget(manager));
+    EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 0u);
+}
