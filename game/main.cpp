@@ -1,8 +1,10 @@
 // Entry point: runs the application loop with the game's delegate.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "AppDelegate.h"
+#include "foundation/AppPaths.h"
 #include "ui/UIApplication.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cookie: %s\nusage: cookie [--headless] [--frames N] [--screenshot FILE]\n", error.c_str());
         return 2;
     }
+    // The bundle the build generates, unless the environment names another.
+    if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     AppDelegate delegate;
     return UIApplication::sharedApplication()->run(options, &delegate);
 }

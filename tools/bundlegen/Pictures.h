@@ -1,0 +1,42 @@
+#pragma once
+// Every picture of the bundle, as drawing specs. Items (ItemPictures.cpp),
+// the scene furniture and buttons of the sprite sheets (ScenePictures.cpp) and
+// the backgrounds and single pictures (ScenePictures.cpp).
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+
+namespace bundlegen {
+
+// A picture of the asset catalogue: written as "<name>.png" and "<name>@hd.png"
+// (only the latter when hdOnly).
+struct AssetPicture {
+    PictureSpec spec;
+    bool hdOnly = false;
+};
+
+// One sprite sheet of the catalogue: its frames are named "<frame>.png" inside it.
+struct SheetSpec {
+    std::string name;
+    std::vector<PictureSpec> frames;
+};
+
+// Item pictures, thumbnails, chooser furniture and masks.
+std::vector<AssetPicture> itemPictures();
+// Backgrounds, title pictures and the title character.
+std::vector<AssetPicture> scenePictures();
+// The sprite sheets.
+std::vector<SheetSpec> sheetSpecs();
+// Pictures that lie in the bundle under a fixed file name outside the catalogue
+// ("Default.png", the promotion pop-up's pictures). Written at scale 1.
+std::vector<PictureSpec> loosePictures();
+// The engine's statistics digits "fps_images.png" (cells of 16 x 24 points from
+// '.'), written plain and as the "-hd" variant.
+PictureSpec statisticsDigits();
+
+// Shared drawers used by both files.
+void drawCookieShapeAt(cairo_t* cr, const std::string& shapeName, double cx, double cy, double size);
+void drawZuli(cairo_t* cr, double cx, double cy, double scale, int pose);
+
+}  // namespace bundlegen

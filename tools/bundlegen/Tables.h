@@ -1,0 +1,34 @@
+#pragma once
+// The bundle's property lists: the "Sprites" asset catalogue, the item
+// catalogue files for every package state, "SoundData", "Devices", the
+// animation list of the title character, the cookie-shape outline lists, the
+// content-package download lists, the font map and the localized string table.
+#include <string>
+#include <vector>
+
+#include "Pictures.h"
+#include "Sheets.h"
+
+namespace bundlegen {
+
+struct SoundEntry {
+    std::string name;  // the name the game plays
+    std::string file;  // the file in the bundle
+    bool music = false;
+};
+const std::vector<SoundEntry>& soundEntries();
+
+void writeAssetCatalogue(const std::vector<AssetPicture>& pictures, const std::vector<SheetSpec>& sheets);
+void writeItemCatalogues();
+void writeSoundTable();
+void writeDeviceTable();
+void writeAnimationLists();
+void writeOutlineLists();
+void writePackageLists();
+void writeFontMap();
+void writeStringTable();
+// "zuliAnimation.plist" (and its "-hd" variant): the title character's frames,
+// in the frames of the "zuli" sheet.
+void writeTitleAnimationFrames(const SheetSpec& zuli, const SheetLayout& layout);
+
+}  // namespace bundlegen

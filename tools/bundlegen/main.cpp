@@ -1,0 +1,113 @@
+// bundlegen: makes the game's bundle (pictures, sprite sheets, tables, sounds
+// and fonts) in the given folder. The output depends only on this program and
+// the font files, so every run writes the same bytes.
+//
+//   bundlegen [--fonts DIR] [--jobs N] OUTPUT_DIR
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Canvas.h"
+#include "Output.h"
+#include "Pictures.h"
+#include "Sheets.h"
+#include "Sounds.h"
+#include "Tables.h"
+
+using namespace bundlegen;
+
+namespace {
+
+void usage() { std::fprintf(stderr, "usage: bundlegen [--fonts DIR] [--jobs N] OUTPUT_DIR\n"); }
+
+void writePicture(const PictureSpec& spec, int scale, const std::string& file) {
+    cairo_surface_t* s = renderPicture(spec, scale);
+    try {
+        writePNG(s, outputPath(file));
+    } catch (...) {
+        cairo_surface_destroy(s);
+        throw;
+    }
+    cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+    std::string out;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--fonts" && i + 1 < argc) {
+            fontDir = argv[++i];
+        } else if (a == "--jobs" && i + 1 < argc) {
+            threads = unsigned(std::max(1, std::atoi(argv[++i])));
+        } else if (!a.empty() && a[0] != '-' && out.empty()) {
+            out = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        usage();
+        return 2;
+    }
+    auto started = std::chrono::steady_clock::now();
+    std::filesystem::create_directories(out);
+    setOutputDir(out);
+    initFonts(fontDir);
+
+    std::vector<AssetPicture> pictures = itemPictures();
+    for (AssetPicture& p : scenePictures()) pictures.push_back(std::move(p));
+    std::vector<SheetSpec> sheets = sheetSpecs();
+    std::vector<SheetLayout> layouts;
+    for (const SheetSpec& s : sheets) layouts.push_back(packSheet(s));
+    std::vector<PictureSpec> loose = loosePictures();
+    PictureSpec digits = statisticsDigits();
+
+    std::vector<Job> jobs;
+    // The slow ones first, so that the workers finish together.
+    for (const SoundEntry& e : soundEntries()) jobs.push_back([file = e.file] { writeSound(file); });
+    for (size_t i = 0; i < sheets.size(); ++i)
+        for (int scale : {2, 1}) jobs.push_back([&, i, scale] { writeSheet(sheets[i], layouts[i], scale); });
+    for (const AssetPicture& p : pictures) {
+        jobs.push_back([&p] { writePicture(p.spec, 2, p.spec.name + "@hd.png"); });
+        if (!p.hdOnly) jobs.push_back([&p] { writePicture(p.spec, 1, p.spec.name + ".png"); });
+    }
+    for (const PictureSpec& p : loose) jobs.push_back([&p] { writePicture(p, 1, p.name); });
+    jobs.push_back([&] { writePicture(digits, 1, digits.name + ".png"); });
+    jobs.push_back([&] { writePicture(digits, 2, digits.name + "-hd.png"); });
+    jobs.push_back([&] { writeAssetCatalogue(pictures, sheets); });
+    jobs.push_back(writeItemCatalogues);
+    jobs.push_back(writeSoundTable);
+    jobs.push_back(writeDeviceTable);
+    jobs.push_back(writeAnimationLists);
+    jobs.push_back(writeOutlineLists);
+    jobs.push_back(writePackageLists);
+    jobs.push_back(writeFontMap);
+    jobs.push_back(writeStringTable);
+    jobs.push_back([&] {
+        for (size_t i = 0; i < sheets.size(); ++i)
+            if (sheets[i].name == "zuli") writeTitleAnimationFrames(sheets[i], layouts[i]);
+    });
+    jobs.push_back([&] {
+        for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+            std::string from = fontDir + "/" + font;
+            if (std::filesystem::exists(from)) copyFile(from, outputPath(std::string("fonts/") + font));
+        }
+    });
+    jobs.push_back([] { writeNotificationBell(); });
+
+    std::vector<std::string> errors = runJobs(jobs, threads);
+    for (const std::string& e : errors) std::fprintf(stderr, "bundlegen: %s\n", e.c_str());
+    if (!errors.empty()) return 1;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("bundlegen: %zu jobs in %.2f s into %s\n", jobs.size(), seconds, out.c_str());
+    return 0;
+}
