@@ -16,6 +16,7 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     director->setOpenGLView(view);
     director->enableRetinaDisplay(true);
     director->setAnimationInterval(1.0 / 60);
+    director->setDisplayStats(app->launchOptions().stats);
     // Until the game's scenes exist: the running director on an empty scene.
     director->runWithScene(CCScene::node());
     window_->makeKeyAndVisible();

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::string error;
     LaunchOptions options = LaunchOptions::parse(argc, argv, &error);
     if (!error.empty()) {
-        std::fprintf(stderr, "cookie: %s\nusage: cookie [--headless] [--frames N] [--screenshot FILE]\n", error.c_str());
+        std::fprintf(stderr, "cookie: %s\nusage: cookie [--headless] [--frames N] [--screenshot FILE] [--stats]\n", error.c_str());
         return 2;
     }
     // The bundle the build generates, unless the environment names another.

@@ -7,9 +7,15 @@
 #include <cstdio>
 
 #include "CCActionManager.h"
+#include "CCAnimationCache.h"
+#include "CCLabelAtlas.h"
+#include "CCLabelBMFont.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
 #include "CCShaderCache.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
 #include "Platforms/Linux/CCDirectorIOS.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "Support/CCArray.h"
@@ -59,6 +65,7 @@ bool CCDirector::init() {
 }
 
 CCDirector::~CCDirector() {
+    CC_SAFE_RELEASE(FPSLabel_);
     CC_SAFE_RELEASE(runningScene_);
     CC_SAFE_RELEASE(notificationNode_);
     CC_SAFE_RELEASE(scenesStack_);
@@ -153,26 +160,50 @@ void CCDirector::resume() {
 void CCDirector::showStats() {
     ++frames_;
     accumDt_ += dt;
+    bool changed = false;
     if (displayStats_ == 1) {
         if (accumDt_ > 0.1f) {
             frameRate_ = float(frames_) / accumDt_;
             frames_ = 0;
             accumDt_ = 0;
             statsText_ = ns::format("%.1f %.1f", frameRate_, getAvailableMegaBytes());
+            changed = true;
         }
     } else if (displayStats_ == 2) {
         statsText_ = ns::format("%.4f", millisecondsPerFrame_);
+        changed = true;
     }
-    // The text is drawn once the atlas label class provides the statistics label.
+    if (!FPSLabel_) return;
+    if (changed) FPSLabel_->setString(statsText_);
+    // Drawn at the window's lower left corner, over everything else.
+    FPSLabel_->visit();
 }
 
 void CCDirector::createFPSLabel() {
-    // Made from "fps_images.png" once the atlas label class exists; until then
-    // the statistics are kept as text only (statsText()).
+    if (FPSLabel_) {
+        // The picture is reloaded for the current content scale.
+        CCTexture2D* texture = ns_retain(FPSLabel_->texture());
+        CC_SAFE_RELEASE_NULL(FPSLabel_);
+        if (texture) {
+            CCTextureCache::sharedTextureCache()->removeTexture(texture);
+            texture->release();
+        }
+    }
+    CCTexture2DPixelFormat saved = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    auto* label = new CCLabelAtlas();
+    if (label->initWithString("00.0", "fps_images.png", 16, 24, '.')) {
+        FPSLabel_ = label;
+        FPSLabel_->setPosition(CGPointZero);
+    } else {
+        label->release();
+    }
+    CCTexture2D::setDefaultAlphaPixelFormat(saved);
 }
 
 void CCDirector::purgeCachedData() {
-    // The bitmap-font and texture caches purge here once they exist.
+    CCLabelBMFont::purgeCachedData();
+    CCTextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 
 double CCDirector::getAvailableBytes() {
@@ -302,14 +333,18 @@ void CCDirector::end() {
 
     stopAnimation();
 
+    CC_SAFE_RELEASE_NULL(FPSLabel_);
     CC_SAFE_RELEASE_NULL(projectionDelegateObject_);
     projectionDelegate_ = nullptr;
 
-    // Bitmap-font, animation, sprite-frame and texture caches join this list
-    // as they come into the engine. The action manager goes before the
-    // scheduler it unschedules itself from, so no fresh scheduler is made.
+    // The action manager goes before the scheduler it unschedules itself
+    // from, so no fresh scheduler is made.
+    CCLabelBMFont::purgeCachedData();
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCActionManager::purgeSharedManager();
     CCScheduler::purgeSharedScheduler();
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
 
     CC_SAFE_RELEASE_NULL(openGLView_);

@@ -20,6 +20,7 @@
 #include "foundation/NSObject.h"
 
 class CCArray;
+class CCLabelAtlas;
 class CCNode;
 class CCScene;
 class EAGLView;
@@ -85,6 +86,8 @@ public:
     float frameRate() const { return frameRate_; }
     // The text the statistics label shows ("" until the first update).
     const std::string& statsText() const { return statsText_; }
+    // The statistics label (from "fps_images.png"); null when the picture is missing.
+    CCLabelAtlas* FPSLabel() const { return FPSLabel_; }
 
     // --- scenes (the switch happens at the next frame)
     CCScene* runningScene() const { return runningScene_; }
@@ -153,6 +156,7 @@ protected:
     float accumDt_ = 0.0f;
     float frameRate_ = 0.0f;
     std::string statsText_;
+    CCLabelAtlas* FPSLabel_ = nullptr;  // owned
     bool isPaused_ = false;
     CCScene* runningScene_ = nullptr;     // owned
     CCNode* notificationNode_ = nullptr;  // owned

@@ -40,6 +40,8 @@ LaunchOptions LaunchOptions::parse(int argc, char** argv, std::string* error) {
             char* end = nullptr;
             o.frames = std::strtol(v, &end, 10);
             if (*end || o.frames < 1) *error = "--frames needs a positive number";
+        } else if (a == "--stats") {
+            o.stats = 1;
         } else if (a == "--screenshot") {
             const char* v = next("--screenshot");
             if (!v) return o;

@@ -48,6 +48,7 @@ struct LaunchOptions {
     bool headless = false;
     long frames = -1;          // stop after this many presented frames; -1 runs until quit
     std::string screenshot;    // PNG of the last frame, written at exit
+    int stats = 0;             // frame statistics: 0 off, 1 on, 2 with the extra lines
     static LaunchOptions parse(int argc, char** argv, std::string* error);
 };
 
@@ -65,6 +66,7 @@ public:
     void shutdown();
 
     bool isHeadless() const { return options_.headless; }
+    const LaunchOptions& launchOptions() const { return options_; }
     UIWindow* keyWindow() const { return keyWindow_; }
     void setKeyWindow(UIWindow* w);
     UIApplicationDelegate* delegate() const { return delegate_; }

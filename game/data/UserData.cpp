@@ -1,0 +1,218 @@
+#include "data/UserData.h"
+
+#include <vector>
+
+#include "Support/CCArray.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSKeyedArchiver.h"
+#include "foundation/NSKeyedUnarchiver.h"
+#include "foundation/NSOperationQueue.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
+#include "model/Food.h"
+
+namespace {
+[[maybe_unused]] const bool registered = registerFoodClass<UserData>("UserData");
+
+bool writeArchive(const std::string& path, const PlistValue::Bytes& bytes) {
+    return ns::writeFileAtomically(path, bytes);
+}
+
+// Moves an unreadable save file to the first free "<path>.unreadable[-n]".
+bool keepAside(const std::string& path, std::string* keptAs) {
+    NSFileManager& fm = NSFileManager::defaultManager();
+    std::string error;
+    for (int n = 1; n <= 1000; ++n) {
+        std::string target = path + ".unreadable" + (n == 1 ? std::string() : ns::format("-%d", n));
+        if (fm.fileExistsAtPath(target)) continue;
+        if (fm.moveItemAtPath(path, target, &error)) {
+            *keptAs = target;
+            return true;
+        }
+        break;
+    }
+    *keptAs = error;
+    return false;
+}
+}  // namespace
+
+std::string UserData::savePath() { return ns::documentsPath() + "/" + kSaveFileName; }
+
+UserData* UserData::loadGameState() {
+    const std::string path = savePath();
+    if (NSFileManager::defaultManager().fileExistsAtPath(path)) {
+        if (auto* loaded = dynamic_cast<UserData*>(NSKeyedUnarchiver::unarchiveObjectWithFile(path))) return loaded;
+        bool blocked = false;
+        std::string keptAs;
+        if (keepAside(path, &keptAs)) {
+            NSLog("UserData: the save file %s cannot be read; it is kept as %s", path.c_str(), keptAs.c_str());
+        } else {
+            NSLog("UserData: the save file %s cannot be read nor moved aside (%s); nothing will be saved over it",
+                  path.c_str(), keptAs.c_str());
+            blocked = true;
+        }
+        UserData* fresh = newFoodObject<UserData>();
+        fresh->writeBlocked_ = blocked;
+        return ns_autorelease(fresh);
+    }
+    return ns_autorelease(newFoodObject<UserData>());
+}
+
+bool UserData::init() {
+    operationQueue_ = new NSOperationQueue();
+    operationQueue_->setMaxConcurrentOperationCount(1);
+    ns_assign(foodArray_, CCArray::array());
+    return foodArray_ != nullptr;
+}
+
+bool UserData::initWithCoder(NSCoder* decoder) {
+    if (!decoder || !init()) return false;
+    downloadedPremiumPackage1_ = decoder->decodeBoolForKey("downloadedPremiumPackage1");
+    downloadedPremiumPackage2_ = decoder->decodeBoolForKey("downloadedPremiumPackage2");
+    usingVnServer_ = decoder->decodeBoolForKey("usingVnServer");
+    for (NSObject* object : decoder->decodeObjectArrayForKey("foodArray")) {
+        if (dynamic_cast<Food*>(object))
+            foodArray_->addObject(object);
+        else
+            NSLog("UserData: ignoring a stored %s that is no cookie", object->className().c_str());
+    }
+    numberOfCookies_ = static_cast<int32_t>(decoder->decodeIntForKey("numberOfCookies"));
+    return true;
+}
+
+UserData::~UserData() {
+    ns_release(foodArray_);
+    ns_release(operationQueue_);
+}
+
+void UserData::encodeWithCoder(NSCoder* coder) const {
+    coder->encodeBool(downloadedPremiumPackage1_, "downloadedPremiumPackage1");
+    coder->encodeBool(downloadedPremiumPackage2_, "downloadedPremiumPackage2");
+    coder->encodeBool(usingVnServer_, "usingVnServer");
+    std::vector<NSObject*> foods;
+    if (foodArray_)
+        for (NSObject* o : *foodArray_)
+            if (dynamic_cast<Food*>(o)) foods.push_back(o);
+    coder->encodeObjectArray(foods, "foodArray");
+    coder->encodeInt(numberOfCookies_, "numberOfCookies");
+}
+
+PlistValue UserData::archiveFor(const UserData* userData) {
+    NSKeyedArchiver archiver;
+    archiver.encodeObject(userData, "root");
+    archiver.finishEncoding();
+    PlistValue archive = archiver.archive();
+    Food::keyComponentsInArchive(archive);
+    return archive;
+}
+
+void UserData::setArchiveWriter(ArchiveWriter writer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_ = std::move(writer);
+}
+
+bool UserData::isSaving() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return isSaving_;
+}
+
+UserData* UserData::snapshot() const {
+    auto* copy = new UserData();
+    copy->downloadedPremiumPackage1_ = downloadedPremiumPackage1_;
+    copy->downloadedPremiumPackage2_ = downloadedPremiumPackage2_;
+    copy->usingVnServer_ = usingVnServer_;
+    copy->numberOfCookies_ = numberOfCookies_;
+    ns_assign(copy->foodArray_, CCArray::array());
+    if (foodArray_) {
+        for (NSObject* o : *foodArray_) {
+            if (auto* food = dynamic_cast<Food*>(o)) {
+                Food* f = food->archivalCopy();
+                copy->foodArray_->addObject(f);
+                f->release();
+            }
+        }
+    }
+    return copy;
+}
+
+void UserData::saveGameState() {
+    // The state is copied on the main thread, where the game changes it.
+    if (!ns::isMainThread()) {
+        retain();
+        ns::performBlockOnMainThread(
+            [this] {
+                saveGameState();
+                release();
+            },
+            false);
+        return;
+    }
+    uint64_t serial;
+    ArchiveWriter writer;
+    bool blocked;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (isSaving_) {
+            isSavingQueued_ = true;
+            return;
+        }
+        isSaving_ = true;
+        serial = ++startedSerial_;
+        writer = writer_ ? writer_ : ArchiveWriter(writeArchive);
+        blocked = writeBlocked_;
+    }
+    if (!operationQueue_) init();
+    UserData* state = snapshot();
+    const std::string path = savePath();
+    retain();  // until the completion step has run
+    operationQueue_->addOperationWithBlock([this, state, serial, writer, path, blocked] {
+        NSUserDefaults::standardUserDefaults().synchronize();
+        if (blocked) {
+            NSLog("UserData: not saving over the unreadable save file %s", path.c_str());
+        } else {
+            PlistValue::Bytes bytes = archiveFor(state).toBinary();
+            if (bytes.empty() || !writer(path, bytes)) NSLog("UserData: could not write the save file %s", path.c_str());
+        }
+        state->release();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            writtenSerial_ = serial;
+        }
+        written_.notify_all();
+        ns::performBlockOnMainThread(
+            [this, serial] {
+                completeSave(serial);
+                release();
+            },
+            false);
+    });
+}
+
+void UserData::completeSave(uint64_t serial) {
+    bool again;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (completedSerial_ >= serial) return;  // already finished by finishPendingSaves
+        completedSerial_ = serial;
+        isSaving_ = false;
+        again = isSavingQueued_;
+        isSavingQueued_ = false;
+    }
+    if (again) saveGameState();
+    if (auto* delegate = dynamic_cast<UserDataDelegate*>(delegate_)) delegate->_didFinishSaving();
+}
+
+void UserData::finishPendingSaves() {
+    for (;;) {
+        uint64_t serial;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!isSaving_) return;
+            serial = startedSerial_;
+            written_.wait(lock, [&] { return writtenSerial_ >= serial; });
+        }
+        completeSave(serial);
+    }
+}

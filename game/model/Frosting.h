@@ -1,0 +1,61 @@
+#pragma once
+// The frosting painted on the cookie: one record per painted layer, in the
+// order painted, {"imageData": PNG data, "id": frosting id text}. Also makes
+// the frosting picture cut to a cookie shape.
+#include <optional>
+#include <vector>
+
+#include "image/ImageDecoder.h"
+#include "model/Food.h"
+
+class CookiesConfig;
+class CCSprite;
+
+class Frosting : public FoodComponent {
+public:
+    Frosting() = default;
+    // Frosting 1.
+    bool init();
+    // Frosting id 0 and no catalogue: only the records are archived.
+    bool initWithCoder(NSCoder* decoder);
+
+    void addFrosting(const FoodRecord& record);
+    // A copy of the list; the records are shared.
+    std::vector<FoodRecord> frostingArray() const { return frostingArray_; }
+    void clearFrostingArray() { frostingArray_.clear(); }
+
+    int frostingId() const { return frostingId_; }
+    void setFrostingId(int frostingId) { frostingId_ = frostingId; }
+    // Not owned.
+    CookiesConfig* config() const { return config_; }
+    void setConfig(CookiesConfig* config) { config_ = config; }
+
+    // The frosting's picture masked by the shape's picture (both by their
+    // catalogue "image" asset keys); nothing when either picture is missing.
+    std::optional<CGImage> getImageWithFrostingId(int frostingId, int shapeId) const;
+    // The same picture as a sprite (autoreleased), or null.
+    CCSprite* getSpriteWithFrostingId(int frostingId, int shapeId) const;
+    // maskImage() for the asset manager's device class.
+    std::optional<CGImage> maskImage(const CGImage& image, const CGImage& mask) const;
+    // A transparent canvas twice the size of `image`; in the square of the
+    // mask's size (halved for device class 1) whose bottom-left corner lies at
+    // (8, 8) from the canvas's bottom-left corner, `image` scaled into the
+    // square and cut by the mask's alpha. Nothing when a picture is empty or
+    // the canvas cannot be made.
+    static std::optional<CGImage> maskImage(const CGImage& image, const CGImage& mask, int deviceResolution);
+
+    // Empties the records; frosting 1.
+    void resetComponent() override;
+    const char* componentKey() const override { return kFrostingComponentKey; }
+    // The copy shares the records; frosting 1, no catalogue.
+    NSObject* copyWithZone() const override;
+    void encodeWithCoder(NSCoder* coder) const override;
+
+protected:
+    ~Frosting() override = default;
+
+private:
+    std::vector<FoodRecord> frostingArray_;
+    int frostingId_ = 0;
+    CookiesConfig* config_ = nullptr;
+};

@@ -1,0 +1,44 @@
+#include "model/Ingredients.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "foundation/Format.h"
+
+namespace {
+[[maybe_unused]] const bool registered = registerFoodClass<Ingredients>("Ingredients");
+
+// The integer value of a text, saturating like the platform's intValue.
+int intValueOf(const std::string& text) {
+    int64_t v = PlistValue(text).asInt();
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+bool Ingredients::initWithCoder(NSCoder* decoder) {
+    if (!decoder) return false;
+    for (const PlistValue& item : decoder->decodePlistForKey("ingredienstArray").asArray())
+        if (item.isString() || item.isInteger()) ingredienstArray_.push_back(item.asString());
+    return true;
+}
+
+void Ingredients::addIngredients(int ingredientId) { ingredienstArray_.push_back(ns::format("%d", ingredientId)); }
+
+void Ingredients::resetComponent() { ingredienstArray_.clear(); }
+
+NSObject* Ingredients::copyWithZone() const {
+    auto* copy = newFoodObject<Ingredients>();
+    for (const std::string& id : ingredienstArray_) copy->addIngredients(intValueOf(id));
+    return copy;
+}
+
+FoodComponent* Ingredients::archivalCopy() const {
+    auto* copy = newFoodObject<Ingredients>();
+    copy->ingredienstArray_ = ingredienstArray_;
+    return copy;
+}
+
+void Ingredients::encodeWithCoder(NSCoder* coder) const {
+    PlistValue::Array list(ingredienstArray_.begin(), ingredienstArray_.end());
+    coder->encodePlist(PlistValue(std::move(list)), "ingredienstArray");
+}

@@ -1,0 +1,137 @@
+#include "sound/SoundManager.h"
+
+#include "SimpleAudioEngine.h"
+#include "data/PlistHelper.h"
+#include "foundation/NSUserDefaults.h"
+
+namespace {
+class SimpleAudioEngineFacade : public SoundFacade {
+public:
+    void preloadBackgroundMusic(const std::string& file) override { engine()->preloadBackgroundMusic(file); }
+    void playBackgroundMusic(const std::string& file, bool loop) override {
+        engine()->playBackgroundMusic(file, loop);
+    }
+    void stopBackgroundMusic() override { engine()->stopBackgroundMusic(); }
+    void setBackgroundMusicVolume(float volume) override { engine()->setBackgroundMusicVolume(volume); }
+    void preloadEffect(const std::string& file) override { engine()->preloadEffect(file); }
+    void unloadEffect(const std::string& file) override { engine()->unloadEffect(file); }
+    void playEffect(const std::string& file) override { engine()->playEffect(file); }
+    void playEffect(const std::string& file, float pitch, float pan, float gain) override {
+        engine()->playEffect(file, pitch, pan, gain);
+    }
+    void setEffectsVolume(float volume) override { engine()->setEffectsVolume(volume); }
+
+private:
+    static SimpleAudioEngine* engine() { return SimpleAudioEngine::sharedEngine(); }
+};
+
+bool isMusic(const PlistValue& entry) {
+    return entry["type"].asInt() == SoundManager::kBackgroundMusicType;
+}
+}  // namespace
+
+std::shared_ptr<SoundFacade> SoundFacade::simpleAudioEngine() {
+    static const std::shared_ptr<SoundFacade> facade = std::make_shared<SimpleAudioEngineFacade>();
+    return facade;
+}
+
+bool SoundManager::initWithPreload(bool preloadNow, std::shared_ptr<SoundFacade> facade) {
+    facade_ = facade ? std::move(facade) : SoundFacade::simpleAudioEngine();
+    data_ = PlistHelper::getDictionary("SoundData");
+    if (!data_.isDict()) data_ = PlistValue(PlistValue::Dict{});
+
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    if (!defaults.objectForKey(kEnabledKey).isNull()) {
+        // Enabled first, so that the stored volumes are taken.
+        isEnabled_ = true;
+        setSfxVolume(defaults.floatForKey(kSfxVolumeKey));
+        setBgmVolume(defaults.floatForKey(kBgmVolumeKey));
+        setIsEnabled(defaults.boolForKey(kEnabledKey));
+    } else {
+        setSfxVolume(1.0f);
+        setBgmVolume(1.0f);
+        setIsEnabled(true);
+    }
+    if (preloadNow) preload();
+    setSfxVolume(1.0f);
+    setBgmVolume(1.0f);
+    return true;
+}
+
+SoundManager::~SoundManager() {
+    if (facade_) unload();
+}
+
+SoundFacade* SoundManager::facade() {
+    if (!facade_) facade_ = SoundFacade::simpleAudioEngine();
+    return facade_.get();
+}
+
+const PlistValue& SoundManager::entryFor(const std::string& name) const { return data_[name]; }
+
+void SoundManager::preload() {
+    for (const auto& [name, entry] : data_.asDict()) {
+        const std::string file = entry["key"].asString();
+        if (isMusic(entry))
+            facade()->preloadBackgroundMusic(file);
+        else
+            facade()->preloadEffect(file);
+    }
+}
+
+void SoundManager::unload() {
+    for (const auto& [name, entry] : data_.asDict()) {
+        if (isMusic(entry))
+            facade()->stopBackgroundMusic();
+        else
+            facade()->unloadEffect(entry["key"].asString());
+    }
+}
+
+void SoundManager::playSFX(const std::string& name) {
+    const PlistValue& entry = entryFor(name);
+    if (!entry.isNull()) facade()->playEffect(entry["key"].asString());
+}
+
+void SoundManager::playSFX(const std::string& name, float pan, float gain, float pitch) {
+    const PlistValue& entry = entryFor(name);
+    if (!entry.isNull()) facade()->playEffect(entry["key"].asString(), pitch, pan, gain);
+}
+
+void SoundManager::playBGM(const std::string& name, bool loop) {
+    const PlistValue& entry = entryFor(name);
+    if (!entry.isNull()) facade()->playBackgroundMusic(entry["key"].asString(), loop);
+    setSfxVolume(1.0f);
+}
+
+void SoundManager::stopBGM() {
+    facade()->stopBackgroundMusic();
+    setSfxVolume(0.0f);
+}
+
+void SoundManager::setIsEnabled(bool enabled) {
+    isEnabled_ = enabled;
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setBool(enabled, kEnabledKey);
+    defaults.synchronize();
+    facade()->setEffectsVolume(enabled ? sfxVolume() : 0.0f);
+    facade()->setBackgroundMusicVolume(enabled ? bgmVolume() : 0.0f);
+}
+
+void SoundManager::setSfxVolume(float volume) {
+    if (!isEnabled()) return;
+    sfxVolume_ = volume;
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setFloat(volume, kSfxVolumeKey);
+    defaults.synchronize();
+    facade()->setEffectsVolume(volume);
+}
+
+void SoundManager::setBgmVolume(float volume) {
+    if (!isEnabled()) return;
+    bgmVolume_ = volume;
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setFloat(volume, kBgmVolumeKey);
+    defaults.synchronize();
+    facade()->setBackgroundMusicVolume(volume);
+}

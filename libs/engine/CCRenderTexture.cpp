@@ -1,0 +1,285 @@
+#include "CCRenderTexture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "CCDirector.h"
+#include "CCSprite.h"
+#include "Support/CCFileUtils.h"
+#include "Support/ccUtils.h"
+#include "actions/CCAction.h"
+#include "foundation/AppPaths.h"
+#include "image/ImageEncoder.h"
+#include "image/UIImage.h"
+#include "kazmath/kmGL.h"
+#include "kazmath/kmMat4.h"
+
+namespace {
+GLint boundFramebuffer() {
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    return fbo;
+}
+
+// The viewport the director uses for a surface of `size` pixels.
+void setViewportLikeTheDirector(CGSize size) {
+    float s = ccContentScaleFactor;
+    CCDirector* director = CCDirector::existingDirector();
+    if (director && director->projection() == kCCDirectorProjection3D && s != 1.0f)
+        glViewport(GLint(-size.width / 2), GLint(-size.height / 2), GLsizei(size.width * s), GLsizei(size.height * s));
+    else
+        glViewport(0, 0, GLsizei(size.width * s), GLsizei(size.height * s));
+}
+
+// Straight alpha from premultiplied, in place.
+void unpremultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = (rgba[i + c] * 255u + a / 2) / a;
+            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+// Rows in reverse order (GL's bottom-up read into top-down).
+void flipRows(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int w, int h) {
+    size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(from.data() + size_t(y) * row, row, to.data() + size_t(h - 1 - y) * row);
+}
+
+bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    std::filesystem::path temporary = target;
+    temporary += ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        file.close();
+        if (!file) {
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+CCRenderTexture* CCRenderTexture::renderTextureWithWidth(int w, int h, CCTexture2DPixelFormat format) {
+    return cc_make<CCRenderTexture>([&](CCRenderTexture* r) { return r->initWithWidth(w, h, format); });
+}
+
+CCRenderTexture* CCRenderTexture::renderTextureWithWidth(int w, int h) {
+    return renderTextureWithWidth(w, h, kCCTexture2DPixelFormat_RGBA8888);
+}
+
+bool CCRenderTexture::initWithWidth(int w, int h) { return initWithWidth(w, h, kCCTexture2DPixelFormat_RGBA8888); }
+
+bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format) {
+    if (!CCNode::init()) return false;
+    NSAssert(format != kCCTexture2DPixelFormat_A8, "only RGB and RGBA formats are valid for a render texture");
+    if (format == kCCTexture2DPixelFormat_A8) return false;
+
+    oldFBO_ = boundFramebuffer();
+
+    float scale = ccContentScaleFactor;
+    uint32_t pixelsW = w > 0 ? uint32_t(float(w) * scale) : 0;
+    uint32_t pixelsH = h > 0 ? uint32_t(float(h) * scale) : 0;
+    uint32_t powW = ccRoundUpToPowerOfTwo(pixelsW);
+    uint32_t powH = ccRoundUpToPowerOfTwo(pixelsH);
+
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (powW > uint32_t(maxSize) || powH > uint32_t(maxSize))) {
+        CCLOG("engine: CCRenderTexture: %ux%u is larger than the GL allows (%d)", powW, powH, int(maxSize));
+        return false;
+    }
+
+    // Freed and released on every way out, a throwing precondition included.
+    std::unique_ptr<void, decltype(&std::free)> data(std::calloc(std::max<size_t>(size_t(powW) * powH * 4, 4), 1),
+                                                     &std::free);
+    if (!data) {
+        CCLOG("engine: CCRenderTexture: no memory for a %ux%u texture", powW, powH);
+        return false;
+    }
+    std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
+                                                                 [](CCTexture2D* t) { t->release(); });
+    if (!texture->initWithData(data.get(), format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
+        return false;
+    data.reset();
+    texture_ = texture.release();
+    pixelFormat_ = uint32_t(format);
+
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->name(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Leave GL as it was: the caller's framebuffer bound, ours and the texture gone.
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
+        glDeleteFramebuffers(1, &fbo_);
+        fbo_ = 0;
+        CC_SAFE_RELEASE_NULL(texture_);
+        NSAssert(false, "Could not attach texture to framebuffer");
+        return false;
+    }
+
+    texture_->setAliasTexParameters();
+
+    sprite_ = CCSprite::spriteWithTexture(texture_);
+    texture_->release();  // the sprite holds it now
+    if (!sprite_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
+        texture_ = nullptr;
+        return false;
+    }
+    sprite_->setScaleY(-1);
+    addChild(sprite_);
+    sprite_->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
+    return true;
+}
+
+CCRenderTexture::~CCRenderTexture() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+}
+
+void CCRenderTexture::begin() {
+    if (!texture_) return;
+    kmGLPushMatrix();
+
+    CGSize texSize = texture_->contentSizeInPixels();
+    CCDirector* director = CCDirector::existingDirector();
+    CGSize winSize = director ? director->winSizeInPixels() : texSize;
+    float widthRatio = texSize.width > 0 ? winSize.width / texSize.width : 1.0f;
+    float heightRatio = texSize.height > 0 ? winSize.height / texSize.height : 1.0f;
+    if (widthRatio == 0) widthRatio = 1.0f;
+    if (heightRatio == 0) heightRatio = 1.0f;
+
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, -1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio,
+                                 1.0f / heightRatio, -1, 1);
+    kmGLMultMatrix(&ortho);
+
+    setViewportLikeTheDirector(texSize);
+
+    oldFBO_ = boundFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void CCRenderTexture::beginWithClear(float r, float g, float b, float a) {
+    begin();
+    GLfloat saved[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(saved[0], saved[1], saved[2], saved[3]);
+}
+
+void CCRenderTexture::end() {
+    if (!texture_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
+    kmGLPopMatrix();
+    CCDirector* director = CCDirector::existingDirector();
+    if (director) setViewportLikeTheDirector(director->winSizeInPixels());
+}
+
+void CCRenderTexture::clear(float r, float g, float b, float a) {
+    beginWithClear(r, g, b, a);
+    end();
+}
+
+bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
+    CGSize size = texture_->contentSizeInPixels();
+    w = int(size.width);
+    h = int(size.height);
+    if (w <= 0 || h <= 0) return false;
+    try {
+        out.assign(size_t(w) * 4 * size_t(h), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    begin();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    end();
+    return true;
+}
+
+UIImage* CCRenderTexture::getUIImageFromBuffer() {
+    NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
+    if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return nullptr;
+    std::vector<uint8_t> read;
+    int w = 0, h = 0;
+    if (!readPixels(read, w, h)) return nullptr;
+
+    CGImage image;
+    try {
+        image.pixels.resize(read.size());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    flipRows(read, image.pixels, w, h);
+    unpremultiply(image.pixels);
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.bitsPerComponent = 8;
+    image.alphaInfo = kCGImageAlphaLast;
+    image.colorSpace = CGColorSpaceModel::RGB;
+    return UIImage::imageWithCGImage(std::move(image), ccContentScaleFactor, UIImageOrientationUp);
+}
+
+std::optional<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(int format) {
+    NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
+    if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return std::nullopt;
+    std::vector<uint8_t> read;
+    int w = 0, h = 0;
+    if (!readPixels(read, w, h)) return std::nullopt;
+    std::vector<uint8_t> rows;
+    try {
+        rows.resize(read.size());
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    flipRows(read, rows, w, h);
+    read = {};
+
+    std::vector<uint8_t> encoded;
+    if (format == kCCImageFormatRawData) return rows;
+    if (format == kCCImageFormatPNG) {
+        unpremultiply(rows);
+        if (!ns::encodePNG(w, h, rows.data(), encoded)) return std::nullopt;
+    } else {
+        // Premultiplied colour is the picture over black, which is what a JPEG keeps.
+        if (!ns::encodeJPEG(w, h, rows.data(), 1.0f, encoded)) return std::nullopt;
+    }
+    return encoded;
+}
+
+bool CCRenderTexture::saveBuffer(const std::string& name) { return saveBuffer(name, kCCImageFormatJPG); }
+
+bool CCRenderTexture::saveBuffer(const std::string& name, int format) {
+    if (name.empty()) return false;
+    std::optional<std::vector<uint8_t>> data = getUIImageAsDataFromBuffer(format);
+    if (!data) return false;
+    // The bundle is read-only: relative names land in the documents folder.
+    std::filesystem::path path(name);
+    std::string full = path.is_absolute() ? name : (std::filesystem::path(ns::documentsPath()) / path).string();
+    return writeAtomically(full, *data);
+}
