@@ -1,0 +1,388 @@
+#include "assets/AssetManager.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "CCSprite.h"
+#include "CCSpriteFrameCache.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+#include "assets/Asset.h"
+#include "data/DeviceRecognizer.h"
+#include "device/UIDevice.h"
+#include "device/UIScreen.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSFileManager.h"
+
+namespace {
+
+AssetManager* gSharedAssetManager = nullptr;
+
+bool isFile(const std::string& path) {
+    bool isDirectory = false;
+    return NSFileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && !isDirectory;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+int32_t classifyDevice() {
+    UIDevice& device = UIDevice::currentDevice();
+    if (device.userInterfaceIdiom() == UIUserInterfaceIdiomPad) return kAssetDeviceTablet;
+    if (std::strtof(device.systemVersion().c_str(), nullptr) >= 4.0f) {
+        std::vector<UIScreenMode> modes = UIScreen::mainScreen().availableModes();
+        if (!modes.empty() && modes.front().size.width == 640.0f) return kAssetDeviceHighDensityPhone;
+    }
+    return kAssetDeviceStandardPhone;
+}
+
+// Key and extension of one catalogue entry, with the format's limits checked.
+struct CatalogueEntry {
+    std::string key;
+    std::string extension;
+    bool hasHighDensity = false;
+    bool hasStandard = false;
+};
+
+std::string stringOf(const PlistValue& entry, const char* name) {
+    const PlistValue& v = entry[name];
+    return v.isString() ? v.asString() : std::string();
+}
+
+bool parseEntry(const PlistValue& entry, CatalogueEntry& out, std::string& why) {
+    if (!entry.isDict()) {
+        why = "not a dictionary";
+        return false;
+    }
+    std::string hires = stringOf(entry, "hires");
+    std::string lowres = stringOf(entry, "lowres");
+    if (hires.empty() && lowres.empty()) {
+        why = "names no file";
+        return false;
+    }
+    if (!hires.empty()) {
+        size_t hd = hires.find("@hd.");
+        size_t at = hires.find('@');
+        if (hd == std::string::npos || at == 0 || hd + 4 >= hires.size()) {
+            why = "\"" + hires + "\" is not key@hd.extension";
+            return false;
+        }
+        out.key = hires.substr(0, at);
+        out.extension = hires.substr(hd + 4);
+        out.hasHighDensity = true;
+    }
+    if (!lowres.empty()) {
+        size_t dot = lowres.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 >= lowres.size()) {
+            why = "\"" + lowres + "\" is not key.extension";
+            return false;
+        }
+        out.extension = lowres.substr(dot + 1);
+        if (out.key.empty()) out.key = lowres.substr(0, dot);
+        out.hasStandard = true;
+    }
+    return true;
+}
+
+// Scale by availability bits, device class and memory; 0 when nothing was found.
+float scaleFor(int32_t bits, int32_t device, bool highMemory) {
+    bool tablet = device == kAssetDeviceTablet;
+    bool hdPhone = device == kAssetDeviceHighDensityPhone;
+    switch (bits) {
+    case kAssetStandardFile:
+        return tablet ? (highMemory ? 2.5f : 4.0f) : hdPhone ? 2.0f : 1.0f;
+    case kAssetHighDensityFile:
+        return tablet ? (highMemory ? 1.1f : 2.1f) : hdPhone ? 1.0f : 0.5f;
+    case kAssetStandardFile | kAssetHighDensityFile:
+        return tablet ? (highMemory ? 1.2f : 2.4f) : hdPhone ? (highMemory ? 1.0f : 2.0f) : 1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+// Node scale on the sprite, content size the texture rect scaled with it.
+void applyAssetScale(CCSprite* sprite, const Asset* asset) {
+    float scale = asset->scale();
+    sprite->setScale(scale);
+    CGSize size = sprite->textureRect().size;
+    sprite->setContentSize(CGSizeMake(size.width * scale, size.height * scale));
+}
+
+}  // namespace
+
+AssetManager* AssetManager::sharedInstance() {
+    if (!gSharedAssetManager) {
+        auto* manager = new AssetManager();
+        if (!manager->init()) {
+            manager->release();
+            return nullptr;
+        }
+        gSharedAssetManager = manager;
+    }
+    return gSharedAssetManager;
+}
+
+void AssetManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedAssetManager); }
+
+bool AssetManager::init() {
+    deviceResolution_ = classifyDevice();
+    NSFileManager::defaultManager().createDirectoryAtPath(ns::cachesPath() + "/Plist", true);
+    return true;
+}
+
+AssetManager::~AssetManager() { clearSprites(); }
+
+void AssetManager::clearSprites() {
+    for (auto& [key, asset] : sprites_) asset->release();
+    sprites_.clear();
+}
+
+int32_t AssetManager::memoryFigure() {
+    DeviceInfo* device = DeviceRecognizer::sharedInstance()->currentDevice();
+    return device ? device->memory() : 0;
+}
+
+void AssetManager::load() {
+    bundlePath_ = NSBundle::mainBundle().bundlePath();
+    cachePath_ = ns::cachesPath() + "/Asset";
+    spritePlistData_ = readCatalogue();
+    loadSpriteAssets();
+    generateFilePath();
+}
+
+void AssetManager::reload() {
+    clearSprites();
+    loadSpriteAssets();
+    generateFilePath();
+}
+
+PlistValue AssetManager::readCatalogue() const {
+    std::string downloaded = cachePath_ + "/Sprites.plist";
+    if (isFile(downloaded)) {
+        std::vector<uint8_t> bytes;
+        std::string error = "cannot be read";
+        PlistValue catalogue;
+        if (ns::readFile(downloaded, bytes)) catalogue = PlistValue::fromData(bytes, &error);
+        if (catalogue.isDict()) return catalogue;
+        // A broken download must not take every picture with it.
+        if (!catalogue.isNull()) error = "not a dictionary";
+        CCLOG("AssetManager: downloaded catalogue %s is unusable (%s); using the bundle's", downloaded.c_str(),
+              error.c_str());
+    }
+    return plistGetDictionary("Sprites");
+}
+
+void AssetManager::loadSpriteAssets() {
+    for (const auto& [name, value] : spritePlistData_.asDict()) {
+        CatalogueEntry entry;
+        std::string why;
+        if (!parseEntry(value, entry, why)) {
+            CCLOG("AssetManager: skipping catalogue entry %s: %s", name.c_str(), why.c_str());
+            continue;
+        }
+        int32_t bits = 0;
+        if (entry.hasHighDensity && fileExists(entry.key + "@hd")) bits |= kAssetHighDensityFile;
+        if (entry.hasStandard && fileExists(entry.key)) bits |= kAssetStandardFile;
+
+        auto* asset = new Asset();
+        asset->initWithAssetKey(entry.key, bits);
+        asset->setFileExtension(entry.extension);
+        generateScaleForAsset(asset);
+        auto [it, inserted] = sprites_.try_emplace(entry.key, asset);
+        if (!inserted) {
+            it->second->release();
+            it->second = asset;
+        }
+    }
+}
+
+void AssetManager::generateScaleForAsset(Asset* asset) {
+    if (!asset) return;
+    float scale = scaleFor(asset->resolution(), deviceResolution_, hasHighMemory());
+    if (scale > 0.0f) asset->setScale(scale);
+}
+
+void AssetManager::generateFilePath() {
+    // With both files, only high-density screens with high memory take the "@hd" one.
+    bool takesHighDensity =
+        (deviceResolution_ == kAssetDeviceHighDensityPhone || deviceResolution_ == kAssetDeviceTablet) &&
+        hasHighMemory();
+
+    std::vector<Asset*> snapshot;
+    snapshot.reserve(sprites_.size());
+    for (auto& [key, asset] : sprites_) snapshot.push_back(asset);
+
+    for (Asset* asset : snapshot) {
+        std::string base = asset->key();
+        int32_t bits = asset->resolution();
+        if (bits == kAssetHighDensityFile || (bits == (kAssetStandardFile | kAssetHighDensityFile) && takesHighDensity))
+            base += "@hd";
+        std::string fileName = base + "." + asset->fileExtension();
+        asset->setFileName(fileName);
+        if (std::string path = bundlePath_ + "/" + fileName; isFile(path)) {
+            asset->setFilePath(path);
+        } else if (std::string cached = cachePath_ + "/" + fileName; isFile(cached)) {
+            asset->setFilePath(cached);
+        } else {
+            sprites_.erase(asset->key());
+            asset->release();
+        }
+    }
+}
+
+bool AssetManager::fileExists(const std::string& baseName) const {
+    for (const std::string* folder : {&bundlePath_, &cachePath_})
+        for (const char* ext : {".png", ".pvr.ccz"})
+            if (isFile(*folder + "/" + baseName + ext)) return true;
+    return false;
+}
+
+// --- lookups
+
+Asset* AssetManager::storedAssetOrFallback(const std::string& key) const {
+    if (auto it = sprites_.find(key); it != sprites_.end()) return it->second;
+    if (auto it = sprites_.find(kAssetFallbackKey); it != sprites_.end()) return it->second;
+    return nullptr;
+}
+
+Asset* AssetManager::variantAsset(const std::string& key) const {
+    Asset* base = storedAssetOrFallback(key.substr(0, key.find('#')));
+    if (!base) return nullptr;
+
+    // The base file's resolution tag: "hd" of "name@hd.ext".
+    const std::string& baseName = base->fileName();
+    const std::string& ext = base->fileExtension();
+    std::string suffix;
+    size_t at = baseName.find('@');
+    size_t extStart = baseName.size() >= ext.size() + 1 ? baseName.size() - ext.size() - 1 : 0;
+    if (at != std::string::npos && at < extStart) suffix = baseName.substr(at + 1, extStart - at - 1);
+
+    std::string fileName = suffix.empty() ? key + "." + ext : key + "@" + suffix + "." + ext;
+    std::string path = folderOf(base->filePath()) + "/" + fileName;
+    if (!isFile(path)) return base;
+
+    Asset* variant = Asset::assetWithAssetKey(key, base->resolution());
+    variant->setScale(base->scale());
+    variant->setFileExtension(ext);
+    variant->setFileName(fileName);
+    variant->setFilePath(path);
+    return variant;
+}
+
+Asset* AssetManager::getAssetWithKey(const std::string& key) {
+    AssetManager* manager = sharedInstance();
+    if (!manager) return nullptr;
+    if (key.find('#') != std::string::npos) return manager->variantAsset(key);
+    return manager->storedAssetOrFallback(key);
+}
+
+Asset* AssetManager::assetForFactory(const std::string& key, const char* factory) {
+    AssetManager* manager = sharedInstance();
+    if (manager) {
+        if (auto it = manager->sprites_.find(key); it != manager->sprites_.end()) return it->second;
+    }
+    CCLOG("AssetManager: %s: no asset for key \"%s\"", factory, key.c_str());
+    return nullptr;
+}
+
+CCSprite* AssetManager::getSpriteWithKey(const std::string& key) {
+    Asset* asset = assetForFactory(key, "getSpriteWithKey");
+    if (!asset) return nullptr;
+    CCSprite* sprite = CCSprite::spriteWithFile(asset->filePath());
+    if (!sprite) {
+        CCLOG("AssetManager: getSpriteWithKey: cannot load %s", asset->filePath().c_str());
+        return nullptr;
+    }
+    applyAssetScale(sprite, asset);
+    return sprite;
+}
+
+CCSprite* AssetManager::getSpriteWithKey(const std::string& key, CGRect rect) {
+    Asset* asset = assetForFactory(key, "getSpriteWithKey:rect:");
+    if (!asset) return nullptr;
+    CCSprite* sprite = CCSprite::spriteWithFile(asset->filePath(), rect);
+    if (!sprite) {
+        CCLOG("AssetManager: getSpriteWithKey:rect: cannot load %s", asset->filePath().c_str());
+        return nullptr;
+    }
+    applyAssetScale(sprite, asset);
+    return sprite;
+}
+
+CCSprite* AssetManager::getSpriteFromFrameCache(const std::string& key, const std::string& frameName) {
+    Asset* asset = assetForFactory(key, "getSpriteFromFrameCache");
+    if (!asset) return nullptr;
+    std::string name = frameName + ".png";
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name);
+    if (!frame) {
+        CCLOG("AssetManager: getSpriteFromFrameCache: no sprite frame %s", name.c_str());
+        return nullptr;
+    }
+    CCSprite* sprite = CCSprite::spriteWithSpriteFrame(frame);
+    if (!sprite) return nullptr;
+    applyAssetScale(sprite, asset);
+    return sprite;
+}
+
+CCSprite* AssetManager::changeSpriteTexture(CCSprite* sprite, const std::string& key) {
+    if (!sprite) return nullptr;
+    Asset* asset = assetForFactory(key, "changeSpriteTexture");
+    if (!asset) return nullptr;
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(asset->filePath());
+    if (!texture) {
+        CCLOG("AssetManager: changeSpriteTexture: cannot load %s", asset->filePath().c_str());
+        return nullptr;
+    }
+    sprite->setTexture(texture);
+    applyAssetScale(sprite, asset);
+    return sprite;
+}
+
+void AssetManager::addSpriteSheetWithKey(const std::string& key) {
+    Asset* asset = assetForFactory(key, "addSpriteSheetWithKey");
+    if (!asset) return;
+    std::string plist = replaceAll(asset->filePath(), "pvr.ccz", "plist");
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist, asset->filePath());
+}
+
+void AssetManager::addSpriteFramesFromPlistWithKey(const std::string& key) {
+    Asset* asset = assetForFactory(key, "addSpriteFramesFromPlistWithKey");
+    if (!asset) return;
+    std::string plist = replaceAll(asset->filePath(), "pvr.ccz", "plist");
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist);
+}
+
+void AssetManager::purgeAll() { CCTextureCache::sharedTextureCache()->removeAllTextures(); }
+
+void AssetManager::removedAllUnused() {
+    CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    textures->removeUnusedTextures();
+    textures->dumpCachedTextureInfo();
+}
+
+// --- plists
+
+PlistValue AssetManager::plistRead(const std::string& name) {
+    std::string path = NSBundle::mainBundle().pathForResource(name, "plist");
+    if (path.empty()) return {};
+    std::vector<uint8_t> bytes;
+    if (!ns::readFile(path, bytes)) return {};
+    return PlistValue::fromData(bytes);
+}
+
+bool AssetManager::writePlist(const PlistValue& plist, const std::string& fileName) {
+    std::string folder = ns::cachesPath() + "/Plist";
+    NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+    return plist.writeFile(folder + "/" + fileName + ".plist");
+}
