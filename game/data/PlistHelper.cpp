@@ -35,5 +35,7 @@ std::string PlistHelper::writePath(const std::string& fileName) {
 }
 
 bool PlistHelper::write(const PlistValue& object, const std::string& fileName) {
+    // The asset manager makes the folder at start-up; tools may run without it.
+    NSFileManager::defaultManager().createDirectoryAtPath(ns::cachesPath() + "/Plist", true);
     return object.writeFile(writePath(fileName));
 }

@@ -57,7 +57,7 @@ cairo_pattern_t* patternInto(cairo_surface_t* surface, const CGImage& image, dou
     cairo_matrix_init_scale(&m, image.width / w, image.height / h);
     cairo_matrix_translate(&m, -x, -y);
     cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);  // the clip bounds it; no soft edge
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     return pattern;
 }
@@ -121,7 +121,8 @@ bool Frosting::init() {
 
 bool Frosting::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    for (const PlistValue& item : decoder->decodePlistForKey("frostingArray").asArray())
+    const PlistValue list = decoder->decodePlistForKey("frostingArray");
+    for (const PlistValue& item : list.asArray())
         if (item.isDict()) frostingArray_.emplace_back(item);
     return true;
 }

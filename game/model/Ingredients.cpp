@@ -17,7 +17,8 @@ int intValueOf(const std::string& text) {
 
 bool Ingredients::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    for (const PlistValue& item : decoder->decodePlistForKey("ingredienstArray").asArray())
+    const PlistValue list = decoder->decodePlistForKey("ingredienstArray");
+    for (const PlistValue& item : list.asArray())
         if (item.isString() || item.isInteger()) ingredienstArray_.push_back(item.asString());
     return true;
 }

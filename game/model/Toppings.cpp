@@ -6,7 +6,8 @@ namespace {
 
 bool Toppings::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    for (const PlistValue& item : decoder->decodePlistForKey("toppingsArray").asArray())
+    const PlistValue list = decoder->decodePlistForKey("toppingsArray");
+    for (const PlistValue& item : list.asArray())
         if (item.isDict()) toppingsArray_.emplace_back(item);
     return true;
 }

@@ -9,21 +9,24 @@ using namespace assetfx;
 
 namespace {
 
-// One "CGPoint verts" block in the listing form: rich-text line breaks
-// (backslash, newline), four spaces and cpv(x, y) per point.
-std::string block(const std::vector<std::string>& points) {
-    std::string text = "\\\nstatic const CGPoint verts[] = {";
+// The text of one polygon after "CGPoint verts" in the listing form: rich-text
+// line breaks (backslash, newline), four spaces and cpv(x, y) per point.
+std::string polygonText(const std::vector<std::string>& points) {
+    std::string text = "[] = {";
     for (size_t i = 0; i < points.size(); ++i) text += std::string(i ? "," : "") + "\\\n    cpv(" + points[i] + ")";
     return text + "\\\n};\\\n";
 }
 
-std::string listing(const std::vector<std::vector<std::string>>& polygons) {
-    std::string text = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf1038\\cocoasubrtf360\n{\\fonttbl\\f0\\fmodern\\fcharset0 Courier;}\n\\f0\\fs24 \\cf0 ";
-    for (const auto& polygon : polygons) {
-        std::string b = block(polygon);
-        text += b.replace(b.find("static const CGPoint verts"), 26, "static const CGPoint verts");
-    }
+std::string listingOf(const std::vector<std::string>& polygonTexts) {
+    std::string text = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf1038\n{\\fonttbl\\f0\\fmodern Courier;}\n\\f0\\fs24 \\cf0 ";
+    for (const std::string& polygon : polygonTexts) text += "static const CGPoint verts" + polygon;
     return text + "}";
+}
+
+std::string listing(const std::vector<std::vector<std::string>>& polygons) {
+    std::vector<std::string> texts;
+    for (const auto& points : polygons) texts.push_back(polygonText(points));
+    return listingOf(texts);
 }
 
 class OutlineGeneratorTest : public ::testing::Test {
@@ -107,37 +110,34 @@ TEST_F(OutlineGeneratorTest, AListingWithoutPolygonsGivesAnEmptyShape) {
 
 // A broken polygon never reaches the outline list.
 TEST_F(OutlineGeneratorTest, RejectsMalformedPolygons) {
-    std::string good = block({"1f, 2f", "3f, 4f", "5f, 6f"});
-    std::string trailingComma = block({"1f, 2f", "3f, 4f"});
-    trailingComma.insert(trailingComma.rfind(")") + 1, ",");
-    std::string noOpen = good;
-    noOpen.erase(noOpen.find('{'), 1);
-    std::string noClose = good;
-    noClose.erase(noClose.find('}'), 1);
+    std::string twoPoints = polygonText({"1f, 2f", "3f, 4f"});
+    auto edited = [&](size_t at, size_t erase, const std::string& insert) {
+        std::string text = twoPoints;
+        return text.replace(at, erase, insert);
+    };
+    size_t afterLast = twoPoints.rfind(')') + 1;
     struct Case {
         const char* name;
         std::string polygon;
         const char* problem;
     } cases[] = {
-        {"comma after the last point", trailingComma, "a comma after the last point"},
-        {"point with one number", block({"1f, 2f", "3f", "5f, 6f"}), "point 2 does not have two numbers"},
-        {"three numbers", block({"1f, 2f, 9f", "3f, 4f"}), "point 1 does not have two numbers"},
-        {"not a number", block({"1f, 2f", "x, 4f"}), "point 2 does not have two numbers"},
-        {"no opening brace", noOpen, "no {...} around its points"},
-        {"no closing brace", noClose, "no {...} around its points"},
-        {"no points", "CGPoint verts[] = {\\\n};", "no points"},
-        {"markup between points", block({"1f, 2f", "3f, 4f"}).insert(22, "\\cf0 "), "is not written as cpv(x, y)"},
-        {"missing comma", block({"1f, 2f", "3f, 4f"}).replace(block({"1f, 2f", "3f, 4f"}).find("),") + 1, 1, " "),
-         "no comma after point 1"},
+        {"comma after the last point", edited(afterLast, 0, ","), "a comma after the last point"},
+        {"point with one number", polygonText({"1f, 2f", "3f", "5f, 6f"}), "point 2 does not have two numbers"},
+        {"three numbers", polygonText({"1f, 2f, 9f", "3f, 4f"}), "point 1 does not have two numbers"},
+        {"not a number", polygonText({"1f, 2f", "x, 4f"}), "point 2 does not have two numbers"},
+        {"no opening brace", edited(twoPoints.find('{'), 1, ""), "no {...} around its points"},
+        // The listing's own closing brace ends the block, after the ";".
+        {"no closing brace", edited(twoPoints.find('}'), 1, ""), "text other than a comma after point 2"},
+        {"no points", "[] = {\\\n};", "no points"},
+        {"markup before a point", edited(twoPoints.rfind("cpv"), 0, "\\cf0 "), "point 2 is not written as cpv(x, y)"},
+        {"missing comma", edited(twoPoints.find("),") + 1, 1, ""), "text other than a comma after point 1"},
     };
+    std::string good = polygonText({"1f, 2f", "3f, 4f", "5f, 6f"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlistValue outlines;
         std::vector<std::string> problems;
-        // The good polygon first: the bad one is the listing's second.
-        EXPECT_FALSE(PlistVertexGenerator::parseListing("{\\rtf1 " + good + "CGPoint verts" + c.polygon.substr(
-                                                            c.polygon.find("CGPoint verts") + 13),
-                                                        outlines, problems));
+        EXPECT_FALSE(PlistVertexGenerator::parseListing(listingOf({good, c.polygon}), outlines, problems));
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].rfind("polygon 2: ", 0), 0u) << problems[0];
         EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];

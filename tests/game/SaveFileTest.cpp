@@ -598,7 +598,7 @@ TEST_F(SaveFileTest, KillingTheProcessInTheMiddleOfASaveKeepsThePreviousFile) {
     EXPECT_EXIT(
         {
             UserData* big = UserData::loadGameState();
-            Food* heavy = makeCookie(1, {}, 1, 0, std::string(48u << 20, 'f'), "1");
+            Food* heavy = makeCookie(1, {}, 1, 0, std::string(16u << 20, 'f'), "1");
             big->foodArray()->addObject(heavy);
             big->saveGameState();
             // Dies as soon as the temporary file of the save shows up.

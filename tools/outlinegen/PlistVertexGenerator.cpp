@@ -94,7 +94,7 @@ int countPoints(const std::string& inner, std::string& why) {
         skip(" \t\\\n");
         if (pos >= inner.size()) return points;
         if (inner[pos] != ',') {
-            why = "no comma after point " + std::to_string(points);
+            why = "text other than a comma after point " + std::to_string(points);
             return -1;
         }
         ++pos;
