@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CCProgressTimer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
@@ -332,6 +333,23 @@ CCSprite* AssetManager::getSpriteFromFrameCache(const std::string& key, const st
     if (!sprite) return nullptr;
     applyAssetScale(sprite, asset);
     return sprite;
+}
+
+CCProgressTimer* AssetManager::getProgressTimerWithKey(const std::string& key) {
+    Asset* asset = assetForFactory(key, "getProgressTimerWithKey");
+    if (!asset) return nullptr;
+    CCSprite* sprite = CCSprite::spriteWithFile(asset->filePath());
+    if (!sprite) {
+        CCLOG("AssetManager: getProgressTimerWithKey: cannot load %s", asset->filePath().c_str());
+        return nullptr;
+    }
+    CCProgressTimer* timer = CCProgressTimer::progressWithSprite(sprite);
+    if (!timer) return nullptr;
+    float scale = asset->scale();
+    timer->setScale(scale);
+    CGSize size = timer->contentSize();
+    timer->setContentSize(CGSizeMake(size.width * scale, size.height * scale));
+    return timer;
 }
 
 CCSprite* AssetManager::changeSpriteTexture(CCSprite* sprite, const std::string& key) {

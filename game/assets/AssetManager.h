@@ -17,6 +17,7 @@
 #include "foundation/PlistValue.h"
 
 class Asset;
+class CCProgressTimer;
 class CCSprite;
 
 // Device classes.
@@ -76,6 +77,8 @@ public:
     static CCSprite* getSpriteWithKey(const std::string& key, CGRect rect);
     // The sprite frame named frameName + ".png", at the scale of the asset `key`.
     static CCSprite* getSpriteFromFrameCache(const std::string& key, const std::string& frameName);
+    // A progress timer around a sprite of the asset's file, at the asset scale.
+    static CCProgressTimer* getProgressTimerWithKey(const std::string& key);
     // Gives the sprite the asset's texture and scale; answers the sprite (nullptr when it cannot).
     static CCSprite* changeSpriteTexture(CCSprite* sprite, const std::string& key);
     // Loads the sheet: the asset's ".pvr.ccz" texture with the frames plist beside it.

@@ -59,8 +59,8 @@ CCAnimation* DynamicAnimation::loadPlistForAnimationWithName(const std::string& 
         if (CCSpriteFrame* frame = cache->spriteFrameByName(frameName)) {
             animation->addFrame(frame);
         } else {
-            CCLOG("DynamicAnimation: %s of %s: no sprite frame %s; skipped", animationName.c_str(),
-                  className.c_str(), frameName.c_str());
+            CCLOG("DynamicAnimation: %s of %s: no sprite frame %s; skipped", animationName.c_str(), className.c_str(),
+                  frameName.c_str());
         }
     }
     if (animation->frames()->count() == 0) {

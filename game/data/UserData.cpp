@@ -36,12 +36,25 @@ bool keepAside(const std::string& path, std::string* keptAs) {
     *keptAs = error;
     return false;
 }
+// A save killed before its rename leaves "<name>.XXXXXX" beside the file; the
+// file itself is intact, so those are only clutter.
+void removeUnfinishedSaves(const std::string& path) {
+    NSFileManager& fm = NSFileManager::defaultManager();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string prefix = std::string(UserData::kSaveFileName) + ".";
+    for (const std::string& name : fm.contentsOfDirectoryAtPath(folder)) {
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.find("unreadable") != std::string::npos) continue;
+        fm.removeItemAtPath(folder + "/" + name);
+    }
+}
 }  // namespace
 
 std::string UserData::savePath() { return ns::documentsPath() + "/" + kSaveFileName; }
 
 UserData* UserData::loadGameState() {
     const std::string path = savePath();
+    removeUnfinishedSaves(path);
     if (NSFileManager::defaultManager().fileExistsAtPath(path)) {
         if (auto* loaded = dynamic_cast<UserData*>(NSKeyedUnarchiver::unarchiveObjectWithFile(path))) return loaded;
         bool blocked = false;
@@ -173,7 +186,8 @@ void UserData::saveGameState() {
             NSLog("UserData: not saving over the unreadable save file %s", path.c_str());
         } else {
             PlistValue::Bytes bytes = archiveFor(state).toBinary();
-            if (bytes.empty() || !writer(path, bytes)) NSLog("UserData: could not write the save file %s", path.c_str());
+            if (bytes.empty() || !writer(path, bytes))
+                NSLog("UserData: could not write the save file %s", path.c_str());
         }
         state->release();
         {

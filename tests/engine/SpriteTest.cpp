@@ -88,6 +88,7 @@ TEST_F(SpriteTest, SettingTheTextureAgainKeepsItAndRestoresTheBlendFunction) {
     EXPECT_EQ(t->retainCount(), held - 1);
 }
 
+namespace {
 struct CoordsCase {
     const char* name;
     float scale;
@@ -97,6 +98,7 @@ struct CoordsCase {
     ccTex2F bl, br, tl, tr;
 };
 void PrintTo(const CoordsCase& c, std::ostream* os) { *os << c.name; }
+}  // namespace
 
 class SpriteTexCoords : public SpriteTest, public ::testing::WithParamInterface<CoordsCase> {};
 
@@ -292,6 +294,7 @@ TEST_F(SpriteTest, PreconditionsOfStandaloneAndBatchedSprites) {
 
 // ---------------------------------------------------------------- drawing
 
+namespace {
 struct DrawCase {
     const char* name;
     float scale;
@@ -299,6 +302,7 @@ struct DrawCase {
     RGBA topLeft, topRight, bottomLeft, bottomRight;
 };
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+}  // namespace
 
 class SpriteDraw : public SpriteTest, public ::testing::WithParamInterface<DrawCase> {};
 

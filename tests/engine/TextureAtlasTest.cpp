@@ -79,6 +79,7 @@ protected:
 
 // ---------------------------------------------------------------- quad operations
 
+namespace {
 struct QuadCase {
     const char* name;
     const char* start;
@@ -88,6 +89,7 @@ struct QuadCase {
     uint32_t total;
 };
 void PrintTo(const QuadCase& c, std::ostream* os) { *os << c.name; }
+}  // namespace
 
 class TextureAtlasQuads : public TextureAtlasTest, public ::testing::WithParamInterface<QuadCase> {};
 
@@ -150,12 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- preconditions
 
+namespace {
 struct ViolationCase {
     const char* name;
     std::function<void(CCTextureAtlas*)> op;  // on an atlas holding ABC with capacity 4
     const char* text;
 };
 void PrintTo(const ViolationCase& c, std::ostream* os) { *os << c.name; }
+}  // namespace
 
 class TextureAtlasViolations : public TextureAtlasTest, public ::testing::WithParamInterface<ViolationCase> {};
 

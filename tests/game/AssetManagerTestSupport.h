@@ -86,7 +86,9 @@ public:
     fs::path downloads() const { return home / "Library" / "Caches" / "Asset"; }
     fs::path documents() const { return home / "Documents"; }
 
-    void touchBundle(const std::string& name, const std::string& bytes = "x") const { writeBytes(bundle / name, bytes); }
+    void touchBundle(const std::string& name, const std::string& bytes = "x") const {
+        writeBytes(bundle / name, bytes);
+    }
     void touchDownload(const std::string& name, const std::string& bytes = "x") const {
         writeBytes(downloads() / name, bytes);
     }

@@ -32,9 +32,8 @@ std::string listing(const std::vector<std::vector<std::string>>& polygons) {
 class OutlineGeneratorTest : public ::testing::Test {
 protected:
     PlistVertexGenerator generator() {
-        return PlistVertexGenerator([this](const std::string& title, const std::string& message) {
-            alerts.emplace_back(title, message);
-        });
+        return PlistVertexGenerator(
+            [this](const std::string& title, const std::string& message) { alerts.emplace_back(title, message); });
     }
     fs::path output() const { return folders.documents() / "_VERTEX" / "PACKAGENAME_vertex.plist"; }
 
@@ -87,8 +86,8 @@ TEST_F(OutlineGeneratorTest, CapitalisesShapeNamesAndTheLaterListingWins) {
     struct Case {
         const char* name;
         const char* capitalised;
-    } cases[] = {{"heart", "Heart"},       {"heart shape", "Heart Shape"}, {"BIG star", "Big Star"},
-                 {"cLoUd", "Cloud"},       {"two_words", "Two_words"},     {"", ""}};
+    } cases[] = {{"heart", "Heart"}, {"heart shape", "Heart Shape"}, {"BIG star", "Big Star"},
+                 {"cLoUd", "Cloud"}, {"two_words", "Two_words"},     {"", ""}};
     for (const Case& c : cases) EXPECT_EQ(PlistVertexGenerator::capitalizedString(c.name), c.capitalised) << c.name;
 
     // "STAR.rtf" sorts before "star.rtf"; both become "Star".

@@ -66,7 +66,8 @@ PlistValue::Bytes readAll(const fs::path& p) {
 }
 
 void writeAll(const fs::path& p, const PlistValue::Bytes& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Runs main run-loop passes until `done` holds; false after 10 s.
@@ -192,12 +193,14 @@ TEST_F(SaveFileTest, HandBuiltArchiveWithOneCookieOfEveryComponentDecodes) {
     ArchiveBuilder b;
     const PlistValue::Bytes png = bytesOf("\x89PNG fake frosting layer");
     uint64_t dough = b.object("Dough", {{"doughId", 4}});
-    uint64_t ingredients = b.object("Ingredients", {{"ingredienstArray", ArchiveBuilder::ref(b.array({b.add("7"), b.add("12"), b.add("7")}))}});
+    uint64_t ids = b.array({b.add("7"), b.add("12"), b.add("7")});
+    uint64_t ingredients = b.object("Ingredients", {{"ingredienstArray", ArchiveBuilder::ref(ids)}});
     uint64_t shape = b.object("Shape", {{"shapeId", 3}});
     uint64_t temperature = b.object("Temperature", {{"red", -40}, {"green", -20}, {"blue", 0}});
     uint64_t frostingRecord = b.dict({{"imageData", b.add(PlistValue::data(png))}, {"id", b.add("2")}});
     uint64_t frosting = b.object("Frosting", {{"frostingArray", ArchiveBuilder::ref(b.array({frostingRecord}))}});
-    uint64_t topping = b.dict({{"id", b.add("5_2")}, {"position", b.add("{100, 150.5}")}, {"rotation", b.add("30.000000")}});
+    uint64_t topping =
+        b.dict({{"id", b.add("5_2")}, {"position", b.add("{100, 150.5}")}, {"rotation", b.add("30.000000")}});
     uint64_t toppings = b.object("Toppings", {{"toppingsArray", ArchiveBuilder::ref(b.array({topping}))}});
     uint64_t components = b.dict({{"doughComponent", dough},
                                   {"ingredientComponent", ingredients},
@@ -616,6 +619,9 @@ TEST_F(SaveFileTest, KillingTheProcessInTheMiddleOfASaveKeepsThePreviousFile) {
 
     EXPECT_EQ(readAll(savePath), before);
     UserData* loaded = reload();
+    // The next start clears away what the killed save left behind.
+    for (const auto& e : fs::directory_iterator(docs))
+        EXPECT_EQ(e.path().filename().string(), "ZuliCookie2.sav");
     ASSERT_EQ(loaded->foodArray()->count(), 1u);
     EXPECT_EQ(static_cast<Food*>(loaded->foodArray()->objectAtIndex(0))->dough()->doughId(), 5);
     loaded->release();

@@ -95,7 +95,7 @@ void vnAssetPlistGenerator::consoleAlert(const std::string& title, const std::st
 }
 
 bool vnAssetPlistGenerator::generatePlistForResourceType(const std::vector<std::string>& types,
-                                                        const std::string& suffix, const std::string& fileName) {
+                                                         const std::string& suffix, const std::string& fileName) {
     std::vector<std::string> lines{"ALL RESOURCES\tHI-RES(kb)\tLOW-RES(kb)"};
     catalogue_ = PlistValue(PlistValue::Dict{});
     double grandHigh = 0, grandLow = 0;
