@@ -630,18 +630,18 @@ TEST_F(Transition, CrossFadeShowsStillPicturesBlendedAndHandsOverOnTime) {
     EXPECT_TRUE(near(at(220, 220), ccWHITE)) << str(at(220, 220));
 }
 
-struct RadialCase {
+struct RadialTransitionCase {
     const char* name;
     std::function<CCTransitionScene*(CCScene*)> make;
     bool clockwise;
 };
 
-void PrintTo(const RadialCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RadialTransitionCase& c, std::ostream* os) { *os << c.name; }
 
-class TransitionRadial : public Transition, public ::testing::WithParamInterface<RadialCase> {};
+class TransitionRadial : public Transition, public ::testing::WithParamInterface<RadialTransitionCase> {};
 
 TEST_P(TransitionRadial, WipesTheOutgoingPictureAroundTheCentre) {
-    const RadialCase& k = GetParam();
+    const RadialTransitionCase& k = GetParam();
     LogScene* c = LogScene::make("C", &log, ccRED, ccBLUE);
     director->replaceScene(c);
     frame();
@@ -688,8 +688,8 @@ TEST_P(TransitionRadial, WipesTheOutgoingPictureAroundTheCentre) {
 INSTANTIATE_TEST_SUITE_P(
     BothWays, TransitionRadial,
     ::testing::Values(
-        RadialCase{"CounterClockwise",
+        RadialTransitionCase{"CounterClockwise",
                    [](CCScene* s) { return CCTransitionRadialCCW::transitionWithDuration(kDuration, s); }, false},
-        RadialCase{"Clockwise",
+        RadialTransitionCase{"Clockwise",
                    [](CCScene* s) { return CCTransitionRadialCW::transitionWithDuration(kDuration, s); }, true}),
-    [](const ::testing::TestParamInfo<RadialCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RadialTransitionCase>& info) { return std::string(info.param.name); });
