@@ -161,7 +161,8 @@ TEST_F(MenuItem, DisablingGreysTheLabelAndEnablingRestoresItsColour) {
 }
 
 TEST_F(MenuItem, SlidingBackOnKeepsTheScaleOfTheFirstSelection) {
-    CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(FakeLabel::make("Go"), target, menu_selector(Target::withSender));
+    CCMenuItemLabel* item =
+        CCMenuItemLabel::itemWithLabel(FakeLabel::make("Go"), target, menu_selector(Target::withSender));
     item->onEnter();
     item->setScale(1.5f);
     item->selected();
@@ -289,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                             i->unselected();
                         },
                         true, false, false},
-        SpriteStateCase{"Disabled", true, true, [](CCMenuItemSprite* i) { i->setIsEnabled(false); }, false, false, true},
+        SpriteStateCase{"Disabled", true, true, [](CCMenuItemSprite* i) { i->setIsEnabled(false); }, false, false,
+                        true},
         SpriteStateCase{"DisabledWithoutDisabledNode", true, false, [](CCMenuItemSprite* i) { i->setIsEnabled(false); },
                         true, false, false},
         SpriteStateCase{"EnabledAgain", true, true,
@@ -382,7 +384,8 @@ TEST_F(MenuItemToggle, ShownItemGivesTheSizeAndSitsInTheMiddle) {
     subs[2]->setPosition(CGPointMake(1, 1));
     toggle->setSelectedIndex(2);
     EXPECT_EQ(subs[2]->position(), CGPointMake(1, 1)) << "the same index changes nothing";
-    EXPECT_EQ(preconditionText([&] { toggle->setSelectedIndex(3); }), "CCMenuItemToggle: index 3 out of range (3 items)");
+    EXPECT_EQ(preconditionText([&] { toggle->setSelectedIndex(3); }),
+              "CCMenuItemToggle: index 3 out of range (3 items)");
     EXPECT_EQ(toggle->selectedIndex(), 2u);
 }
 

@@ -50,11 +50,12 @@ bool samePoints(const std::vector<CGPoint>& a, const std::vector<CGPoint>& b) {
     return true;
 }
 
-#define EXPECT_POINTS(timer, ...)                                                             \
-    do {                                                                                      \
-        std::vector<CGPoint> expected_{__VA_ARGS__};                                          \
-        std::vector<CGPoint> got_ = alphaPoints(timer);                                       \
-        EXPECT_TRUE(samePoints(got_, expected_)) << "got " << showPoints(got_) << "\nexpected " << showPoints(expected_); \
+#define EXPECT_POINTS(timer, ...)                                                    \
+    do {                                                                             \
+        std::vector<CGPoint> expected_{__VA_ARGS__};                                 \
+        std::vector<CGPoint> got_ = alphaPoints(timer);                              \
+        EXPECT_TRUE(samePoints(got_, expected_))                                     \
+            << "got " << showPoints(got_) << "\nexpected " << showPoints(expected_); \
     } while (0)
 }  // namespace
 
@@ -214,7 +215,8 @@ TEST_F(ProgressTimer, MidpointAndDirectionChangesDropTheCachedSweep) {
     CCProgressTimer* fresh = timer();
     fresh->setMidpoint(CGPointMake(0.5f, 0.25f));
     fresh->setPercentage(21);
-    EXPECT_TRUE(samePoints(alphaPoints(t), alphaPoints(fresh))) << showPoints(alphaPoints(t)) << " vs " << showPoints(alphaPoints(fresh));
+    EXPECT_TRUE(samePoints(alphaPoints(t), alphaPoints(fresh)))
+        << showPoints(alphaPoints(t)) << " vs " << showPoints(alphaPoints(fresh));
     EXPECT_EQ(alphaPoints(t)[0], CGPointMake(0.5f, 0.25f));
 
     t->setReverseDirection(true);
@@ -223,7 +225,8 @@ TEST_F(ProgressTimer, MidpointAndDirectionChangesDropTheCachedSweep) {
     t->setPercentage(22);
     fresh->setReverseProgress(true);
     fresh->setPercentage(22);
-    EXPECT_TRUE(samePoints(alphaPoints(t), alphaPoints(fresh))) << showPoints(alphaPoints(t)) << " vs " << showPoints(alphaPoints(fresh));
+    EXPECT_TRUE(samePoints(alphaPoints(t), alphaPoints(fresh)))
+        << showPoints(alphaPoints(t)) << " vs " << showPoints(alphaPoints(fresh));
     EXPECT_EQ(alphaPoints(t)[2], CGPointMake(0, 1)) << "now sweeping to the left";
 
     const ccV2F_C4B_T2F* kept = t->vertexData();
@@ -357,10 +360,13 @@ TEST_P(ProgressTimerDraw, OnlyTheSelectedPartIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ProgressTimerDraw,
     ::testing::Values(
-        DrawCase{"RadialQuarter", kCCProgressTimerTypeRadial, false, {1, 1}, 25, {{16, 16}}, {{-16, 16}, {16, -16}, {-16, -16}}},
+        DrawCase{"RadialQuarter", kCCProgressTimerTypeRadial, false, {1, 1}, 25, {{16, 16}},
+                 {{-16, 16}, {16, -16}, {-16, -16}}},
         DrawCase{"RadialThreeQuarters", kCCProgressTimerTypeRadial, false, {1, 1}, 75,
                  {{16, 16}, {16, -16}, {-16, -16}}, {{-16, 16}}},
-        DrawCase{"BarMiddleHalf", kCCProgressTimerTypeBar, false, {1, 0}, 50, {{-4, 20}, {4, -20}}, {{-24, 0}, {24, 0}}},
-        DrawCase{"ReversedBarTwoStrips", kCCProgressTimerTypeBar, true, {1, 0}, 50, {{-24, 0}, {24, 0}}, {{-4, 0}, {4, 0}}},
+        DrawCase{"BarMiddleHalf", kCCProgressTimerTypeBar, false, {1, 0}, 50, {{-4, 20}, {4, -20}},
+                 {{-24, 0}, {24, 0}}},
+        DrawCase{"ReversedBarTwoStrips", kCCProgressTimerTypeBar, true, {1, 0}, 50, {{-24, 0}, {24, 0}},
+                 {{-4, 0}, {4, 0}}},
         DrawCase{"ZeroDrawsNothing", kCCProgressTimerTypeRadial, false, {1, 1}, 0, {}, {{8, 8}, {-8, -8}, {0, 20}}}),
     [](const auto& info) { return std::string(info.param.name); });

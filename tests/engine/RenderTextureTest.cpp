@@ -286,8 +286,10 @@ TEST_P(RenderTextureOnScreen, SpriteShowsThePictureUpright) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RenderTextureScaled,
-                         ::testing::Values(ScaleCase{1, kCCDirectorProjection2D}, ScaleCase{2, kCCDirectorProjection2D},
-                                           ScaleCase{1, kCCDirectorProjection3D}, ScaleCase{2, kCCDirectorProjection3D}),
+                         ::testing::Values(ScaleCase{1, kCCDirectorProjection2D},
+                                           ScaleCase{2, kCCDirectorProjection2D},
+                                           ScaleCase{1, kCCDirectorProjection3D},
+                                           ScaleCase{2, kCCDirectorProjection3D}),
                          [](const auto& info) {
                              return std::string(info.param.scale == 1 ? "Scale1" : "Scale2") +
                                     (info.param.projection == kCCDirectorProjection2D ? "Ortho" : "Perspective");
