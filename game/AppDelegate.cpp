@@ -1,38 +1,175 @@
 #include "AppDelegate.h"
 
 #include "CCDirector.h"
-#include "CCScene.h"
+#include "CCTexture2D.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "RootViewController.h"
+#include "SimpleAudioEngine.h"
+#include "assets/AssetManager.h"
+#include "data/UserData.h"
+#include "device/UIDevice.h"
 #include "device/UIScreen.h"
+#include "foundation/NSUserDefaults.h"
+#include "services/GameConfigParser.h"
+#include "services/MailingListManager.h"
+#include "services/VarnelConfigs.h"
+#include "services/VideoAdvertisementManager.h"
+#include "services/vnEventLogs.h"
+#include "services/vnFacebookManager.h"
+#include "services/vnFeaturedAppManager.h"
+#include "shell/GameConstants.h"
+#include "shell/GameHandler.h"
+#include "shell/SceneManager.h"
+
+AppDelegate::~AppDelegate() {
+    // Only while the director still has its view: after the end the GL display is gone.
+    CCDirector* director = CCDirector::existingDirector();
+    if (director && director->openGLView()) director->end();
+    CC_SAFE_RELEASE(window_);
+    CC_SAFE_RELEASE(viewController_);
+    CC_SAFE_RELEASE(videoAdMan_);
+}
+
+void AppDelegate::setWindow(UIWindow* window) { ns_assign(window_, window); }
+void AppDelegate::setViewController(RootViewController* controller) { ns_assign(viewController_, controller); }
+void AppDelegate::setVideoAdMan(VideoAdvertisementManager* manager) { ns_assign(videoAdMan_, manager); }
 
 bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
-    CGRect bounds = UIScreen::mainScreen().bounds();
-    window_ = new UIWindow(bounds);
-    EAGLView* view = EAGLView::viewWithFrame(bounds, kEAGLColorFormatRGB565, 0);
-    if (!view) return false;
-    window_->addSubview(view);
-
     CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(view);
-    director->enableRetinaDisplay(true);
+
+    UIWindow* window = new UIWindow(UIScreen::mainScreen().bounds());
+    setWindow(window);
+    window->release();
+
+    // Both return at once; the game runs on defaults until the replies come.
+    VarnelConfigs::sharedInstance()->downloadConfigsAsync(kGameBundleIdentifier);
+    GameConfigParser::sharedInstance()->downloadConfigFromServer();
+
+    auto* controller = new RootViewController();
+    if (controller->initWithNibName(nullptr, nullptr)) {
+        controller->setWantsFullScreenLayout(true);
+        setViewController(controller);
+    }
+    controller->release();
+
+    EAGLView* glView = EAGLView::viewWithFrame(window_->bounds(), kEAGLColorFormatRGB565, 0);
+    if (!glView || !viewController_) return false;  // no GL: nothing can be shown
+    director->setOpenGLView(glView);
+
+    if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPhone)
+        director->enableRetinaDisplay(true);
+
+    vnFacebookManager::sharedInstance()->startFacebookWithUrlSchemeSuffix(kFacebookUrlSchemeSuffix);
+
     director->setAnimationInterval(1.0 / 60);
-    director->setDisplayStats(app->launchOptions().stats);
-    // Until the game's scenes exist: the running director on an empty scene.
-    director->runWithScene(CCScene::node());
+    director->setDisplayStats(app ? app->launchOptions().stats : 0);
+
+    viewController_->setView(glView);
+    window_->setRootViewController(viewController_);
+    window_->addSubview(viewController_->view());
     window_->makeKeyAndVisible();
+
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
+
+    updateLaunchCounters();
+
+    GameHandler* root = GameHandler::sharedInstance();
+    root->initializeManagers();
+
+    auto* ads = new VideoAdvertisementManager();
+    if (ads->init()) {
+        setVideoAdMan(ads);
+        director->openGLView()->addSubview(ads->view());
+    }
+    ads->release();
+
+    // Defaults, not forced values: a player's choice in the options survives a restart.
+    NSUserDefaults::standardUserDefaults().registerDefaults(
+        {{kDefaultsSoundIsOn, PlistValue(true)}, {kDefaultsTransition, PlistValue(true)}});
+
+    root->sceneManager()->runWithSceneWithKey("LoadingScene");
+
+    vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance();
+    featured->setIsLandscapeOrientation(false);
+    featured->setIsAutoRotateEnabled(false);
+    featured->setAppId(kGameStoreIdentifier);
+
+    MailingListManager::initMngrForGameType(kMailingListGameType, kMailingListAppId);
     return true;
 }
 
+// "logCount" runs 1..100 and round again; the first-launch values are written
+// when it reads 0 (never set). The new-user event is asked for on the first two launches.
+void AppDelegate::updateLaunchCounters() {
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    int64_t logCount = defaults.integerForKey(kDefaultsLogCount);
+    if (logCount == 0) {
+        defaults.setInteger(1, kDefaultsSelectedIndex);
+        defaults.setBool(false, kDefaultsMailingForSubmitted);
+        defaults.setString("", kDefaultsFirstEmail);
+    }
+    defaults.setInteger(logCount == 100 ? 1 : logCount + 1, kDefaultsLogCount);
+
+    int64_t eventLogCounter = defaults.integerForKey(kDefaultsEventLogCounter);
+    if (eventLogCounter <= 1) {
+        vnEventLogs::sharedInstance()->logNewUser();
+        defaults.setInteger(eventLogCounter + 1, kDefaultsEventLogCounter);
+    }
+    defaults.synchronize();
+}
+
 void AppDelegate::applicationWillResignActive(UIApplication*) { CCDirector::sharedDirector()->pause(); }
+
 void AppDelegate::applicationDidBecomeActive(UIApplication*) { CCDirector::sharedDirector()->resume(); }
-void AppDelegate::applicationDidEnterBackground(UIApplication*) { CCDirector::sharedDirector()->stopAnimation(); }
-void AppDelegate::applicationWillEnterForeground(UIApplication*) { CCDirector::sharedDirector()->startAnimation(); }
-void AppDelegate::applicationDidReceiveMemoryWarning(UIApplication*) { CCDirector::sharedDirector()->purgeCachedData(); }
+
+void AppDelegate::applicationDidReceiveMemoryWarning(UIApplication*) {
+    CCDirector::sharedDirector()->purgeCachedData();
+}
+
+void AppDelegate::applicationDidReceiveLocalNotification(UIApplication* app, UILocalNotification* notification) {
+    UIApplicationState state = app ? app->applicationState() : UIApplicationStateActive;
+    if (state == UIApplicationStateInactive)
+        vnFeaturedAppManager::sharedInstance()->handleReceiveNotificationFromOutside(notification);
+    else if (state == UIApplicationStateActive)
+        vnFeaturedAppManager::sharedInstance()->handleReceivedNotification(notification);
+}
+
+void AppDelegate::applicationDidEnterBackground(UIApplication*) {
+    CCDirector::sharedDirector()->stopAnimation();
+    vnFeaturedAppManager::sharedInstance()->onNotificationDidEnterBackground();
+    AssetManager::removedAllUnused();
+    NSUserDefaults::standardUserDefaults().synchronize();
+}
+
+void AppDelegate::applicationWillEnterForeground(UIApplication*) {
+    CCDirector::sharedDirector()->startAnimation();
+    vnFeaturedAppManager::sharedInstance()->oNnotificationWillEnterForeground();
+}
+
+bool AppDelegate::applicationHandleOpenURL(UIApplication*, const std::string& url) {
+    return vnFacebookManager::sharedInstance()->handleOpenURL(url);
+}
+
+bool AppDelegate::applicationOpenURL(UIApplication*, const std::string& url, const std::string&, NSObject*) {
+    return vnFacebookManager::sharedInstance()->handleOpenURL(url);
+}
 
 void AppDelegate::applicationWillTerminate(UIApplication*) {
-    if (window_) {
-        for (UIView* v : std::vector<UIView*>(window_->subviews())) v->removeFromSuperview();
-    }
-    CCDirector::sharedDirector()->end();
+    // A save still being written would be lost with the process.
+    if (GameHandler* root = GameHandler::existingInstance())
+        if (UserData* user = root->userData()) user->finishPendingSaves();
+    NSUserDefaults::standardUserDefaults().synchronize();
+
+    CCDirector* director = CCDirector::sharedDirector();
+    if (UIView* glView = director->openGLView()) glView->removeFromSuperview();
+    CC_SAFE_RELEASE_NULL(viewController_);
     CC_SAFE_RELEASE_NULL(window_);
+    director->end();
+    // OpenAL must be closed before the process's exit handlers run.
+    SimpleAudioEngine::end();
+}
+
+void AppDelegate::applicationSignificantTimeChange(UIApplication*) {
+    CCDirector::sharedDirector()->setNextDeltaTimeZero(true);
 }

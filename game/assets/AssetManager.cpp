@@ -1,6 +1,7 @@
 #include "assets/AssetManager.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "CCProgressTimer.h"
@@ -16,6 +17,9 @@
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
+#include "image/ImageDecoder.h"
+#include "image/UIImage.h"
+#include "ui/UIImageView.h"
 
 namespace {
 
@@ -378,6 +382,26 @@ void AssetManager::addSpriteFramesFromPlistWithKey(const std::string& key) {
     if (!asset) return;
     std::string plist = replaceAll(asset->filePath(), "pvr.ccz", "plist");
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist);
+}
+
+UIImageView* AssetManager::getUIImageViewWithKey(const std::string& key) {
+    Asset* asset = assetForFactory(key, "getUIImageViewWithKey");
+    if (!asset) return nullptr;
+    ::CGImage pixels;
+    std::string error;
+    UIImage* image = nullptr;
+    if (ns::decodeImageFile(asset->filePath(), pixels, &error)) image = UIImage::imageWithCGImage(std::move(pixels));
+    if (!image) {
+        CCLOG("AssetManager: getUIImageViewWithKey: cannot load %s (%s)", asset->filePath().c_str(),
+              error.empty() ? "empty picture" : error.c_str());
+        return nullptr;
+    }
+    UIImageView* view = UIImageView::imageViewWithImage(image);
+    float scale = asset->scale();
+    CGSize size = image->size();
+    view->setFrame(CGRectMake(0, 0, size.width * scale, size.height * scale));
+    view->setContentMode(UIViewContentModeCenter);
+    return view;
 }
 
 void AssetManager::purgeAll() { CCTextureCache::sharedTextureCache()->removeAllTextures(); }

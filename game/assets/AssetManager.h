@@ -19,6 +19,7 @@
 class Asset;
 class CCProgressTimer;
 class CCSprite;
+class UIImageView;
 
 // Device classes.
 inline constexpr int32_t kAssetDeviceStandardPhone = 1;
@@ -85,6 +86,9 @@ public:
     static void addSpriteSheetWithKey(const std::string& key);
     // Loads the sheet's frames plist with the texture it names itself.
     static void addSpriteFramesFromPlistWithKey(const std::string& key);
+    // An image view of the asset's picture (autoreleased): frame (0, 0, picture
+    // size x asset scale), content mode centre. nullptr when the picture cannot be read.
+    static UIImageView* getUIImageViewWithKey(const std::string& key);
 
     static void purgeAll();
     static void removedAllUnused();

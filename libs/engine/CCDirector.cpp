@@ -238,6 +238,8 @@ void CCDirector::setOpenGLView(EAGLView* view) {
     if (!view || view == openGLView_) return;
     ns_assign(openGLView_, view);
     winSizeInPoints_ = winSizeInPixels_ = view->bounds().size;
+    // The view may bring a fresh context: the cached attribute flags describe the old one.
+    ccGLStateResetVertexAttribs();
     setGLDefaultValues();
     createFPSLabel();
 }

@@ -59,7 +59,8 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(grid_);
     CC_SAFE_RELEASE(shaderProgram_);
     if (children_) {
-        for (CCNode* child : children_->as<CCNode>()) child->parent_ = nullptr;
+        // Through the setter, so children that follow their parent hear of it.
+        for (CCNode* child : children_->as<CCNode>()) child->setParent(nullptr);
         children_->release();
     }
 }

@@ -56,7 +56,9 @@ public:
     CGPoint anchorPoint() const { return anchorPoint_; }
     virtual void setAnchorPoint(CGPoint p);
     CGPoint anchorPointInPoints() const { return anchorPointInPoints_; }
-    CGSize contentSize() const { return contentSize_; }
+    // Virtual so that nodes can answer a size of their own; the engine's
+    // drawing and layout code that needs the stored size reads contentSize_.
+    virtual CGSize contentSize() const { return contentSize_; }
     virtual void setContentSize(CGSize size);
     bool isRelativeAnchorPoint() const { return isRelativeAnchorPoint_; }
     virtual void setIsRelativeAnchorPoint(bool relative);
@@ -76,7 +78,8 @@ public:
     void* userData() const { return userData_; }
     void setUserData(void* d) { userData_ = d; }
     CCNode* parent() const { return parent_; }
-    void setParent(CCNode* p) { parent_ = p; }
+    // Virtual so that nodes can follow being added to and removed from a parent.
+    virtual void setParent(CCNode* p) { parent_ = p; }
     bool isRunning() const { return isRunning_; }
     uint32_t orderOfArrival() const { return orderOfArrival_; }
     void setOrderOfArrival(uint32_t o) { orderOfArrival_ = o; }

@@ -2,6 +2,7 @@
 // Shared by the label tests: a temporary bundle (the shaders plus the pictures
 // and font files a test writes), a headless view with the director attached,
 // one drawn frame read back from the colour buffer, and solid-colour pictures.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -82,20 +83,15 @@ private:
 };
 
 // A headless 320 x 480 view with the director attached, on a bundle of the test's own.
-class LabelDrawTest : public ::testing::Test {
+class LabelDrawTest : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
         NSRunLoop::mainRunLoop();  // this thread is the main thread
-        ns::setBundlePath(bundle.dir().string());
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        director = CCDirector::sharedDirector();
+        openView(false, bundle.dir().string());
     }
     void TearDown() override {
         CCLabelBMFont::purgeCachedData();
-        CCDirector::purgeSharedDirector();
+        closeView();
         CCTextureCache::purgeSharedTextureCache();
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         for (int i = 0; i < 3; ++i) NSRunLoop::mainRunLoop()->runOnce();
@@ -123,15 +119,6 @@ protected:
         readBack();
     }
 
-    // Reads the whole colour buffer (bottom row first).
-    void readBack() {
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
     ccColor3B at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
@@ -172,10 +159,6 @@ protected:
     TempBundle bundle;
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 }  // namespace labelfx

@@ -1,5 +1,6 @@
 // Colour and gradient layers drawn for real through the director on a
 // headless view and read back from the RGB565 colour buffer.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -26,19 +27,13 @@ struct Rgb {
 std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 }  // namespace
 
-class LayerDraw : public ::testing::Test {
+class LayerDraw : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
-        ns::setBundlePath(std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders");
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
+        openView();
     }
     void TearDown() override {
-        CCDirector::purgeSharedDirector();
+        closeView();
         pool.drain();
         ns::setBundlePath("");
     }
@@ -53,13 +48,7 @@ protected:
         director->runWithScene(scene);
         clock.advance(1.0 / 60);
         director->drawScene();
-
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        readBack();
     }
     // The pixel at (x, y) in pixels from the bottom left.
     Rgb at(int x, int y) const {
@@ -89,10 +78,6 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 class LayerDrawScaled : public LayerDraw, public ::testing::WithParamInterface<float> {};

@@ -1,6 +1,7 @@
 // The motion streak: storage sized by the fade time, which followed positions
 // become points, how points fade and move down, the texture coordinates of
 // both build modes, and the ribbon drawn for real on a headless view.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -33,21 +34,15 @@ std::string preconditionText(const std::function<void()>& f) {
 }
 }  // namespace
 
-class MotionStreak : public ::testing::Test {
+class MotionStreak : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
-        ns::setBundlePath(std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders");
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
+        openView();
         view->layoutIfNeeded();
         director->setProjection(kCCDirectorProjection2D);
     }
     void TearDown() override {
-        CCDirector::purgeSharedDirector();
+        closeView();
         pool.drain();
         ns::setBundlePath("");
     }
@@ -74,14 +69,6 @@ protected:
         return v;
     }
 
-    void readBack() {
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
     ccColor3B at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
@@ -93,10 +80,6 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 TEST_F(MotionStreak, StorageAndMinimumSegmentFollowTheArguments) {

@@ -1,6 +1,7 @@
 // Nodes drawn for real through the director on a headless view: solid quads
 // through the built-in position-colour program, read back from the RGB565
 // colour buffer to check where the transforms put them.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -72,32 +73,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 Quad* red(CGSize s) { return Quad::make(s, ccRED); }
 }  // namespace
 
-class NodeDrawBase : public ::testing::Test {
+class NodeDrawBase : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
-        ns::setBundlePath(std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders");
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
+        openView();
     }
     void TearDown() override {
-        CCDirector::purgeSharedDirector();
+        closeView();
         pool.drain();
         ns::setBundlePath("");
     }
 
-    // Reads the whole colour buffer (bottom row first).
-    void readBack() {
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
     ccColor3B at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
@@ -122,10 +108,6 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 class NodeDraw : public NodeDrawBase, public ::testing::WithParamInterface<Case> {};

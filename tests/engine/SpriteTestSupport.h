@@ -2,6 +2,7 @@
 // A headless GL view driven by the director, for the sprite, batch, atlas,
 // frame and animation tests: textures made from pixels or PNG files written
 // on the fly, scenes drawn for real and read back from the RGB565 buffer.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -86,18 +87,12 @@ struct LogCapture {
     ns::LogSink previous;
 };
 
-class SpriteGLTest : public ::testing::Test {
+class SpriteGLTest : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
         NSRunLoop::mainRunLoop();  // this thread is the main thread
-        ns::setBundlePath(std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders");
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
         CCConfiguration::purgeSharedConfiguration();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
+        openView();
 
         std::string tmpl = (std::filesystem::temp_directory_path() / "zc-sprites-XXXXXX").string();
         if (char* made = mkdtemp(tmpl.data())) dir = made;
@@ -109,7 +104,7 @@ protected:
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         for (int i = 0; i < 3; ++i) NSRunLoop::mainRunLoop()->runOnce();  // deferred texture deletions
-        CCDirector::purgeSharedDirector();
+        closeView();
         CCConfiguration::setGLExtensionsOverride(std::nullopt);
         CCConfiguration::purgeSharedConfiguration();
         ccContentScaleFactor = 1.0f;
@@ -155,14 +150,6 @@ protected:
         readBack();
     }
 
-    void readBack() {
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
 
     // The colour at a point in points (origin bottom left).
     RGBA at(float x, float y) const {
@@ -182,11 +169,7 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
     std::string dir;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
     bool laidOut = false;
 };
 

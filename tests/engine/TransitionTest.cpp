@@ -2,6 +2,7 @@
 // fixed frame step: the order of the scenes' lifecycle calls, the frame of the
 // hand-over, touch dispatch around it, where each transition starts and leaves
 // the two scenes, and pixels mid-way through the slide and the colour fade.
+#include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -94,16 +95,10 @@ constexpr float kDuration = 0.5f;   // 32 steps
 bool dispatching() { return CCTouchDispatcher::sharedDispatcher()->dispatchEvents(); }
 }  // namespace
 
-class Transition : public ::testing::Test {
+class Transition : public HeadlessDirectorTest {
 protected:
     void SetUp() override {
-        ns::setBundlePath(std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders");
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        ASSERT_NE(view, nullptr);
-        ccGLStateResetVertexAttribs();
-        CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
+        openView();
         view->layoutIfNeeded();
         CCTouchDispatcher::sharedDispatcher()->setDispatchEvents(true);
 
@@ -116,7 +111,7 @@ protected:
     }
     void TearDown() override {
         CCTransitionSceneOriented::setOrbitCameraMaker(nullptr);
-        CCDirector::purgeSharedDirector();
+        closeView();
         pool.drain();
         CCTouchDispatcher::sharedDispatcher()->setDispatchEvents(true);
         ns::setBundlePath("");
@@ -136,14 +131,6 @@ protected:
         return -1;
     }
 
-    void readBack() {
-        CGSize px = view->surfaceSize();
-        width = int(px.width);
-        height = int(px.height);
-        pixels.assign(size_t(width) * height * 4, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, view->renderer()->defaultFrameBuffer());
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
     ccColor3B at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
@@ -170,14 +157,10 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
     Log log;
     LogScene* a = nullptr;
     LogScene* b = nullptr;
     int frames = 0;
-    std::vector<uint8_t> pixels;
-    int width = 0, height = 0;
 };
 
 TEST_F(Transition, RefusesANilOrTheRunningSceneAndLeavesTouchesOn) {

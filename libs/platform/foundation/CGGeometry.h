@@ -28,6 +28,10 @@ inline constexpr CGSize CGSizeZero{};
 inline constexpr CGRect CGRectZero{};
 inline constexpr CGAffineTransform CGAffineTransformIdentity{};
 
+// The rectangle of no place: its origin lies at infinity.
+inline constexpr CGRect CGRectNull{{__builtin_inff(), __builtin_inff()}, {0, 0}};
+inline bool CGRectIsNull(const CGRect& r) { return std::isinf(r.origin.x) || std::isinf(r.origin.y); }
+
 inline bool CGPointEqualToPoint(CGPoint a, CGPoint b) { return a == b; }
 inline bool CGSizeEqualToSize(CGSize a, CGSize b) { return a == b; }
 inline bool CGRectEqualToRect(const CGRect& a, const CGRect& b) { return a == b; }

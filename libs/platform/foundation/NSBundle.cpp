@@ -1,8 +1,13 @@
 #include "foundation/NSBundle.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
 
+#include "device/UIDevice.h"
 #include "foundation/AppPaths.h"
+#include "foundation/PlistValue.h"
 
 namespace fs = std::filesystem;
 
@@ -21,4 +26,27 @@ std::string NSBundle::pathForResource(const std::string& name, const std::string
     p /= type.empty() ? name : name + "." + type;
     std::error_code ec;
     return fs::is_regular_file(p, ec) ? p.lexically_normal().string() : std::string{};
+}
+
+std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
+                                            const std::string& table) const {
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, std::string, std::string>, PlistValue> tables;
+    if (key.empty()) return value;
+
+    std::string bundle = bundlePath();
+    std::lock_guard lock(mutex);
+    for (const std::string& language : {ns::preferredLanguage(), std::string("en")}) {
+        auto slot = std::make_tuple(bundle, language, table);
+        auto it = tables.find(slot);
+        if (it == tables.end()) {
+            PlistValue read;
+            std::string path = pathForResource(table, "strings", language + ".lproj");
+            if (!path.empty()) read = PlistValue::readFile(path);
+            it = tables.emplace(slot, read.isDict() ? read : PlistValue()).first;
+        }
+        const PlistValue& text = it->second[key];
+        if (text.isString() && !text.asString().empty()) return text.asString();
+    }
+    return value.empty() ? key : value;
 }

@@ -12,4 +12,10 @@ public:
     // `directory` is a folder inside the bundle ("" for the top).
     std::string pathForResource(const std::string& name, const std::string& type,
                                 const std::string& directory = "") const;
+
+    // The text of `key` in "<table>.strings" of the preferred language's
+    // ".lproj" folder, else of "en"; `value` when neither has it, or the key
+    // itself when `value` is empty. Thread-safe (tables are read once).
+    std::string localizedStringForKey(const std::string& key, const std::string& value = "",
+                                      const std::string& table = "Localizable") const;
 };

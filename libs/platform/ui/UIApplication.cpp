@@ -46,10 +46,23 @@ LaunchOptions LaunchOptions::parse(int argc, char** argv, std::string* error) {
             const char* v = next("--screenshot");
             if (!v) return o;
             o.screenshot = v;
+        } else if (a == "--script") {
+            const char* v = next("--script");
+            if (!v) return o;
+            o.script = v;
+            if (o.script.empty()) *error = "--script needs a file";
+        } else if (a == "--out") {
+            const char* v = next("--out");
+            if (!v) return o;
+            o.out = v;
+            if (o.out.empty()) *error = "--out needs a folder";
         } else {
             *error = "unknown option " + a;
         }
+        if (!error->empty()) return o;
     }
+    if (!o.script.empty() && o.frames > 0) *error = "--frames cannot be used with --script (the script ends the run)";
+    else if (o.script.empty() && !o.out.empty()) *error = "--out needs --script";
     return o;
 }
 
@@ -59,7 +72,11 @@ UIApplication* UIApplication::sharedApplication() {
 }
 
 void UIApplication::setKeyWindow(UIWindow* w) {
+    if (w && w == keyWindow_ && touches_) return;  // touches under way stay
     ns_assign(keyWindow_, w);
+    touches_.reset();
+    if (!w) return;
+    // Headless the window is as large as the screen in points, so events map 1:1 onto points.
     touches_ = std::make_unique<TouchInput>(w);
     int pw = 0, ph = 0;
     windowPixelSize(&pw, &ph);
@@ -78,8 +95,16 @@ void UIApplication::windowPixelSize(int* w, int* h) const {
 }
 
 bool UIApplication::start(const LaunchOptions& options, UIApplicationDelegate* delegate) {
+    if (started_) {
+        NSLog("UIApplication: already started");
+        return false;
+    }
     options_ = options;
     delegate_ = delegate;
+    quit_ = false;
+    active_ = false;
+    state_ = UIApplicationStateInactive;
+    refreshes_ = 0;
     ns::setMainThread();
     if (options.headless) {
         fakeClock_ = std::make_unique<ns::FakeClock>();
@@ -119,6 +144,7 @@ bool UIApplication::start(const LaunchOptions& options, UIApplicationDelegate* d
         if (!delegate_->applicationDidFinishLaunching(this)) return false;
     }
     active_ = true;
+    state_ = UIApplicationStateActive;
     delegate_->applicationDidBecomeActive(this);
     return true;
 }
@@ -126,32 +152,56 @@ bool UIApplication::start(const LaunchOptions& options, UIApplicationDelegate* d
 void UIApplication::handleEvents(double now) {
     if (options_.headless) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (touches_ && touches_->handleEvent(e, now)) continue;
-        switch (e.type) {
-            case SDL_QUIT: quit_ = true; break;
-            case SDL_APP_LOWMEMORY: delegate_->applicationDidReceiveMemoryWarning(this); break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                        if (touches_) touches_->cancelAll(now);
-                        if (active_) { active_ = false; delegate_->applicationWillResignActive(this); }
-                        break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        if (!active_) { active_ = true; delegate_->applicationDidBecomeActive(this); }
-                        break;
-                    case SDL_WINDOWEVENT_MINIMIZED: delegate_->applicationDidEnterBackground(this); break;
-                    case SDL_WINDOWEVENT_RESTORED: delegate_->applicationWillEnterForeground(this); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        if (touches_) {
-                            int w = 0, h = 0;
-                            windowPixelSize(&w, &h);
-                            touches_->setWindowSize(w, h);
-                        }
-                        break;
-                }
-                break;
-        }
+    while (SDL_PollEvent(&e)) handleEvent(e, now);
+}
+
+void UIApplication::sendEvent(const SDL_Event& e) {
+    if (!started_) return;
+    NSAutoreleasePool pool;
+    handleEvent(e, ns::Clock::current().now());
+}
+
+void UIApplication::handleEvent(const SDL_Event& e, double now) {
+    if (touches_ && touches_->handleEvent(e, now)) return;
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_APP_LOWMEMORY: delegate_->applicationDidReceiveMemoryWarning(this); break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (touches_) touches_->cancelAll(now);
+                    if (active_) {
+                        active_ = false;
+                        state_ = UIApplicationStateInactive;
+                        delegate_->applicationWillResignActive(this);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (!active_) {
+                        active_ = true;
+                        state_ = UIApplicationStateActive;
+                        delegate_->applicationDidBecomeActive(this);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    state_ = UIApplicationStateBackground;
+                    delegate_->applicationDidEnterBackground(this);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (state_ == UIApplicationStateBackground) {
+                        state_ = UIApplicationStateInactive;
+                        delegate_->applicationWillEnterForeground(this);
+                    }
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (touches_) {
+                        int w = 0, h = 0;
+                        windowPixelSize(&w, &h);
+                        touches_->setWindowSize(w, h);
+                    }
+                    break;
+            }
+            break;
     }
 }
 
@@ -159,13 +209,25 @@ void UIApplication::runPass() {
     NSAutoreleasePool pool;
     double now = ns::Clock::current().now();
     handleEvents(now);
+    UIView::stepAnimations();
     if (keyWindow_) keyWindow_->layoutIfNeeded();
     if (now >= nextRefresh_) {
+        ++refreshes_;
         CADisplayLink::refreshAll(now);
         nextRefresh_ += CADisplayLink::kRefreshPeriod;
         if (nextRefresh_ < now) nextRefresh_ = now + CADisplayLink::kRefreshPeriod;
     }
     NSRunLoop::mainRunLoop()->runOnce();
+}
+
+void UIApplication::waitForNextPass() {
+    if (fakeClock_) {
+        fakeClock_->set(std::max(fakeClock_->now(), nextRefresh_));
+        return;
+    }
+    double now = ns::Clock::current().now();
+    double wake = std::min(nextRefresh_, NSRunLoop::mainRunLoop()->nextFireDate());
+    if (wake > now) NSRunLoop::mainRunLoop()->waitForWork(std::min(wake - now, 0.1));
 }
 
 int UIApplication::run(const LaunchOptions& options, UIApplicationDelegate* delegate) {
@@ -174,20 +236,22 @@ int UIApplication::run(const LaunchOptions& options, UIApplicationDelegate* dele
         return 1;
     }
     GLDisplay& display = GLDisplay::shared();
+    long firstFrame = display.framesPresented();
     long passesLeft = options.frames > 0 ? options.frames * 60 + 600 : -1;  // stops a run that draws nothing
     while (!quit_) {
         runPass();
-        if (options.frames > 0 && (display.framesPresented() >= options.frames || --passesLeft <= 0)) break;
-        if (fakeClock_) {
-            fakeClock_->set(std::max(fakeClock_->now(), nextRefresh_));
-        } else {
-            double now = ns::Clock::current().now();
-            double wake = std::min(nextRefresh_, NSRunLoop::mainRunLoop()->nextFireDate());
-            if (wake > now) NSRunLoop::mainRunLoop()->waitForWork(std::min(wake - now, 0.1));
-        }
+        if (options.frames > 0 &&
+            (display.framesPresented() - firstFrame >= options.frames || --passesLeft <= 0))
+            break;
+        waitForNextPass();
     }
-    bool shotOk = options.screenshot.empty() || writeScreenshot();
-    delegate_->applicationWillTerminate(this);
+    return finish();
+}
+
+int UIApplication::finish() {
+    if (!started_) return 1;
+    bool shotOk = options_.screenshot.empty() || writeScreenshot();
+    if (delegate_) delegate_->applicationWillTerminate(this);
     shutdown();
     return shotOk ? 0 : 1;
 }
@@ -209,17 +273,21 @@ bool UIApplication::writeScreenshot() {
 void UIApplication::shutdown() {
     touches_.reset();
     CC_SAFE_RELEASE_NULL(keyWindow_);
-    if (!started_) return;
+    bool wasStarted = started_;
     started_ = false;
-    {
+    delegate_ = nullptr;
+    active_ = false;
+    state_ = UIApplicationStateInactive;
+    if (wasStarted) {
         NSAutoreleasePool pool;
         NSRunLoop::mainRunLoop()->runOnce();
     }
+    // Also after a start that failed half-way: the fake clock must not outlive the run.
     if (fakeClock_) {
         ns::Clock::setCurrent(nullptr);
         fakeClock_.reset();
     }
-    if (!options_.headless) {
+    if (wasStarted && !options_.headless) {
         SDL_Window* w = GLDisplay::shared().window();
         GLDisplay::shared().close();
         if (w) SDL_DestroyWindow(w);

@@ -5,15 +5,13 @@
 UITouch::UITouch(UIView* view, CGPoint windowLocation, double timestamp)
     : view_(view), location_(windowLocation), previous_(windowLocation), timestamp_(timestamp) {}
 
+// Window points to the view's own points (its transforms included).
 CGPoint UITouch::locationInView(const UIView* view) const {
-    // Window points to the view's own points.
-    CGPoint origin = view ? view->convertPointToView(CGPointZero, nullptr) : CGPointZero;
-    return {location_.x - origin.x, location_.y - origin.y};
+    return view ? view->convertPointFromView(location_, nullptr) : location_;
 }
 
 CGPoint UITouch::previousLocationInView(const UIView* view) const {
-    CGPoint origin = view ? view->convertPointToView(CGPointZero, nullptr) : CGPointZero;
-    return {previous_.x - origin.x, previous_.y - origin.y};
+    return view ? view->convertPointFromView(previous_, nullptr) : previous_;
 }
 
 void UITouch::moveTo(CGPoint windowLocation, double timestamp, UITouchPhase phase) {

@@ -6,6 +6,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "Platforms/Linux/UIKitOverlay.h"
 #include "ccMacros.h"
 #include "foundation/NSRunLoop.h"
 
@@ -81,6 +82,8 @@ void EAGLView::layoutSubviews() {
 }
 
 void EAGLView::swapBuffers() {
+    // The UIKit views go over the finished frame.
+    UIKitOverlay::drawOver(this);
     // Multisampling is off, so there is nothing to resolve; only the depth attachment is discarded.
     if (discardFramebufferSupported_ && depthFormat_) {
         static auto discard =

@@ -1,0 +1,484 @@
+#include "harness/GameHarness.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "CCShaderCache.h"
+#include "Platforms/Linux/EAGLView.h"
+#include "assets/AssetManager.h"
+#include "ccGLStateCache.h"
+#include "data/DeviceRecognizer.h"
+#include "foundation/AppPaths.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
+#include "gl/EAGLContext.h"
+#include "gl/GLDisplay.h"
+#include "image/PngWriter.h"
+#include "services/ServiceCallLog.h"
+#include "shell/GameHandler.h"
+#include "shell/SceneManager.h"
+#include "touch/TouchHandler.h"
+#include "ui/CADisplayLink.h"
+#include "ui/UIAlertView.h"
+#include "ui/UITextInput.h"
+
+
+namespace fs = std::filesystem;
+
+namespace harness {
+namespace {
+
+UIApplication* app() { return UIApplication::sharedApplication(); }
+
+// Byte length of the UTF-8 sequence starting with `lead`.
+size_t sequenceLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+}
+
+}  // namespace
+
+GameHarness::GameHarness() = default;
+
+GameHarness::~GameHarness() { stop(); }
+
+bool GameHarness::fail(const std::string& message) {
+    lastError_ = message;
+    return false;
+}
+
+void GameHarness::resetSingletons() {
+    TouchHandler::purgeSharedInstance();  // while its scheduler still exists
+    // The director next: it may hold one of the game's scenes.
+    CCDirector::purgeSharedDirector();
+    GameHandler::purgeSharedInstance();
+    AssetManager::purgeSharedInstance();
+    DeviceRecognizer::purgeSharedInstance();
+    purgeServiceStandIns();
+    // The next run draws on a new context: no programs of the old one, and
+    // every array disabled, whatever the state cache still believes.
+    CCShaderCache::purgeSharedShaderCache();
+    ccGLStateResetVertexAttribs();
+    ccContentScaleFactor = 1.0f;
+    CADisplayLink::setTrackingMode(false);
+}
+
+bool GameHarness::start(const std::string& device, const std::string& home) {
+    HarnessOptions o;
+    o.device = device;
+    o.home = home;
+    return start(o);
+}
+
+bool GameHarness::start(const HarnessOptions& o) {
+    if (running_) return fail("the game is already running");
+    if (app()->isStarted()) return fail("another run of the application is under way");
+    lastError_.clear();
+
+    std::optional<DeviceProfile> profile =
+        o.device.empty() ? DeviceProfile::fromEnvironment() : DeviceProfile::preset(o.device);
+    if (!profile) return fail("unknown device \"" + o.device + "\" (phone, phone-hd or tablet)");
+
+    std::string home = o.home;
+    bool owns = false;
+    if (home.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "zc-harness-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return fail("cannot make a temporary home: " + std::string(std::strerror(errno)));
+        home = tmpl;
+        owns = true;
+    } else {
+        std::error_code ec;
+        fs::create_directories(home, ec);
+        if (!fs::is_directory(home)) return fail("cannot use \"" + home + "\" as the home");
+    }
+
+    // Whatever an earlier run (or another test) left must not leak into this
+    // launch; what it still had to write goes to its own home.
+    resetSingletons();
+    NSRunLoop::mainRunLoop()->cancelAll();
+    NSUserDefaults::resetStandardUserDefaults();
+
+    savedProfile_ = DeviceProfile::current();
+    savedHome_ = ns::appHomePath();
+    DeviceProfile::set(*profile);
+    ns::setAppHomePath(home);
+    home_ = home;
+    ownsHome_ = owns;
+    touching_ = false;
+
+    LaunchOptions launch;
+    launch.headless = o.headless;
+    launch.stats = o.stats;
+    launch.screenshot = o.screenshot;
+    delegate_ = std::make_unique<AppDelegate>();
+    presentedAtStart_ = GLDisplay::shared().framesPresented();
+    running_ = true;
+    if (!app()->start(launch, delegate_.get())) {
+        app()->shutdown();
+        running_ = false;
+        teardown();
+        return fail("the game did not launch");
+    }
+    return true;
+}
+
+int GameHarness::stop() {
+    if (!running_) return 0;
+    if (touching_) touchUp(lastTouch_);
+    UITextInput::resignCurrentFirstResponder();
+    // A shown alert keeps itself alive; it must not outlive the game its delegate belongs to.
+    for (UIAlertView* alert : std::vector<UIAlertView*>(UIAlertView::visibleAlerts()))
+        alert->dismissWithClickedButtonIndex(std::max(alert->cancelButtonIndex(), 0), false);
+    int status = app()->isStarted() ? app()->finish() : 0;
+    running_ = false;
+    teardown();
+    return status;
+}
+
+void GameHarness::teardown() {
+    resetSingletons();
+    NSRunLoop::mainRunLoop()->cancelAll();
+    // Written into this run's home before the home goes.
+    NSUserDefaults::resetStandardUserDefaults();
+    delegate_.reset();
+    if (savedProfile_) DeviceProfile::set(*savedProfile_);
+    savedProfile_.reset();
+    ns::setAppHomePath("");
+    if (ns::appHomePath() != savedHome_) ns::setAppHomePath(savedHome_);
+    if (ownsHome_) {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    ownsHome_ = false;
+    touching_ = false;
+}
+
+CGSize GameHarness::windowSize() const {
+    UIWindow* w = app()->keyWindow();
+    return w ? w->bounds().size : CGSizeZero;
+}
+
+long GameHarness::frameCount() const { return running_ ? app()->refreshCount() : 0; }
+
+bool GameHarness::step(long frames) {
+    if (!running_) return fail("the game is not running");
+    if (frames < 0) return fail("a negative number of frames");
+    long target = app()->refreshCount() + frames;
+    while (app()->refreshCount() < target) {
+        if (app()->isTerminating()) return fail("the game quit");
+        app()->runPass();
+        app()->waitForNextPass();
+    }
+    return true;
+}
+
+bool GameHarness::wait(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxScriptWaitSeconds)
+        return fail("seconds must be between 0 and " + std::to_string(long(kMaxScriptWaitSeconds)));
+    return step(std::lround(seconds * kFramesPerSecond));
+}
+
+bool GameHarness::toWindow(CGPoint p, int* x, int* y) {
+    if (!running_) return fail("the game is not running");
+    UIWindow* w = app()->keyWindow();
+    if (!w) return fail("the game has no window yet");
+    CGSize size = w->bounds().size;
+    if (!(p.x >= 0 && p.y >= 0 && p.x < size.width && p.y < size.height)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "(%g, %g) is outside the window (%g x %g points)", p.x, p.y, size.width,
+                      size.height);
+        return fail(text);
+    }
+    // Headless the window's units are its points; with a window they may be scaled.
+    int pw = 0, ph = 0;
+    app()->windowPixelSize(&pw, &ph);
+    *x = std::clamp(int(std::lround(p.x * pw / size.width)), 0, std::max(pw - 1, 0));
+    *y = std::clamp(int(std::lround(p.y * ph / size.height)), 0, std::max(ph - 1, 0));
+    return true;
+}
+
+bool GameHarness::mouse(Uint32 type, CGPoint p) {
+    int x = 0, y = 0;
+    if (!toWindow(p, &x, &y)) return false;
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.xrel = x - int(std::lround(lastTouch_.x));
+        e.motion.yrel = y - int(std::lround(lastTouch_.y));
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+    }
+    app()->sendEvent(e);
+    lastTouch_ = p;
+    return true;
+}
+
+bool GameHarness::touchDown(CGPoint p) {
+    if (touching_) return fail("a touch is already down");
+    if (!mouse(SDL_MOUSEBUTTONDOWN, p)) return false;
+    touching_ = true;
+    return true;
+}
+
+bool GameHarness::touchMove(CGPoint p) {
+    if (!touching_) return fail("no touch is down");
+    return mouse(SDL_MOUSEMOTION, p);
+}
+
+bool GameHarness::touchUp(CGPoint p) {
+    if (!touching_) return fail("no touch is down");
+    if (!mouse(SDL_MOUSEBUTTONUP, p)) return false;
+    touching_ = false;
+    return true;
+}
+
+bool GameHarness::tap(CGPoint p) { return touchDown(p) && step(1) && touchUp(p) && step(1); }
+
+bool GameHarness::drag(CGPoint from, CGPoint to, double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxScriptWaitSeconds)
+        return fail("seconds must be between 0 and " + std::to_string(long(kMaxScriptWaitSeconds)));
+    int x = 0, y = 0;
+    if (!toWindow(to, &x, &y)) return false;  // refused before anything is sent
+    if (!touchDown(from)) return false;
+    long moves = std::max(1L, long(std::lround(seconds * kFramesPerSecond)));
+    for (long i = 1; i <= moves; ++i) {
+        float k = float(i) / float(moves);
+        CGPoint p = CGPointMake(from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k);
+        if (!step(1) || !touchMove(p)) return false;
+    }
+    return touchUp(to) && step(1);
+}
+
+bool GameHarness::key(const std::string& name) {
+    if (!running_) return fail("the game is not running");
+    int code = 0, scan = 0;
+    if (!scriptKeyCode(name, &code, &scan)) return fail("unknown key \"" + name + "\" (return, backspace or escape)");
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = code;
+        e.key.keysym.scancode = SDL_Scancode(scan);
+        app()->sendEvent(e);
+    }
+    return step(1);
+}
+
+bool GameHarness::type(const std::string& text) {
+    if (!running_) return fail("the game is not running");
+    if (!isValidUtf8(text)) return fail("the text to type is not UTF-8");
+    // SDL carries text in pieces of at most 31 bytes, never splitting a character.
+    constexpr size_t kPiece = SDL_TEXTINPUTEVENT_TEXT_SIZE - 1;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t n = 0;
+        while (i + n < text.size()) {
+            size_t len = sequenceLength(static_cast<unsigned char>(text[i + n]));
+            if (n + len > kPiece) break;
+            n += len;
+        }
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::memcpy(e.text.text, text.data() + i, n);
+        e.text.text[n] = '\0';
+        app()->sendEvent(e);
+        i += n;
+    }
+    return step(1);
+}
+
+void GameHarness::sendEvent(const SDL_Event& event) {
+    if (running_) app()->sendEvent(event);
+}
+
+int GameHarness::visibleAlertCount() const { return int(UIAlertView::visibleAlerts().size()); }
+
+bool GameHarness::answerAlert(int buttonIndex) {
+    if (!running_) return fail("the game is not running");
+    const std::vector<UIAlertView*>& alerts = UIAlertView::visibleAlerts();
+    if (alerts.empty()) return fail("no alert is showing");
+    UIAlertView* alert = alerts.back();
+    if (buttonIndex < 0 || buttonIndex >= alert->numberOfButtons())
+        return fail("the alert has no button " + std::to_string(buttonIndex) + " (it has " +
+                    std::to_string(alert->numberOfButtons()) + ")");
+    bool clicked = false;
+    {
+        NSAutoreleasePool pool;
+        alert->retain();  // its delegate may let go of it
+        clicked = alert->clickButtonAtIndex(buttonIndex);
+        alert->release();
+    }
+    if (!clicked) return fail("the alert did not take button " + std::to_string(buttonIndex));
+    return step(1);
+}
+
+bool GameHarness::capturePixels(CapturedFrame* frame) {
+    if (!running_) return fail("the game is not running");
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+    GLDisplay& display = GLDisplay::shared();
+    // The display still knows the last frame of an earlier run.
+    if (display.framesPresented() == presentedAtStart_) return fail("no frame has been drawn yet");
+    bool ok = display.readLastFrame(rgba, &w, &h);
+    if (!ok) {
+        // The frame is read on the context that drew it.
+        CCDirector* director = CCDirector::existingDirector();
+        if (director && director->openGLView() && EAGLContext::setCurrentContext(director->openGLView()->context()))
+            ok = display.readLastFrame(rgba, &w, &h);
+    }
+    if (!ok) return fail("no frame has been drawn yet");
+    frame->width = w;
+    frame->height = h;
+    frame->rgba.resize(rgba.size());
+    size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&frame->rgba[size_t(y) * row], &rgba[size_t(h - 1 - y) * row], row);
+    return true;
+}
+
+bool GameHarness::captureFrame(const std::string& pngPath) {
+    CapturedFrame frame;
+    if (!capturePixels(&frame)) return false;
+    if (!ns::writePNG(pngPath, frame.width, frame.height, frame.rgba.data()))
+        return fail("cannot write " + pngPath);
+    return true;
+}
+
+std::string GameHarness::currentSceneKey() const {
+    GameHandler* root = GameHandler::existingInstance();
+    SceneManager* scenes = root ? root->sceneManager() : nullptr;
+    return scenes ? scenes->currentScene() : std::string();
+}
+
+bool GameHarness::resolveOutputPath(const std::string& outDir, const std::string& relative, std::string* path) {
+    std::string why;
+    if (!isSafeOutputPath(relative, &why)) return fail(why);
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(outDir.empty() ? fs::path(".") : fs::path(outDir), ec);
+    if (ec) return fail("cannot use the output folder \"" + outDir + "\"");
+    // Links already in the folder are followed before anything is made, so none leads out of it.
+    fs::path target = fs::weakly_canonical(base / relative, ec);
+    if (ec) return fail("cannot resolve \"" + relative + "\"");
+    auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+    if (b != base.end() || t == target.end()) return fail("\"" + relative + "\" leaves the output folder");
+    fs::create_directories(target.parent_path(), ec);
+    if (!fs::is_directory(target.parent_path())) return fail("cannot make the folder of \"" + relative + "\"");
+    *path = target.string();
+    return true;
+}
+
+bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) {
+    switch (c.op) {
+        case ScriptOp::Wait: return wait(c.seconds);
+        case ScriptOp::Frames: return step(c.count);
+        case ScriptOp::Tap: return tap(c.from);
+        case ScriptOp::Drag: return drag(c.from, c.to, c.seconds);
+        case ScriptOp::Alert: return answerAlert(int(c.count));
+        case ScriptOp::Key: return key(c.text);
+        case ScriptOp::Type: return type(c.text);
+        case ScriptOp::Shot: {
+            std::string path;
+            return resolveOutputPath(outDir, c.text, &path) && captureFrame(path);
+        }
+        case ScriptOp::ExpectScene: {
+            std::string scene = currentSceneKey();
+            if (scene != c.text) return fail("the scene is \"" + scene + "\", not \"" + c.text + "\"");
+            return true;
+        }
+    }
+    return fail("unknown command");
+}
+
+bool GameHarness::runCommands(const std::vector<ScriptCommand>& commands, const std::string& outDir,
+                              ScriptError* error) {
+    ScriptError none;
+    if (!error) error = &none;
+    if (!running_) {
+        *error = {0, "the game is not running"};
+        return false;
+    }
+    bool shots = std::any_of(commands.begin(), commands.end(),
+                             [](const ScriptCommand& c) { return c.op == ScriptOp::Shot; });
+    if (shots && !outDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(outDir, ec);
+        if (!fs::is_directory(outDir)) {
+            *error = {0, "cannot make the output folder \"" + outDir + "\""};
+            return false;
+        }
+    }
+    for (const ScriptCommand& c : commands) {
+        if (!runCommand(c, outDir)) {
+            *error = {c.line, lastError_};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameHarness::runScript(const std::string& text, const std::string& outDir, ScriptError* error) {
+    std::vector<ScriptCommand> commands;
+    ScriptError parseError;
+    if (!parseScript(text, &commands, &parseError)) {
+        lastError_ = parseError.message;
+        if (error) *error = parseError;
+        return false;
+    }
+    return runCommands(commands, outDir, error);
+}
+
+int GameHarness::runCommandLine(const LaunchOptions& options) {
+    const std::string& file = options.script;
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary);
+    if (!fs::is_regular_file(file, ec) || !in) {
+        std::fprintf(stderr, "cookie: cannot read the script %s\n", file.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto report = [&](const ScriptError& e) {
+        if (e.line > 0) std::fprintf(stderr, "cookie: %s:%d: %s\n", file.c_str(), e.line, e.message.c_str());
+        else std::fprintf(stderr, "cookie: %s: %s\n", file.c_str(), e.message.c_str());
+    };
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    if (!parseScript(text.str(), &commands, &error)) {
+        report(error);
+        return 1;
+    }
+
+    HarnessOptions o;
+    o.headless = options.headless;
+    o.stats = options.stats;
+    o.screenshot = options.screenshot;
+    // A replay starts from a fresh home unless the environment names one.
+    if (const char* home = std::getenv("ZC_APP_HOME"); home && *home) o.home = home;
+    GameHarness game;
+    if (!game.start(o)) {
+        std::fprintf(stderr, "cookie: %s\n", game.lastError().c_str());
+        return 1;
+    }
+    bool ok = game.runCommands(commands, options.out, &error);
+    if (!ok) report(error);
+    int status = game.stop();
+    return ok ? status : 1;
+}
+
+}  // namespace harness

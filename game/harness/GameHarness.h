@@ -1,0 +1,136 @@
+#pragma once
+// Runs the whole game for tests and replays: headless by default, on a chosen
+// device profile and application home, frame by frame on the application's
+// fake clock, with touches, keys and text made up as SDL events, alerts
+// answered and frames read back.
+//
+//   harness::GameHarness game;
+//   ASSERT_TRUE(game.start("phone"));
+//   game.wait(4.0);
+//   game.tap(CGPointMake(160, 240));
+//   game.captureFrame(dir + "/after-tap.png");
+//   game.stop();
+//
+// One game runs at a time (the application and the engine are singletons);
+// start and stop may be repeated in one process. Positions are in the key
+// window's points, origin top left.
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/DeviceProfile.h"
+#include "foundation/CGGeometry.h"
+#include "harness/HarnessScript.h"
+#include "ui/UIApplication.h"
+
+namespace harness {
+
+struct HarnessOptions {
+    std::string device;  // "phone", "phone-hd" or "tablet"; empty: as ZC_DEVICE says
+    std::string home;    // application home; empty: a fresh temporary folder, removed at stop
+    bool headless = true;
+    int stats = 0;       // frame statistics, as --stats
+    std::string screenshot;  // written at stop, as --screenshot
+};
+
+// A frame read back: RGBA, top row first.
+struct CapturedFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* pixel(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+class GameHarness {
+public:
+    GameHarness();
+    ~GameHarness();  // stops a running game
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    // Launches the game; false (see lastError) when it cannot. The first frame is not drawn yet.
+    bool start(const std::string& device = "", const std::string& home = "");
+    bool start(const HarnessOptions& options);
+    // Terminates the game, resets the engine's and the game's singletons, and
+    // puts the device profile and the home back. Answers the application's
+    // exit status (non-zero when the screenshot asked for failed).
+    int stop();
+    bool isRunning() const { return running_; }
+    const std::string& lastError() const { return lastError_; }
+    // The application home of this run.
+    const std::string& homePath() const { return home_; }
+    // The key window's size in points (zero before it exists).
+    CGSize windowSize() const;
+
+    // --- time: one frame is one screen refresh, 1/60 s of clock time
+    // False when the game quit before the frames had passed.
+    bool step(long frames = 1);
+    bool wait(double seconds);
+    // Refreshes since start.
+    long frameCount() const;
+
+    // --- input (each answers false with lastError when refused)
+    // Down, a frame, up, a frame.
+    bool tap(CGPoint p);
+    // Down, then one move per frame along the line for `seconds` (at least one
+    // move), up at the end point and a frame.
+    bool drag(CGPoint from, CGPoint to, double seconds);
+    // The single finger's phases, without frames in between.
+    bool touchDown(CGPoint p);
+    bool touchMove(CGPoint p);
+    bool touchUp(CGPoint p);
+    // "return", "backspace" or "escape": pressed and released, then a frame.
+    bool key(const std::string& name);
+    // The text as typed (UTF-8), then a frame.
+    bool type(const std::string& text);
+    // Anything else, straight to the application.
+    void sendEvent(const SDL_Event& event);
+
+    // --- alerts
+    int visibleAlertCount() const;
+    // Presses the button of the newest visible alert, then a frame.
+    bool answerAlert(int buttonIndex);
+
+    // --- frames
+    // The last presented frame (views over the GL frame included).
+    bool capturePixels(CapturedFrame* frame);
+    bool captureFrame(const std::string& pngPath);
+
+    // --- the game
+    // The scene manager's current scene key ("" before there is one).
+    std::string currentSceneKey() const;
+
+    // --- scripts (see HarnessScript.h); pictures go under `outDir`
+    bool runScript(const std::string& text, const std::string& outDir, ScriptError* error = nullptr);
+    bool runCommands(const std::vector<ScriptCommand>& commands, const std::string& outDir,
+                     ScriptError* error = nullptr);
+
+    // `./play --script FILE [--out DIR]`: launches, replays, stops. Answers the exit status;
+    // errors go to stderr with the script's name and line.
+    static int runCommandLine(const LaunchOptions& options);
+
+private:
+    bool fail(const std::string& message);
+    bool toWindow(CGPoint p, int* x, int* y);
+    bool mouse(Uint32 type, CGPoint p);
+    bool runCommand(const ScriptCommand& c, const std::string& outDir);
+    bool resolveOutputPath(const std::string& outDir, const std::string& relative, std::string* path);
+    void teardown();
+    static void resetSingletons();
+
+    std::unique_ptr<UIApplicationDelegate> delegate_;
+    std::optional<DeviceProfile> savedProfile_;
+    std::string home_;
+    std::string savedHome_;
+    bool ownsHome_ = false;
+    bool running_ = false;
+    bool touching_ = false;
+    long presentedAtStart_ = 0;
+    CGPoint lastTouch_{};
+    std::string lastError_;
+};
+
+}  // namespace harness

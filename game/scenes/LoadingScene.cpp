@@ -1,0 +1,2 @@
+#include "scenes/LoadingScene.h"
+

@@ -1,0 +1,3 @@
+#include "scenes/OptionScene.h"
+
+void OptionScene::setNetworkManager(NetworkManager* manager) { storeNetworkManager(manager); }

@@ -1,0 +1,2 @@
+#include "scenes/TwitterIOS5Scene.h"
+

@@ -1,0 +1,3 @@
+#include "scenes/TwitterScene.h"
+
+void TwitterScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }

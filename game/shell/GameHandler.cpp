@@ -1,0 +1,106 @@
+#include "shell/GameHandler.h"
+
+#include "SimpleAudioEngine.h"
+#include "assets/AssetManager.h"
+#include "data/CookiesConfig.h"
+#include "data/UserData.h"
+#include "model/CookieFoodGenerator.h"
+#include "model/Food.h"
+#include "net/NetworkManager.h"
+#include "shell/CookieSceneGenerator.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/TouchHandler.h"
+
+namespace {
+GameHandler* gShared = nullptr;
+
+// new + init; null when init refuses.
+template <class T> T* made() {
+    T* o = new T();
+    if (!o->init()) {
+        o->release();
+        return nullptr;
+    }
+    return o;
+}
+
+template <class T> void replace(T*& field, T* owned) {
+    CC_SAFE_RELEASE(field);
+    field = owned;
+}
+}  // namespace
+
+GameHandler* GameHandler::sharedInstance() {
+    if (!gShared) gShared = made<GameHandler>();
+    return gShared;
+}
+
+GameHandler* GameHandler::existingInstance() { return gShared; }
+
+void GameHandler::purgeSharedInstance() {
+    GameHandler* root = gShared;
+    if (!root) return;
+    gShared = nullptr;
+    if (root->userData_) root->userData_->finishPendingSaves();
+    root->release();
+    // The sound manager's last calls may have started the audio engine again.
+    SimpleAudioEngine::end();
+}
+
+bool GameHandler::init() {
+    if (!CCNode::init()) return false;
+    ns_assign(assetManager_, AssetManager::sharedInstance());
+    ns_assign(touchHandler_, TouchHandler::sharedInstance());
+    if (assetManager_) assetManager_->load();
+    if (touchHandler_) touchHandler_->load();
+    return true;
+}
+
+GameHandler::~GameHandler() {
+    CC_SAFE_RELEASE(sceneGenerator_);
+    CC_SAFE_RELEASE(sceneManager_);  // the scenes go with it
+    CC_SAFE_RELEASE(soundManager_);
+    CC_SAFE_RELEASE(food_);
+    CC_SAFE_RELEASE(networkManager_);
+    CC_SAFE_RELEASE(config_);
+    CC_SAFE_RELEASE(userData_);
+    CC_SAFE_RELEASE(touchHandler_);
+    CC_SAFE_RELEASE(assetManager_);
+}
+
+void GameHandler::initializeManagers() {
+    // The save file is written back at every launch, changed or not.
+    replace(userData_, ns_retain(UserData::loadGameState()));
+    if (userData_) userData_->saveGameState();
+
+    replace(config_, ns_retain(CookiesConfig::loadCachedConfig()));
+    replace(sceneManager_, made<SceneManager>());
+    replace(networkManager_, made<NetworkManager>());
+    replace(food_, made<Food>());
+
+    if (CookieFoodGenerator* components = made<CookieFoodGenerator>()) {
+        components->setSceneManager(sceneManager_);
+        components->setUser(userData_);
+        components->setConfig(config_);
+        components->generateComponentsForFood(food_);
+        components->release();
+    }
+
+    replace(sceneGenerator_, made<CookieSceneGenerator>());
+    if (sceneGenerator_) {
+        sceneGenerator_->setSceneManager(sceneManager_);
+        sceneGenerator_->setUser(userData_);
+        sceneGenerator_->setConfig(config_);
+        sceneGenerator_->setTouchHandler(touchHandler_);
+        sceneGenerator_->setFood(food_);
+        sceneGenerator_->setNetworkManager(networkManager_);
+    }
+
+    SoundManager* sound = new SoundManager();
+    if (!sound->initWithPreload(false)) CC_SAFE_RELEASE_NULL(sound);
+    replace(soundManager_, sound);
+    if (sceneManager_) sceneManager_->setSoundManager(soundManager_);
+
+    if (sceneGenerator_) sceneGenerator_->generateScenes();
+}

@@ -1,0 +1,297 @@
+#include "ui/Thumbnail.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "assets/AssetManager.h"
+#include "data/CookiesConfig.h"
+#include "device/UIDevice.h"
+#include "foundation/NSUserDefaults.h"
+#include "image/UIImage.h"
+#include "text/UIFont.h"
+#include "ui/CaptureView.h"
+#include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+
+// ---------------------------------------------------------------- pure parts
+
+namespace {
+
+const std::string& tokenAt(const std::vector<std::string>& tokens, size_t i) {
+    static const std::string none;
+    return i < tokens.size() ? tokens[i] : none;
+}
+
+bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Generic pictures of locked cells by category.
+std::string genericThumbFor(const std::string& category) {
+    if (category == "flavor") return "flavorsGenericThumb";
+    if (category == "ingredient") return "ingredientsGenericThumb";
+    if (category == "shape") return "shapesGenericThumb";
+    if (category == "frosting") return "frostingsGenericThumb";
+    if (category == "toppings") return "toppingsGenericThumb";
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> Thumbnail::splitImageName(const std::string& image) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = image.find('_', start);
+        parts.push_back(image.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+std::string Thumbnail::displayTextOf(const std::vector<std::string>& tokens) {
+    if (tokens.empty()) return "";
+    if (tokenAt(tokens, 2) == "toppings" && tokens.size() >= 2) return tokens[tokens.size() - 2];
+    return tokens.back();
+}
+
+ThumbnailWords Thumbnail::splitWords(const std::string& text) {
+    ThumbnailWords w;
+    std::vector<size_t> capitals;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (isCapital(text[i])) capitals.push_back(i);
+    w.upperCaseCounter = int(capitals.size());
+
+    auto wordFrom = [&](size_t k) -> std::string {
+        if (k >= capitals.size()) return "";
+        // The third word runs to the end; the others stop at the next capital.
+        size_t end = (k + 1 < capitals.size() && k < 2) ? capitals[k + 1] : text.size();
+        return text.substr(capitals[k], end - capitals[k]);
+    };
+    w.firstWord = wordFrom(0);
+    w.secondWord = wordFrom(1);
+    w.thirdWord = wordFrom(2);
+
+    auto uses = [&w](const std::string& word) {
+        if (word.size() > 8) w.longerString = true;
+    };
+    switch (w.upperCaseCounter) {
+    case 0:
+        break;
+    case 1:
+        w.compoundWord = w.firstWord;
+        uses(w.firstWord);
+        break;
+    case 2: {
+        std::string second = w.secondWord;
+        if (second == "Buttercream") {
+            second = "Butter Cream";
+            NSLog("%s", second.c_str());
+        }
+        w.compoundWord = w.firstWord + " " + second;
+        uses(w.firstWord);
+        uses(w.secondWord);
+        break;
+    }
+    case 3:
+        w.compoundWord = w.firstWord + " " + w.secondWord + " " + w.thirdWord;
+        uses(w.firstWord);
+        uses(w.secondWord);
+        uses(w.thirdWord);
+        break;
+    default:
+        w.compoundWord = w.firstWord + " " + w.secondWord;
+        uses(w.firstWord);
+        uses(w.secondWord);
+        break;
+    }
+    return w;
+}
+
+std::string Thumbnail::localizedString(const std::string& key) {
+    return NSBundle::mainBundle().localizedStringForKey(key);
+}
+
+ThumbnailData Thumbnail::prepare(const PlistValue& entry, bool package1Downloaded) {
+    ThumbnailData d;
+    d.isLocked = int(entry["isLocked"].asInt());
+    d.thumbnailId = int(entry["id"].asInt());
+    d.name = entry["name"].asString();
+    d.type = entry["type"].asString();
+    if (d.isColor()) {
+        d.redChannel = (entry["redChannel"].asFloat() - 65.0f) / 255.0f;
+        d.greenChannel = (entry["greenChannel"].asFloat() - 65.0f) / 255.0f;
+        d.blueChannel = (entry["blueChannel"].asFloat() - 65.0f) / 255.0f;
+        d.alphaChannel = entry["alphaChannel"].asFloat() / 255.0f;
+    }
+
+    std::string image = entry["image"].asString();
+    d.tokens = splitImageName(image);
+    const std::string& part0 = tokenAt(d.tokens, 0);
+    const std::string& part1 = tokenAt(d.tokens, 1);
+    if (d.isLocked) {
+        d.category = tokenAt(d.tokens, 2);
+        d.pictureKey = genericThumbFor(d.category);
+        bool offersDownload = (part1 == "pkg1" && !package1Downloaded) || part1 == "pkg2";
+        d.badgeKey = offersDownload ? "downloadButton" : "lockThumbs";
+    } else {
+        d.category = part0 == "free" ? part1 : tokenAt(d.tokens, 2);
+        d.pictureKey = d.category == "flavor" ? "free_flavor_Thumbnail" : image;
+    }
+
+    d.thumbnailText = displayTextOf(d.tokens);
+    d.words = splitWords(d.thumbnailText);
+    if (d.words.upperCaseCounter > 0) d.labelText = localizedString(d.words.compoundWord);
+    return d;
+}
+
+// ---------------------------------------------------------------- views
+
+namespace {
+
+// Frames inside a cell (points).
+struct CellLayout {
+    CGRect picture, badge, label, tallLabel, namePicture, button;
+    float fontSize, longerFontSize;
+};
+
+const CellLayout kPhoneCell = {CGRectMake(2.5f, 3.5f, 35, 43), CGRectMake(5, 9, 30, 35),
+                               CGRectMake(15, -5, 50, 50),     CGRectMake(15, -5, 50, 70),
+                               CGRectMake(5, -5, 30, 30),      CGRectMake(0, 0, 50, 55),
+                               10,                             8};
+const CellLayout kTabletCell = {CGRectMake(2.5f, 3.5f, 70, 89), CGRectMake(-5, 9, 80, 80),
+                                CGRectMake(10, -30, 60, 100),   CGRectMake(10, -30, 60, 120),
+                                CGRectMake(10, -30, 60, 100),   CGRectMake(0, 0, 80, 95),
+                                12,                             10};
+
+float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The pictures are drawn for the cell's frames; they fill them at any density.
+UIImageView* pictureViewFor(const std::string& key, const CGRect& frame) {
+    UIImageView* view = key.empty() ? nullptr : AssetManager::getUIImageViewWithKey(key);
+    if (!view) view = UIImageView::imageViewWithFrame(frame);
+    view->setFrame(frame);
+    view->setContentMode(UIViewContentModeScaleToFill);
+    return view;
+}
+
+}  // namespace
+
+Thumbnail* Thumbnail::thumbnailWithItemData(const PlistValue& entry) {
+    auto* cell = new Thumbnail();
+    if (!cell->initWithItemData(entry)) {
+        cell->release();
+        return nullptr;
+    }
+    return ns_autorelease(cell);
+}
+
+Thumbnail* Thumbnail::thumbnailWithData(const ThumbnailData& data) {
+    auto* cell = new Thumbnail();
+    if (!cell->initWithData(data)) {
+        cell->release();
+        return nullptr;
+    }
+    return ns_autorelease(cell);
+}
+
+Thumbnail::~Thumbnail() {
+    CC_SAFE_RELEASE(viewContainer_);
+    CC_SAFE_RELEASE(pictureView_);
+    CC_SAFE_RELEASE(lockView_);
+    CC_SAFE_RELEASE(thumbnailName_);
+    CC_SAFE_RELEASE(cloneView_);
+    CC_SAFE_RELEASE(myCapt_);
+    CC_SAFE_RELEASE(textImageview_);
+    CC_SAFE_RELEASE(button_);
+}
+
+bool Thumbnail::initWithItemData(const PlistValue& entry) {
+    bool package1 = NSUserDefaults::standardUserDefaults().boolForKey(CookiesConfig::kPackage1Key);
+    return initWithData(prepare(entry, package1));
+}
+
+bool Thumbnail::initWithData(const ThumbnailData& data) {
+    data_ = data;
+    setThumbnail();
+    return viewContainer_ != nullptr;
+}
+
+void Thumbnail::setThumbnail() {
+    AssetManager* assets = AssetManager::sharedInstance();
+    bool tablet = assets && assets->deviceResolution() == kAssetDeviceTablet;
+    const CellLayout& layout = tablet ? kTabletCell : kPhoneCell;
+
+    // The cell container with its background picture.
+    UIImageView* container = AssetManager::getUIImageViewWithKey("thumbnailBox");
+    if (!container) container = UIImageView::imageViewWithFrame(CGRectMake(0, 0, 0, 0));
+    container->setContentMode(UIViewContentModeScaleToFill);
+    container->setBackgroundColor(UIColor::clearColor());
+    container->setOpaque(false);
+    container->setUserInteractionEnabled(true);
+    ns_assign(viewContainer_, container);
+
+    // The item picture, or for dough flavours a swatch of the cell's colour cut to its shape.
+    UIImageView* picture = pictureViewFor(data_.pictureKey, layout.picture);
+    picture->setUserInteractionEnabled(true);
+    if (data_.isColor()) {
+        UIView* swatch = UIView::viewWithFrame(layout.picture);
+        UIImageView* mask = UIImageView::imageViewWithImage(picture->image());
+        mask->setFrame(CGRectMake(0, 0, layout.picture.size.width, layout.picture.size.height));
+        mask->setContentMode(UIViewContentModeScaleToFill);
+        swatch->setMaskView(mask);
+        swatch->setOpaque(false);
+        swatch->setBackgroundColor(data_.isLocked ? UIColor::blackColor()
+                                                  : UIColor::colorWithRed(unit(data_.redChannel),
+                                                                          unit(data_.greenChannel),
+                                                                          unit(data_.blueChannel),
+                                                                          unit(data_.alphaChannel)));
+        ns_assign(pictureView_, swatch);
+    } else {
+        ns_assign(pictureView_, static_cast<UIView*>(picture));
+    }
+    container->addSubview(pictureView_);
+
+    if (data_.isLocked && !data_.badgeKey.empty()) {
+        UIImageView* badge = pictureViewFor(data_.badgeKey, layout.badge);
+        ns_assign(lockView_, badge);
+        container->addSubview(badge);
+    }
+
+    // The name: a label rendered into a picture, which the cell shows.
+    const ThumbnailWords& words = data_.words;
+    UILabel* label = UILabel::labelWithFrame(words.upperCaseCounter > 2 ? layout.tallLabel : layout.label);
+    label->setMinimumFontSize(3);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setTextAlignment(UITextAlignmentCenter);
+    label->setLineBreakMode(UILineBreakModeWordWrap);
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setOpaque(false);
+    label->setNumberOfLines(words.upperCaseCounter);
+    label->setText(data_.labelText);
+    label->setFont(UIFont::fontWithName("Helvetica", words.longerString ? layout.longerFontSize : layout.fontSize));
+    ns_assign(thumbnailName_, label);
+
+    ns_assign(cloneView_, CaptureView::viewWithView(label));
+    ns_assign(myCapt_, cloneView_ ? cloneView_->imageCapture() : nullptr);
+    UIImageView* namePicture = UIImageView::imageViewWithImage(myCapt_);
+    namePicture->setFrame(layout.namePicture);
+    namePicture->setContentMode(UIViewContentModeScaleToFill);
+    ns_assign(textImageview_, namePicture);
+    container->addSubview(namePicture);
+
+    // The button lies on top and takes the cell's touches.
+    UIButton* button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(layout.button);
+    button->setBackgroundColor(UIColor::clearColor());
+    button->setOpaque(false);
+    button->setUserInteractionEnabled(true);
+    button->setTag(data_.thumbnailId);
+    ns_assign(button_, button);
+    container->addSubview(button);
+}

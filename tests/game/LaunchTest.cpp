@@ -1,0 +1,393 @@
+// The application delegate: the launch counters over first, second and
+// hundredth launches and across restarts, the settings registered as
+// defaults, the online services called in order, what the launch builds
+// (window, GL view, ad view, loading scene), the device rules, and the
+// lifecycle callbacks reaching the director and the services.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "CCLabelTTF.h"
+#include "CCTexture2D.h"
+#include "CCTextureCache.h"
+#include "LaunchTestSupport.h"
+#include "Platforms/Linux/CCDirectorIOS.h"
+#include "Platforms/Linux/EAGLView.h"
+#include "RootViewController.h"
+#include "data/UserData.h"
+#include "device/DeviceProfile.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/PlistValue.h"
+#include "services/VideoAdvertisementManager.h"
+#include "services/vnFacebookManager.h"
+#include "shell/GameConstants.h"
+
+using namespace launchfx;
+
+namespace {
+
+// Whether the user-defaults file itself holds the key (registered defaults are never written).
+bool storedInFile(const std::string& key) {
+    NSUserDefaults::standardUserDefaults().synchronize();
+    PlistValue file = PlistValue::readFile(NSUserDefaults::filePath());
+    return file.isDict() && !file[key].isNull();
+}
+
+int countOf(const std::vector<std::string>& entries, const std::string& entry) {
+    return int(std::count(entries.begin(), entries.end(), entry));
+}
+
+}  // namespace
+
+// --- launch counters
+
+struct CounterCase {
+    const char* name;
+    std::optional<int> logCount;      // stored before the launch; nullopt: never set
+    std::optional<int> eventCounter;  // "eventlogCounter"
+    int wantLogCount;
+    bool wantFirstLaunchValues;
+    int wantEventCounter;
+    bool wantNewUserEvent;
+};
+
+void PrintTo(const CounterCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchCounters : public LaunchTestBase, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(LaunchCounters, AreUpdatedFromWhatTheLaunchReads) {
+    const CounterCase& c = GetParam();
+    if (c.logCount) defaults().setInteger(*c.logCount, kDefaultsLogCount);
+    if (c.eventCounter) defaults().setInteger(*c.eventCounter, kDefaultsEventLogCounter);
+    // What an earlier run left; only a first launch writes over it.
+    defaults().setInteger(7, kDefaultsSelectedIndex);
+    defaults().setBool(true, kDefaultsMailingForSubmitted);
+    defaults().setString("zuli@example.com", kDefaultsFirstEmail);
+    defaults().synchronize();
+
+    launch();
+
+    EXPECT_EQ(defaults().integerForKey(kDefaultsLogCount), c.wantLogCount);
+    EXPECT_EQ(defaults().integerForKey(kDefaultsEventLogCounter), c.wantEventCounter);
+    EXPECT_EQ(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"), c.wantNewUserEvent ? 1 : 0);
+    if (c.wantFirstLaunchValues) {
+        EXPECT_EQ(defaults().integerForKey(kDefaultsSelectedIndex), 1);
+        EXPECT_FALSE(defaults().boolForKey(kDefaultsMailingForSubmitted));
+        EXPECT_TRUE(defaults().objectForKey(kDefaultsFirstEmail).isString());
+        EXPECT_EQ(defaults().stringForKey(kDefaultsFirstEmail), "");
+    } else {
+        EXPECT_EQ(defaults().integerForKey(kDefaultsSelectedIndex), 7);
+        EXPECT_TRUE(defaults().boolForKey(kDefaultsMailingForSubmitted));
+        EXPECT_EQ(defaults().stringForKey(kDefaultsFirstEmail), "zuli@example.com");
+    }
+    // Written to the file at once: a crash later in the run keeps the count.
+    EXPECT_TRUE(storedInFile(kDefaultsLogCount));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, LaunchCounters,
+    ::testing::Values(CounterCase{"first", std::nullopt, std::nullopt, 1, true, 1, true},
+                      CounterCase{"second", 1, 1, 2, false, 2, true},
+                      CounterCase{"third", 2, 2, 3, false, 2, false},
+                      CounterCase{"hundredth", 99, 2, 100, false, 2, false},
+                      CounterCase{"afterTheHundredth", 100, 2, 1, false, 2, false},
+                      CounterCase{"logCountStoredAsZero", 0, 0, 1, true, 1, true}),
+    [](const ::testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
+
+class Launch : public LaunchTestBase {};
+
+TEST_F(Launch, RestartsCountUpAndAskForTheNewUserEventOnlyTwice) {
+    std::vector<int> logCounts, eventCounters, newUserEvents;
+    for (int run = 0; run < 3; ++run) {
+        launch();
+        newUserEvents.push_back(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"));
+        quit();
+        logCounts.push_back(int(defaults().integerForKey(kDefaultsLogCount)));
+        eventCounters.push_back(int(defaults().integerForKey(kDefaultsEventLogCounter)));
+    }
+    EXPECT_EQ(logCounts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(eventCounters, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(newUserEvents, (std::vector<int>{1, 1, 0}));
+}
+
+// --- the two settings
+
+struct SettingCase {
+    const char* name;
+    std::optional<bool> stored;
+    bool want;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchSettings : public LaunchTestBase, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(LaunchSettings, AreOnWhenNeverSetAndKeepThePlayersChoice) {
+    const SettingCase& c = GetParam();
+    for (const char* key : {kDefaultsSoundIsOn, kDefaultsTransition}) {
+        SCOPED_TRACE(key);
+        if (c.stored) defaults().setBool(*c.stored, key);
+        defaults().synchronize();
+        launch();
+        EXPECT_EQ(defaults().boolForKey(key), c.want);
+        // A default answers until the player chooses; it is never written.
+        EXPECT_EQ(storedInFile(key), c.stored.has_value());
+        quit();
+        defaults().removeObjectForKey(key);
+        defaults().synchronize();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LaunchSettings,
+                         ::testing::Values(SettingCase{"neverSet", std::nullopt, true},
+                                           SettingCase{"switchedOff", false, false},
+                                           SettingCase{"switchedOn", true, true}),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Launch, APlayersTransitionChoiceSurvivesARestart) {
+    launch();
+    defaults().setBool(false, kDefaultsTransition);  // as the options scene does
+    defaults().setBool(false, kDefaultsSoundIsOn);
+    quit();
+
+    launch();
+    EXPECT_FALSE(defaults().boolForKey(kDefaultsTransition));
+    EXPECT_FALSE(defaults().boolForKey(kDefaultsSoundIsOn));
+    frame();
+    scenes()->changeSceneWithKey("MainMenuScene");
+    frame();
+    EXPECT_EQ(runningKey(), "MainMenuScene") << "changed plainly, without a cross-fade";
+    EXPECT_FALSE(scenes()->transition());
+}
+
+// --- services
+
+TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
+    launch();
+    EXPECT_EQ(ServiceCallLog::shared().entries(),
+              (std::vector<std::string>{
+                  "VarnelConfigs downloadConfigsAsync com.vararuzirod.cookies2",
+                  "GameConfigParser downloadConfigFromServer",
+                  "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
+                  "vnEventLogs logNewUser",
+                  "VideoAdvertisementManager init",
+                  "vnFeaturedAppManager setIsLandscapeOrientation NO",
+                  "vnFeaturedAppManager setIsAutoRotateEnabled NO",
+                  "vnFeaturedAppManager setAppId 700000002",
+                  "MailingListManager initMngrForGameType 1 vararuzirod2",
+              }));
+}
+
+// --- what the launch builds
+
+TEST_F(Launch, BuildsTheWindowTheGLViewAndTheAdViewAndRunsTheLoadingScene) {
+    launch();
+    EAGLView* glView = director->openGLView();
+    ASSERT_NE(glView, nullptr);
+    EXPECT_EQ(glView->pixelFormat(), kEAGLColorFormatRGB565);
+    EXPECT_EQ(glView->depthFormat(), 0u);
+    EXPECT_DOUBLE_EQ(director->animationInterval(), 1.0 / 60);
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGBA8888);
+    EXPECT_TRUE(CCTexture2D::PVRImagesHavePremultipliedAlpha());
+
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_EQ(app()->keyWindow(), delegate->window());
+    ASSERT_NE(delegate->viewController(), nullptr);
+    EXPECT_TRUE(delegate->viewController()->wantsFullScreenLayout());
+    EXPECT_EQ(delegate->viewController()->view(), glView);
+    EXPECT_EQ(glView->superview(), delegate->window());
+
+    // The ad view lies over the game, covers it and lets touches through.
+    ASSERT_NE(delegate->videoAdMan(), nullptr);
+    UIView* ads = delegate->videoAdMan()->view();
+    EXPECT_EQ(ads->superview(), glView);
+    EXPECT_EQ(glView->subviews().back(), ads);
+    EXPECT_EQ(ads->frame().size.width, glView->bounds().size.width);
+    EXPECT_EQ(ads->frame().size.height, glView->bounds().size.height);
+    EXPECT_FALSE(ads->isOpaque());
+    EXPECT_EQ(delegate->window()->hitTest(CGPointMake(160, 240)), glView);
+
+    EXPECT_EQ(scenes()->currentScene(), "LoadingScene");
+    frame();
+    EXPECT_EQ(runningKey(), "LoadingScene");
+    auto* label = dynamic_cast<CCLabelTTF*>(director->runningScene()->getChildByTag(GameScene::kSceneKeyLabelTag));
+    ASSERT_NE(label, nullptr) << "loadSystem ran on entry";
+    EXPECT_EQ(label->string(), "LoadingScene");
+}
+
+// --- the device
+
+struct DeviceCase {
+    const char* name;
+    DeviceProfile profile;
+    float wantContentScale;
+};
+
+DeviceProfile tabletAtScale2() {
+    DeviceProfile p = DeviceProfile::tablet();
+    p.scale = 2;
+    return p;
+}
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchDevice : public LaunchTestBase, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(LaunchDevice, DoubleResolutionIsAskedForOnlyOnPhones) {
+    ScopedDeviceProfile device(GetParam().profile);
+    launch();
+    EXPECT_FLOAT_EQ(director->contentScaleFactor(), GetParam().wantContentScale);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LaunchDevice,
+                         ::testing::Values(DeviceCase{"phoneHD", DeviceProfile::phoneHD(), 2.0f},
+                                           DeviceCase{"phone", DeviceProfile::phone(), 1.0f},
+                                           DeviceCase{"tablet", DeviceProfile::tablet(), 1.0f},
+                                           DeviceCase{"tabletAtScale2", tabletAtScale2(), 1.0f}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchRotation, PhonesNeverRotateTabletsOnlyBetweenPortraits) {
+    struct Case {
+        DeviceProfile profile;
+        UIInterfaceOrientation orientation;
+        bool want;
+    } cases[] = {
+        {DeviceProfile::phone(), UIInterfaceOrientationPortrait, false},
+        {DeviceProfile::phoneHD(), UIInterfaceOrientationPortraitUpsideDown, false},
+        {DeviceProfile::phoneHD(), UIInterfaceOrientationLandscapeLeft, false},
+        {DeviceProfile::tablet(), UIInterfaceOrientationPortrait, true},
+        {DeviceProfile::tablet(), UIInterfaceOrientationPortraitUpsideDown, true},
+        {DeviceProfile::tablet(), UIInterfaceOrientationLandscapeRight, false},
+        {DeviceProfile::tablet(), UIInterfaceOrientationLandscapeLeft, false},
+    };
+    auto* controller = new RootViewController();
+    for (const Case& c : cases) {
+        ScopedDeviceProfile device(c.profile);
+        SCOPED_TRACE(c.profile.name + " orientation " + std::to_string(int(c.orientation)));
+        EXPECT_EQ(controller->shouldAutorotateToInterfaceOrientation(c.orientation), c.want);
+    }
+    controller->release();
+}
+
+// --- lifecycle
+
+TEST_F(Launch, ActiveAndInactivePauseAndResumeTheDirector) {
+    launch();
+    delegate->applicationWillResignActive(app());
+    EXPECT_TRUE(director->isPaused());
+    delegate->applicationDidBecomeActive(app());
+    EXPECT_FALSE(director->isPaused());
+}
+
+TEST_F(Launch, BackgroundStopsTheFramesAndPurgesUnusedPicturesForegroundStartsThem) {
+    launch();
+    auto* displayLinked = dynamic_cast<CCDirectorDisplayLink*>(director);
+    ASSERT_NE(displayLinked, nullptr);
+    ASSERT_NE(displayLinked->displayLink(), nullptr) << "running since the loading scene";
+    ASSERT_NE(CCTextureCache::sharedTextureCache()->addImage("bricksBG.png"), nullptr);
+    pool.drain();  // only the cache holds it now
+    ServiceCallLog::shared().clear();
+
+    LogCapture quiet;
+    delegate->applicationDidEnterBackground(app());
+    EXPECT_EQ(displayLinked->displayLink(), nullptr);
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("bricksBG.png"), nullptr);
+
+    delegate->applicationWillEnterForeground(app());
+    EXPECT_NE(displayLinked->displayLink(), nullptr);
+    EXPECT_EQ(ServiceCallLog::shared().entries(),
+              (std::vector<std::string>{"vnFeaturedAppManager onNotificationDidEnterBackground",
+                                        "vnFeaturedAppManager oNnotificationWillEnterForeground"}));
+}
+
+TEST_F(Launch, AMemoryWarningPurgesTheEnginesCaches) {
+    launch();
+    ASSERT_NE(CCTextureCache::sharedTextureCache()->addImage("bricksBG.png"), nullptr);
+    pool.drain();  // only the cache holds it now
+    delegate->applicationDidReceiveMemoryWarning(app());
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("bricksBG.png"), nullptr);
+}
+
+TEST_F(Launch, ALocalNotificationGoesToTheCrossPromotionByApplicationState) {
+    launch();
+    struct Case {
+        UIApplicationState state;
+        std::vector<std::string> want;
+    } cases[] = {
+        {UIApplicationStateActive, {"vnFeaturedAppManager handleReceivedNotification Bake!"}},
+        {UIApplicationStateInactive, {"vnFeaturedAppManager handleReceiveNotificationFromOutside Bake!"}},
+        {UIApplicationStateBackground, {}},
+    };
+    auto* notification = new UILocalNotification();
+    notification->alertBody = "Bake!";
+    UIApplicationState saved = app()->applicationState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        ServiceCallLog::shared().clear();
+        app()->setApplicationState(c.state);
+        delegate->applicationDidReceiveLocalNotification(app(), notification);
+        EXPECT_EQ(ServiceCallLog::shared().entries(), c.want);
+    }
+    app()->setApplicationState(saved);
+    notification->release();
+}
+
+TEST_F(Launch, OpenURLRequestsAnswerWhatTheFacebookSessionAnswers) {
+    launch();
+    const std::string url = "fb123vorezuzuzedari://authorize#access_token=x";
+    for (bool handled : {false, true}) {
+        SCOPED_TRACE(handled);
+        vnFacebookManager::sharedInstance()->setOpenURLAnswer(handled);
+        ServiceCallLog::shared().clear();
+        EXPECT_EQ(delegate->applicationHandleOpenURL(app(), url), handled);
+        EXPECT_EQ(delegate->applicationOpenURL(app(), url, "com.apple.mobilesafari", nullptr), handled);
+        EXPECT_EQ(ServiceCallLog::shared().entries(),
+                  (std::vector<std::string>(2, "vnFacebookManager handleOpenURL " + url)));
+    }
+}
+
+TEST_F(Launch, ASignificantTimeChangeZeroesTheNextFrameTime) {
+    launch();
+    frame();
+    EXPECT_FALSE(director->nextDeltaTimeZero());
+    delegate->applicationSignificantTimeChange(app());
+    EXPECT_TRUE(director->nextDeltaTimeZero());
+}
+
+TEST_F(Launch, TerminationFinishesAPendingSaveBeforeTheDirectorEnds) {
+    launch();
+    frame();
+    UserData* user = root()->userData();
+    user->finishPendingSaves();  // the launch's own save
+    std::atomic<int> written{0};
+    user->setArchiveWriter([&written](const std::string& path, const PlistValue::Bytes& bytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still writing when the window closes
+        written++;
+        return ns::writeFileAtomically(path, bytes);
+    });
+    user->saveGameState();
+    user->saveGameState();  // one more queued behind it
+
+    delegate->applicationWillTerminate(app());
+    EXPECT_EQ(written.load(), 2);
+    EXPECT_FALSE(user->isSaving());
+    EXPECT_EQ(director->runningScene(), nullptr);
+    EXPECT_EQ(director->openGLView(), nullptr);
+    EXPECT_EQ(delegate->window(), nullptr);
+    EXPECT_EQ(delegate->viewController(), nullptr);
+
+    delegate->release();
+    delegate = nullptr;
+}
+
+TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
+    launch();
+    frame();
+    delegate->release();
+    delegate = nullptr;
+    EXPECT_EQ(director->runningScene(), nullptr);
+    EXPECT_EQ(director->openGLView(), nullptr);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The game launched for real on a headless GL view: a temporary application
+// home, the generated bundle, a fake clock, and a full reset of the engine's
+// and the game's singletons between launches so one process can launch many
+// times (a new launch in the same home stands for a restart of the game).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "CCScene.h"
+#include "CCShaderCache.h"
+#include "assets/AssetManager.h"
+#include "ccGLStateCache.h"
+#include "data/DeviceRecognizer.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Assert.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/NSUserDefaults.h"
+#include "scenes/GameScene.h"
+#include "services/ServiceCallLog.h"
+#include "shell/GameHandler.h"
+#include "shell/SceneManager.h"
+#include "touch/TouchHandler.h"
+#include "ui/UIApplication.h"
+
+namespace launchfx {
+
+namespace fs = std::filesystem;
+
+inline std::string generatedBundle() {
+    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
+#ifdef ZC_GENERATED_BUNDLE_DIR
+    return ZC_GENERATED_BUNDLE_DIR;
+#else
+    return "bundle";
+#endif
+}
+
+// Collects log lines while alive (and keeps them off the terminal).
+struct LogCapture {
+    LogCapture() {
+        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { ns::setLogSink(previous); }
+    bool contains(const std::string& part) const {
+        for (const auto& l : lines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+    ns::LogSink previous;
+};
+
+inline std::string preconditionText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ns::PreconditionFailure& e) {
+        return e.text;
+    }
+    return "(none)";
+}
+
+// Releases everything a launch makes; the next launch starts from nothing,
+// as a new process would (the user defaults are read again from the file).
+inline void resetGame() {
+    GameScene::setObserver({});
+    TouchHandler::purgeSharedInstance();    // while its scheduler still exists
+    CCDirector::purgeSharedDirector();      // it may hold one of the game's scenes
+    GameHandler::purgeSharedInstance();     // finishes the save, ends the audio engine
+    AssetManager::purgeSharedInstance();
+    DeviceRecognizer::purgeSharedInstance();
+    purgeServiceStandIns();
+    UIApplication::sharedApplication()->shutdown();  // the key window
+    CCShaderCache::purgeSharedShaderCache();
+    ccGLStateResetVertexAttribs();
+    ccContentScaleFactor = 1.0f;
+    NSUserDefaults::resetStandardUserDefaults();
+}
+
+// A temporary application home and the generated bundle, for one test.
+class LaunchTestBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGame();  // whatever an earlier test left, written where it belongs
+        std::string tmpl = (fs::temp_directory_path() / "zc-launch-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        home = tmpl;
+        ns::setAppHomePath(home.string());
+        ns::setBundlePath(generatedBundle());
+        NSUserDefaults::resetStandardUserDefaults();
+    }
+    void TearDown() override {
+        quit();
+        pool.drain();
+        resetGame();
+        ns::setBundlePath("");
+        ns::setAppHomePath("");
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    // applicationDidFinishLaunching on a fresh delegate; the service log starts empty.
+    void launch() {
+        ASSERT_EQ(delegate, nullptr) << "quit() first";
+        ServiceCallLog::shared().clear();
+        delegate = new AppDelegate();
+        ASSERT_TRUE(delegate->applicationDidFinishLaunching(app()));
+        director = CCDirector::sharedDirector();
+    }
+    // Ends the game as closing the window does, then resets everything.
+    void quit() {
+        if (!delegate) return;
+        delegate->applicationWillTerminate(app());
+        delegate->release();
+        delegate = nullptr;
+        director = nullptr;
+        pool.drain();
+        resetGame();
+    }
+
+    static UIApplication* app() { return UIApplication::sharedApplication(); }
+    static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+    static GameHandler* root() { return GameHandler::existingInstance(); }
+    static SceneManager* scenes() { return root() ? root()->sceneManager() : nullptr; }
+
+    // One frame of 1/64 s (exact in binary, so frame counts do not drift).
+    void frame() {
+        clock.advance(1.0 / 64);
+        if (UIWindow* window = app()->keyWindow()) window->layoutIfNeeded();  // as the application loop does
+        CCDirector::sharedDirector()->drawScene();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    // The key shown by the running game scene ("" when none runs).
+    static std::string runningKey() {
+        auto* scene = dynamic_cast<GameScene*>(CCDirector::sharedDirector()->runningScene());
+        return scene ? scene->sceneKey() : "";
+    }
+
+    NSAutoreleasePool pool;
+    ns::ScopedFakeClock clock{5000.0};
+    fs::path home;
+    AppDelegate* delegate = nullptr;
+    CCDirector* director = nullptr;
+};
+
+}  // namespace launchfx

@@ -1,0 +1,191 @@
+// Alerts: button indices, the test hook that answers them, a tap on a button,
+// and what an alert shows over the key window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIKitControlsSupport.h"
+#include "foundation/Log.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIApplication.h"
+
+using namespace controls_test;
+
+namespace {
+
+struct Recording : UIAlertViewDelegate {
+    void alertViewClickedButtonAtIndex(UIAlertView* a, int i) override {
+        calls.push_back("clicked " + std::to_string(i) + " tag " + std::to_string(a->tag()));
+        if (dismissWhenClicked) a->dismissWithClickedButtonIndex(i, false);
+    }
+    void alertViewWillDismissWithButtonIndex(UIAlertView*, int i) override {
+        calls.push_back("will " + std::to_string(i));
+    }
+    void alertViewDidDismissWithButtonIndex(UIAlertView*, int i) override {
+        calls.push_back("did " + std::to_string(i));
+    }
+    std::vector<std::string> calls;
+    bool dismissWhenClicked = false;
+};
+
+// A 320 x 480 key window for the test's lifetime.
+class UIKitControlsAlert : public ControlsTest {
+protected:
+    void SetUp() override {
+        window = new UIWindow(CGRectMake(0, 0, 320, 480));
+        UIApplication::sharedApplication()->setKeyWindow(window);
+    }
+    void TearDown() override {
+        // No alert outlives its test.
+        while (!UIAlertView::visibleAlerts().empty()) UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        UIApplication::sharedApplication()->setKeyWindow(nullptr);
+        window->release();
+        ControlsTest::TearDown();
+    }
+    UIAlertView* makeAlert(const std::string& cancel, const std::vector<std::string>& others) {
+        auto* a = UIAlertView::alertWithTitle("Make Another", "Are you sure?", &delegate, cancel, others);
+        a->setTag(14);
+        return a;
+    }
+    UIWindow* window = nullptr;
+    Recording delegate;
+};
+
+struct IndexCase {
+    const char* name;
+    std::string cancel;
+    std::vector<std::string> others;
+    int cancelIndex;
+    int firstOther;
+    std::vector<std::string> titles;
+};
+
+class UIKitControlsAlertIndices : public UIKitControlsAlert, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(UIKitControlsAlertIndices, CancelComesFirstThenTheOthers) {
+    const IndexCase& c = GetParam();
+    UIAlertView* a = makeAlert(c.cancel, c.others);
+    EXPECT_EQ(a->cancelButtonIndex(), c.cancelIndex);
+    EXPECT_EQ(a->firstOtherButtonIndex(), c.firstOther);
+    ASSERT_EQ(a->numberOfButtons(), int(c.titles.size()));
+    for (int i = 0; i < a->numberOfButtons(); ++i) EXPECT_EQ(a->buttonTitleAtIndex(i), c.titles[size_t(i)]);
+    EXPECT_EQ(a->buttonTitleAtIndex(a->numberOfButtons()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, UIKitControlsAlertIndices,
+    ::testing::Values(IndexCase{"CancelOnly", "Yay!", {}, 0, -1, {"Yay!"}},
+                      IndexCase{"CancelAndOne", "Okay", {"Later"}, 0, 1, {"Okay", "Later"}},
+                      IndexCase{"NoCancel", "", {"A", "B"}, -1, 0, {"A", "B"}},
+                      IndexCase{"CancelAndTwo", "No", {"Pack 1", "Pack 2"}, 0, 1, {"No", "Pack 1", "Pack 2"}},
+                      IndexCase{"NoButtons", "", {}, -1, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UIKitControlsAlert, AlertHookAnswersAndDismisses) {
+    UIAlertView* a = makeAlert("Okay", {"Later"});
+    uint32_t before = a->retainCount();
+    a->show();
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0], a);
+    EXPECT_EQ(a->superview(), window);
+    EXPECT_EQ(a->frame(), window->bounds());
+    EXPECT_EQ(a->retainCount(), before + 2);  // its own hold and the window's
+
+    EXPECT_TRUE(a->clickButtonAtIndex(1));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"clicked 1 tag 14", "will 1", "did 1"}));
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_FALSE(a->isVisible());
+    EXPECT_EQ(a->superview(), nullptr);
+    EXPECT_EQ(a->retainCount(), before);
+}
+
+TEST_F(UIKitControlsAlert, AlertHookRefusesBadAnswers) {
+    std::vector<std::string> lines;
+    ns::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    UIAlertView* a = makeAlert("Ok", {});
+    EXPECT_FALSE(a->clickButtonAtIndex(0));  // not shown
+    a->show();
+    EXPECT_FALSE(a->clickButtonAtIndex(1));
+    EXPECT_FALSE(a->clickButtonAtIndex(-1));
+    ns::setLogSink(nullptr);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(delegate.calls.empty());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("has no button 1"), std::string::npos);
+}
+
+TEST_F(UIKitControlsAlert, AlertDelegateDismissingItselfIsNotDismissedTwice) {
+    delegate.dismissWhenClicked = true;
+    UIAlertView* a = makeAlert("Ok", {});
+    a->show();
+    EXPECT_TRUE(a->clickButtonAtIndex(0));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"clicked 0 tag 14", "will 0", "did 0"}));
+}
+
+TEST_F(UIKitControlsAlert, AlertShowsWithoutAWindowForTheHook) {
+    UIApplication::sharedApplication()->setKeyWindow(nullptr);
+    UIAlertView* a = makeAlert("Ok", {});
+    a->show();
+    EXPECT_EQ(a->superview(), nullptr);
+    EXPECT_TRUE(a->clickButtonAtIndex(0));
+    EXPECT_EQ(delegate.calls.front(), "clicked 0 tag 14");
+}
+
+TEST_F(UIKitControlsAlert, AlertTapOnAButtonAnswersIt) {
+    UIAlertView* a = makeAlert("Okay", {"Later"});
+    a->show();
+    TouchInput input(window);
+    input.setWindowSize(320, 480);
+    CGRect later = a->buttonFrameAtIndex(1);
+    CGRect okay = a->buttonFrameAtIndex(0);
+    ASSERT_GT(later.size.width, 0);
+    EXPECT_LT(okay.origin.x, later.origin.x);  // two buttons side by side, cancel on the left
+    EXPECT_EQ(okay.origin.y, later.origin.y);
+
+    // Touches elsewhere are taken by the alert and do nothing.
+    input.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 5, 5), 1.0);
+    input.handleEvent(mouse(SDL_MOUSEBUTTONUP, 5, 5), 1.1);
+    // Pressing a button and leaving it does nothing either.
+    int lx = int(CGRectGetMidX(later)), ly = int(CGRectGetMidY(later));
+    input.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, lx, ly), 2.0);
+    EXPECT_EQ(a->highlightedButtonIndex(), 1);
+    input.handleEvent(mouse(SDL_MOUSEMOTION, lx, ly + 100), 2.1);
+    EXPECT_EQ(a->highlightedButtonIndex(), -1);
+    input.handleEvent(mouse(SDL_MOUSEBUTTONUP, lx, ly + 100), 2.2);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_TRUE(a->isVisible());
+
+    input.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, lx, ly), 3.0);
+    input.handleEvent(mouse(SDL_MOUSEBUTTONUP, lx, ly), 3.1);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"clicked 1 tag 14", "will 1", "did 1"}));
+    EXPECT_FALSE(a->isVisible());
+}
+
+TEST_F(UIKitControlsAlert, AlertManyButtonsStackWithCancelLast) {
+    UIAlertView* a = makeAlert("Cancel", {"One", "Two"});
+    a->show();
+    CGRect c = a->buttonFrameAtIndex(0), one = a->buttonFrameAtIndex(1), two = a->buttonFrameAtIndex(2);
+    EXPECT_LT(one.origin.y, two.origin.y);
+    EXPECT_LT(two.origin.y, c.origin.y);
+    EXPECT_EQ(a->buttonFrameAtIndex(3), CGRectZero);
+    for (CGRect r : {c, one, two}) EXPECT_TRUE(CGRectContainsPoint(window->bounds(), {CGRectGetMidX(r), CGRectGetMidY(r)}));
+}
+
+TEST_F(UIKitControlsAlert, AlertDimsTheWindowAndDrawsItsText) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    Picture plain(window);
+    UIAlertView* a = makeAlert("Okay", {});
+    a->show();
+    Picture shown(window);
+    auto corner = shown.at(5, 5);
+    EXPECT_EQ(plain.at(5, 5)[0], 255);
+    EXPECT_LT(corner[0], 180);  // dimmed
+    EXPECT_GT(corner[0], 80);   // but still showing what is under it
+    // The box's middle band holds light text pixels on the dark box.
+    CGRect button = a->buttonFrameAtIndex(0);
+    int top = int(window->bounds().size.height / 2 - 60);
+    EXPECT_GT(shown.countNear(40, top, 280, int(button.origin.y), {255, 255, 255}, 30), 20);
+}
+
+}  // namespace
