@@ -28,35 +28,6 @@ UIImage* drawScaled(const UIImage* image, CGSize canvas, const CGRect& drawRect)
     return result;
 }
 
-// Text layout in the font on a Pango context that follows `cr`'s transform.
-// Call with the text lock held; the caller unrefs the layout.
-PangoLayout* layoutFor(cairo_t* cr, const UIFont* font, const std::string& text) {
-    PangoContext* context = pango_font_map_create_context(text_detail::fontMap());
-    pango_cairo_update_context(cr, context);
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-
-    const UIFontFace& face = font->face();
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, face.family.c_str());
-    pango_font_description_set_weight(d, PangoWeight(face.weight));
-    pango_font_description_set_style(d, face.italic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
-    pango_font_description_set_stretch(d, face.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
-    pango_font_description_set_absolute_size(d, double(font->pointSize()) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-
-    // Pango refuses invalid UTF-8 as a whole; keep what is valid.
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
-        pango_layout_set_text(layout, text.data(), int(text.size()));
-    } else {
-        gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
-        pango_layout_set_text(layout, fixed, -1);
-        g_free(fixed);
-    }
-    return layout;
-}
-
 }  // namespace
 
 namespace UIImageQF {
@@ -179,7 +150,7 @@ UIImage* addText(const UIImage* image, const std::string& text) {
             cairo_set_source_rgba(cr, 1.0, 0.0, 0.0, 1.0);
             {
                 std::lock_guard<std::mutex> hold(text_detail::textLock());
-                PangoLayout* layout = layoutFor(cr, font, text);
+                PangoLayout* layout = text_detail::makeLayout(cr, text, font);
                 // One line, as the stamp draws: the layout's top is moved up so
                 // its first baseline sits on the origin.
                 pango_layout_set_single_paragraph_mode(layout, TRUE);

@@ -113,7 +113,7 @@ TEST_F(AtlasNode, ColourAndOpacityArithmetic) {
 }
 
 TEST_F(AtlasNode, MissingPictureGivesNoNode) {
-    texfx::LogCapture log;
+    LogCapture log;
     EXPECT_EQ(CCAtlasNode::atlasWithTileFile("nothing-here.png", 16, 24, 1), nullptr);
 }
 

@@ -8,7 +8,6 @@
 #include "Support/base64.h"
 #include "TextureTestSupport.h"
 
-using texfx::LogCapture;
 
 namespace {
 std::string encode(const std::vector<uint8_t>& bytes) {

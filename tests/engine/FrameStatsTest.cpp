@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Scale, FrameStatsScaled, ::testing::Values(1.0f, 2.0f),
 TEST_F(FrameStats, WithoutThePictureTheTextIsStillKept) {
     std::filesystem::remove(bundle.dir() / "fps_images.png");
     std::filesystem::remove(bundle.dir() / "fps_images-hd.png");
-    texfx::LogCapture log;
+    LogCapture log;
     attach();
     EXPECT_EQ(director->FPSLabel(), nullptr);
     EXPECT_TRUE(log.contains("fps_images.png"));

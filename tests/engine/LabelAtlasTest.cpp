@@ -135,7 +135,7 @@ TEST_F(LabelAtlas, EmptyTextMakesAnEmptyLabel) {
 
 TEST_F(LabelAtlas, MissingMapGivesNoLabel) {
     attach();
-    texfx::LogCapture log;
+    LogCapture log;
     EXPECT_EQ(CCLabelAtlas::labelWithString("1", "none.png", 16, 24, '.'), nullptr);
 }
 

@@ -206,7 +206,7 @@ TEST_F(LabelBMFont, ConfigurationsAreSharedUntilPurged) {
 TEST_F(LabelBMFont, MissingPictureLeavesATexturelessLabel) {
     attach();
     bundle.writeText("lost.fnt", fontWith("page id", "page id=0 file=\"lost.png\""));
-    texfx::LogCapture log;
+    LogCapture log;
     CCLabelBMFont* label = CCLabelBMFont::labelWithString("AV", "lost.fnt");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->texture(), nullptr);

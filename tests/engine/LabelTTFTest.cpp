@@ -133,7 +133,7 @@ TEST_F(LabelTTF, EverySetStringMakesANewTexture) {
 
 TEST_F(LabelTTF, UnknownFontGivesTheEmptyLabelAndOneLogLine) {
     attach();
-    texfx::LogCapture log;
+    LogCapture log;
     CCLabelTTF* label = CCLabelTTF::labelWithString("Play", "Chalkduster-Fancy", 20);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->texture(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(LabelTTF, UnknownFontGivesTheEmptyLabelAndOneLogLine) {
 
 TEST_F(LabelTTF, EmptyTextIsAnEmptyLabelWithoutComplaint) {
     attach();
-    texfx::LogCapture log;
+    LogCapture log;
     CCLabelTTF* label = CCLabelTTF::labelWithString("", "Helvetica", 20);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->contentSize(), CGSizeZero);

@@ -246,7 +246,7 @@ TEST_F(MenuItem, AtlasFontItemShowsACharacterMapLabel) {
 
     EXPECT_EQ(preconditionText([&] { CCMenuItemAtlasFont::itemFromString("", map, 8, 8, '0'); }),
               "value length must be greater than 0");
-    spritefx::LogCapture quiet;
+    LogCapture quiet;
     EXPECT_EQ(CCMenuItemAtlasFont::itemFromString("1", pathOf("missing.png"), 8, 8, '0'), nullptr);
 }
 
@@ -343,7 +343,7 @@ TEST_F(MenuItem, ImageItemLoadsItsPicturesFromFiles) {
     item->activate();
     EXPECT_EQ(target->calls, std::vector<std::string>{"plain"});
 
-    spritefx::LogCapture quiet;
+    LogCapture quiet;
     EXPECT_EQ(CCMenuItemImage::itemFromNormalImage(pathOf("nope.png"), down), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // A headless GL view driven by the director, for the sprite, batch, atlas,
 // frame and animation tests: textures made from pixels or PNG files written
 // on the fly, scenes drawn for real and read back from the RGB565 buffer.
+#include "LogCapture.h"
 #include "HeadlessDirectorTest.h"
 #include <gtest/gtest.h>
 
@@ -72,20 +73,6 @@ inline Picture quadrants(uint32_t size) {
     return p;
 }
 
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 class SpriteGLTest : public HeadlessDirectorTest {
 protected:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "CCConfiguration.h"
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
@@ -269,20 +270,6 @@ inline Bytes makeFlatJPEG(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t 
 
 // ---------------------------------------------------------------- logs
 
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 // ---------------------------------------------------------------- GL read-back
 

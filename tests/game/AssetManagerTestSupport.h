@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
+#include "LogCapture.h"
 #include "CCAnimationCache.h"
 #include "CCConfiguration.h"
 #include "CCDirector.h"
@@ -30,30 +32,8 @@ namespace assetfx {
 
 namespace fs = std::filesystem;
 
-inline std::string generatedBundle() {
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
-
 inline std::string shaderSources() { return std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders"; }
 
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 inline void writeBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "data/CookiesConfig.h"
@@ -29,15 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
 
 // Releases an owned object at the end of a scope.
 template <class T> struct Owned {

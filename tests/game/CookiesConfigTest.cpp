@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
+#include "LogCapture.h"
 #include "data/CookiesConfig.h"
 #include "data/PlistHelper.h"
 #include "foundation/AppPaths.h"
@@ -19,27 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
-
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) const {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 // Every catalogue file name that exists in some package state.
 const std::vector<std::string> kAllFiles{

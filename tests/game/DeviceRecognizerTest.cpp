@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
 #include "device/DeviceProfile.h"
@@ -16,15 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
 
 // A device profile whose one screen mode is `width` pixels wide.
 DeviceProfile screenOfWidth(float width) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCScene.h"
@@ -27,15 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
 
 // Sees every touch first and lets it through to the game.
 class TouchProbe : public NSObject,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
+#include "LogCapture.h"
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "CCScene.h"
@@ -34,29 +36,6 @@ namespace launchfx {
 
 namespace fs = std::filesystem;
 
-inline std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
-
-// Collects log lines while alive (and keeps them off the terminal).
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 inline std::string preconditionText(const std::function<void()>& f) {
     try {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LogCapture.h"
 #include "Support/CCArray.h"
 #include "data/UserData.h"
 #include "foundation/AppPaths.h"
@@ -39,23 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LogCapture {
-    LogCapture() {
-        previous = ns::setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(m);
-            lines.push_back(line);
-        });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const std::string& part) {
-        std::lock_guard<std::mutex> lock(m);
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    std::mutex m;
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-};
 
 PlistValue::Bytes bytesOf(const std::string& s) { return PlistValue::Bytes(s.begin(), s.end()); }
 

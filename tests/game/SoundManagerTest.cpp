@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
@@ -18,15 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string generatedBundle() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
 
 // Every facade call as one line of text, and the last volumes set.
 class RecordingFacade : public SoundFacade {

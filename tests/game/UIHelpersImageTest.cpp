@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "foundation/Log.h"
 #include "foundation/NSObject.h"
 #include "image/UIImage.h"
@@ -76,18 +77,6 @@ void expectProbes(const UIImage* image, const std::vector<Probe>& probes, const 
             << show(p.colour);
 }
 
-// Log lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const std::string& l) { lines.push_back(l); }); }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool has(const std::string& line) const {
-        for (const std::string& l : lines)
-            if (l == line) return true;
-        return false;
-    }
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "foundation/Log.h"
 #include "foundation/NSCoder.h"
 #include "foundation/NSKeyedArchiver.h"
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 using Bytes = PlistValue::Bytes;
 
 namespace {
-struct LogCapture {
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const std::string& l) { lines.push_back(l); }); }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 // Counts live instances so that tests see every decoded object released.
 struct Pastry : NSObject {

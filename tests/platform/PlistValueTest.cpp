@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 using Bytes = PlistValue::Bytes;
 
 namespace {
-struct LogCapture {
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const std::string& l) { lines.push_back(l); }); }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 fs::path freshFolder(const char* name) {
     std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();

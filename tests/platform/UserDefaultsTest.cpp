@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "LogCapture.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct LogCapture {
-    std::vector<std::string> lines;
-    ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const std::string& l) { lines.push_back(l); }); }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,31 +21,16 @@ void applyFontOptions(PangoContext* context) {
     cairo_font_options_destroy(options);
 }
 
-PangoFontDescription* describe(const UIFont* font) {
+
+PangoFontDescription* describe(const UIFont* font, float size) {
     const UIFontFace& face = font->face();
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, face.family.c_str());
     pango_font_description_set_weight(d, PangoWeight(face.weight));
     pango_font_description_set_style(d, face.italic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
     pango_font_description_set_stretch(d, face.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
-    pango_font_description_set_absolute_size(d, double(font->pointSize()) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, double(size > 0 ? size : font->pointSize()) * PANGO_SCALE);
     return d;
-}
-
-// A layout of the text in the font on a context made for `cr`; the caller unrefs it.
-PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const UIFont* font) {
-    PangoContext* context = pango_font_map_create_context(text_detail::fontMap());
-    pango_cairo_update_context(cr, context);
-    applyFontOptions(context);
-    // Sub-pixel glyph positions: a text twice the size is twice as wide.
-    pango_context_set_round_glyph_positions(context, FALSE);
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-    PangoFontDescription* d = describe(font);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(layout, text.data(), int(text.size()));
-    return layout;
 }
 
 // Invalid UTF-8 would make Pango refuse the whole text; show what is valid.
@@ -56,15 +41,32 @@ std::string validUTF8(const std::string& text) {
     g_free(fixed);
     return out;
 }
-
 }  // namespace
+
+namespace text_detail {
+PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const UIFont* font, float size) {
+    PangoContext* context = pango_font_map_create_context(fontMap());
+    pango_cairo_update_context(cr, context);
+    applyFontOptions(context);
+    // Sub-pixel glyph positions: a text twice the size is twice as wide.
+    pango_context_set_round_glyph_positions(context, FALSE);
+    PangoLayout* layout = pango_layout_new(context);
+    g_object_unref(context);
+    PangoFontDescription* d = describe(font, size);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    std::string valid = validUTF8(text);
+    pango_layout_set_text(layout, valid.data(), int(valid.size()));
+    return layout;
+}
+}  // namespace text_detail
 
 CGSize UIStringSizeWithFont(const std::string& text, const UIFont* font) {
     if (!font || text.empty()) return CGSizeZero;
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = makeLayout(cr, validUTF8(text), font);
+    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
@@ -93,7 +95,7 @@ bool UIStringDrawInRect(const std::string& text, const UIFont* font, CGSize box,
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
 
     if (!text.empty()) {
-        PangoLayout* layout = makeLayout(cr, validUTF8(text), font);
+        PangoLayout* layout = text_detail::makeLayout(cr, text, font);
         PangoAlignment align = alignment == UITextAlignmentCenter  ? PANGO_ALIGN_CENTER
                                : alignment == UITextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                                    : PANGO_ALIGN_LEFT;

@@ -11,43 +11,6 @@
 #include "text/UIFont.h"
 #include "ui/UIColor.h"
 
-namespace {
-
-PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const UIFont* font) {
-    PangoContext* context = pango_font_map_create_context(text_detail::fontMap());
-    pango_cairo_update_context(cr, context);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-
-    const UIFontFace& face = font->face();
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, face.family.c_str());
-    pango_font_description_set_weight(d, PangoWeight(face.weight));
-    pango_font_description_set_style(d, face.italic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
-    pango_font_description_set_stretch(d, face.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
-    pango_font_description_set_absolute_size(d, double(font->pointSize()) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-
-    // Pango refuses invalid UTF-8 as a whole; show the valid part.
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
-        pango_layout_set_text(layout, text.data(), int(text.size()));
-    } else {
-        gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
-        pango_layout_set_text(layout, fixed, -1);
-        g_free(fixed);
-    }
-    return layout;
-}
-
-}  // namespace
-
 namespace ui_text {
 
 UIFont* systemFont(float size, bool bold) {
@@ -59,7 +22,7 @@ CGSize measure(const std::string& text, const UIFont* font, float width) {
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = makeLayout(cr, text, font);
+    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
     if (width > 0) {
         pango_layout_set_width(layout, int(width * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -78,7 +41,7 @@ CGPoint endPosition(const std::string& text, const UIFont* font, float width) {
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = makeLayout(cr, text, font);
+    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
     if (width > 0) {
         pango_layout_set_width(layout, int(width * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -99,7 +62,7 @@ void draw(cairo_t* cr, const std::string& text, const UIFont* font, const CGRect
     cairo_save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
-    PangoLayout* layout = makeLayout(cr, text, font);
+    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
     pango_layout_set_width(layout, int(rect.size.width * PANGO_SCALE));
     if (wrap) {
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -13,44 +13,6 @@
 namespace {
 constexpr float kDefaultFontSize = 17.0f;
 
-// Invalid UTF-8 would make Pango refuse the whole text; show what is valid.
-std::string validUTF8(const std::string& text) {
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return text;
-    gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string out(fixed);
-    g_free(fixed);
-    return out;
-}
-
-// A layout of the text in the font's face at `size` points; the caller unrefs it.
-// Without hinting, sizes do not depend on the scale the text is drawn at.
-PangoLayout* makeLayout(cairo_t* cr, const std::string& text, const UIFont* font, float size) {
-    PangoContext* context = pango_font_map_create_context(text_detail::fontMap());
-    pango_cairo_update_context(cr, context);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-
-    const UIFontFace& face = font->face();
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, face.family.c_str());
-    pango_font_description_set_weight(d, PangoWeight(face.weight));
-    pango_font_description_set_style(d, face.italic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
-    pango_font_description_set_stretch(d, face.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
-    pango_font_description_set_absolute_size(d, double(size) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    std::string valid = validUTF8(text);
-    pango_layout_set_text(layout, valid.data(), int(valid.size()));
-    return layout;
-}
-
 // A 1×1 context for measuring.
 struct MeasureContext {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -204,7 +166,7 @@ float UILabel::fontSizeForDrawing() const {
     if (size <= floor) return size;
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     MeasureContext m;
-    PangoLayout* layout = makeLayout(m.cr, text_, font_, size);
+    PangoLayout* layout = text_detail::makeLayout(m.cr, text_, font_, size);
     float natural = logicalSize(layout).width;
     // Text width goes with the size (no hinting); one more check catches rounding.
     for (int i = 0; i < 4 && natural > width && size > floor; ++i) {
@@ -224,7 +186,7 @@ CGSize UILabel::sizeThatFits(CGSize size) const {
     float fontSize = font_->pointSize();
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     MeasureContext m;
-    PangoLayout* layout = makeLayout(m.cr, text_, font_, fontSize);
+    PangoLayout* layout = text_detail::makeLayout(m.cr, text_, font_, fontSize);
     if (lines_ != 1 && size.width > 0) shape(layout, size.width, lines_, lineBreakMode_);
     CGSize s = logicalSize(layout);
     g_object_unref(layout);
@@ -239,7 +201,7 @@ void UILabel::drawRect(const CGRect& rect) {
     float fontSize = fontSizeForDrawing();
 
     std::lock_guard<std::mutex> hold(text_detail::textLock());
-    PangoLayout* layout = makeLayout(cr, text_, font_, fontSize);
+    PangoLayout* layout = text_detail::makeLayout(cr, text_, font_, fontSize);
     // As many lines as asked for and as fit in the height (at least one).
     int fit = std::max(1, int(std::floor(b.size.height / std::max(1.0f, lineHeight(layout)) + 0.01f)));
     int maxLines = lines_ > 0 ? std::min(lines_, fit) : fit;
