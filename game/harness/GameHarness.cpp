@@ -57,18 +57,7 @@ bool GameHarness::fail(const std::string& message) {
 }
 
 void GameHarness::resetSingletons() {
-    TouchHandler::purgeSharedInstance();  // while its scheduler still exists
-    // The director next: it may hold one of the game's scenes.
-    CCDirector::purgeSharedDirector();
-    GameHandler::purgeSharedInstance();
-    AssetManager::purgeSharedInstance();
-    DeviceRecognizer::purgeSharedInstance();
-    purgeServiceStandIns();
-    // The next run draws on a new context: no programs of the old one, and
-    // every array disabled, whatever the state cache still believes.
-    CCShaderCache::purgeSharedShaderCache();
-    ccGLStateResetVertexAttribs();
-    ccContentScaleFactor = 1.0f;
+    GameHandler::purgeAll();
     CADisplayLink::setTrackingMode(false);
 }
 

@@ -1,12 +1,18 @@
 #include "shell/GameHandler.h"
 
+#include "CCDirector.h"
+#include "CCShaderCache.h"
 #include "SimpleAudioEngine.h"
+#include "ccGLStateCache.h"
+#include "ccMacros.h"
 #include "assets/AssetManager.h"
+#include "data/DeviceRecognizer.h"
 #include "data/CookiesConfig.h"
 #include "data/UserData.h"
 #include "model/CookieFoodGenerator.h"
 #include "model/Food.h"
 #include "net/NetworkManager.h"
+#include "services/ServiceCallLog.h"
 #include "shell/CookieSceneGenerator.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
@@ -46,6 +52,20 @@ void GameHandler::purgeSharedInstance() {
     root->release();
     // The sound manager's last calls may have started the audio engine again.
     SimpleAudioEngine::end();
+}
+
+void GameHandler::purgeAll() {
+    TouchHandler::purgeSharedInstance();  // while its scheduler still exists
+    CCDirector::purgeSharedDirector();    // it may hold one of the game's scenes
+    purgeSharedInstance();                // finishes the save, ends the audio engine
+    AssetManager::purgeSharedInstance();
+    DeviceRecognizer::purgeSharedInstance();
+    purgeServiceStandIns();
+    // The next launch draws on a new context: no programs of the old one, and
+    // every array disabled, whatever the state cache still believes.
+    CCShaderCache::purgeSharedShaderCache();
+    ccGLStateResetVertexAttribs();
+    ccContentScaleFactor = 1.0f;
 }
 
 bool GameHandler::init() {

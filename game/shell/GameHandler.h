@@ -24,6 +24,11 @@ public:
     // releases the root with its managers and scenes (the director should be
     // purged first, since it may hold one of the scenes).
     static void purgeSharedInstance();
+    // Everything a launch makes process-wide, released so that a later launch
+    // (tests, the harness) starts afresh: the touch handler, the director and
+    // its scenes, the game root, the asset manager, the device recognizer, the
+    // service stand-ins, and the GL state of the old context.
+    static void purgeAll();
 
     GameHandler() = default;
     // Takes the shared asset manager and touch handler and loads both.

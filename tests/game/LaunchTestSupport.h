@@ -50,16 +50,8 @@ inline std::string preconditionText(const std::function<void()>& f) {
 // as a new process would (the user defaults are read again from the file).
 inline void resetGame() {
     GameScene::setObserver({});
-    TouchHandler::purgeSharedInstance();    // while its scheduler still exists
-    CCDirector::purgeSharedDirector();      // it may hold one of the game's scenes
-    GameHandler::purgeSharedInstance();     // finishes the save, ends the audio engine
-    AssetManager::purgeSharedInstance();
-    DeviceRecognizer::purgeSharedInstance();
-    purgeServiceStandIns();
+    GameHandler::purgeAll();
     UIApplication::sharedApplication()->shutdown();  // the key window
-    CCShaderCache::purgeSharedShaderCache();
-    ccGLStateResetVertexAttribs();
-    ccContentScaleFactor = 1.0f;
     NSUserDefaults::resetStandardUserDefaults();
 }
 
