@@ -17,41 +17,46 @@ UIFont* systemFont(float size, bool bold) {
     return UIFont::fontWithName(bold ? "Helvetica-Bold" : "Helvetica", size);
 }
 
-CGSize measure(const std::string& text, const UIFont* font, float width) {
-    if (!font || text.empty()) return CGSizeZero;
-    std::lock_guard<std::mutex> hold(text_detail::textLock());
+namespace {
+
+// A layout of the text on a 1×1 surface, wrapped at `width` (0: no wrapping), for measuring.
+// Holds the text lock while alive.
+struct MeasuringLayout {
+    MeasuringLayout(const std::string& text, const UIFont* font, float width) : hold(text_detail::textLock()) {
+        layout = text_detail::makeLayout(cr, text, font);
+        if (width > 0) {
+            pango_layout_set_width(layout, int(width * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+    }
+    ~MeasuringLayout() {
+        g_object_unref(layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::lock_guard<std::mutex> hold;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
-    if (width > 0) {
-        pango_layout_set_width(layout, int(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
+    PangoLayout* layout = nullptr;
+};
+
+}  // namespace
+
+CGSize measure(const std::string& text, const UIFont* font, float width) {
+    if (!font || text.empty()) return CGSizeZero;
+    MeasuringLayout m(text, font, width);
     PangoRectangle logical{};
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    pango_layout_get_extents(m.layout, nullptr, &logical);
     return CGSizeMake(float(std::ceil(logical.width / double(PANGO_SCALE))),
                       float(std::ceil(logical.height / double(PANGO_SCALE))));
 }
 
 CGPoint endPosition(const std::string& text, const UIFont* font, float width) {
     if (!font || text.empty()) return CGPointZero;
-    std::lock_guard<std::mutex> hold(text_detail::textLock());
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = text_detail::makeLayout(cr, text, font);
-    if (width > 0) {
-        pango_layout_set_width(layout, int(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
+    MeasuringLayout m(text, font, width);
     PangoRectangle pos{};
-    const char* laid = pango_layout_get_text(layout);
-    pango_layout_index_to_pos(layout, int(strlen(laid)), &pos);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    const char* laid = pango_layout_get_text(m.layout);
+    pango_layout_index_to_pos(m.layout, int(strlen(laid)), &pos);
     return CGPointMake(float(pos.x / double(PANGO_SCALE)), float(pos.y / double(PANGO_SCALE)));
 }
 
