@@ -58,36 +58,29 @@ const std::string& oggFile() {
 }
 }  // namespace
 
-// Each play lands on a playing source, stops it and starts the new sound.
-static void BM_PlaySoundWith32SourcesBusy(benchmark::State& state) {
+// Every one of the 32 sources plays one looping sound; each timed pass plays one more.
+static void playWithAllSourcesBusy(benchmark::State& state, bool nonInterruptible) {
     CDSoundEngine* engine = newEngine();
     std::vector<short> data = tone(kRate, 1);
     engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, static_cast<ALsizei>(data.size() * 2), kRate);
     for (int i = 0; i < 32; ++i) engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
+    if (nonInterruptible) engine->setSourceGroupNonInterruptible(0, true);
     for (auto _ : state) {
         benchmark::DoNotOptimize(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
     }
     if (engine->sourceTotal() != 32) state.SkipWithError("fewer than 32 sources");
     engine->release();
 }
+
+// Each play lands on a playing source, stops it and starts the new sound.
+static void BM_PlaySoundWith32SourcesBusy(benchmark::State& state) { playWithAllSourcesBusy(state, false); }
 BENCHMARK(BM_PlaySoundWith32SourcesBusy);
 
 // A non-interruptible group whose 32 sources all play: every search fails.
-static void BM_PlaySoundNonInterruptibleAllBusy(benchmark::State& state) {
-    CDSoundEngine* engine = newEngine();
-    std::vector<short> data = tone(kRate, 1);
-    engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, static_cast<ALsizei>(data.size() * 2), kRate);
-    for (int i = 0; i < 32; ++i) engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true);
-    engine->setSourceGroupNonInterruptible(0, true);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, true));
-    }
-    engine->release();
-}
+static void BM_PlaySoundNonInterruptibleAllBusy(benchmark::State& state) { playWithAllSourcesBusy(state, true); }
 BENCHMARK(BM_PlaySoundNonInterruptibleAllBusy);
 
-static void BM_DecodeOneSecondStereoWav(benchmark::State& state) {
-    const std::string& path = wavFile();
+static void decodeOneSecondStereo(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         ALsizei size = 0;
         ALenum format = 0;
@@ -98,20 +91,11 @@ static void BM_DecodeOneSecondStereoWav(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kRate * 4);
 }
+
+static void BM_DecodeOneSecondStereoWav(benchmark::State& state) { decodeOneSecondStereo(state, wavFile()); }
 BENCHMARK(BM_DecodeOneSecondStereoWav)->Unit(benchmark::kMicrosecond);
 
-static void BM_DecodeOneSecondStereoOgg(benchmark::State& state) {
-    const std::string& path = oggFile();
-    for (auto _ : state) {
-        ALsizei size = 0;
-        ALenum format = 0;
-        ALsizei freq = 0;
-        void* data = cdReadSoundFile(path, &size, &format, &freq);
-        benchmark::DoNotOptimize(data);
-        std::free(data);
-    }
-    state.SetBytesProcessed(state.iterations() * kRate * 4);
-}
+static void BM_DecodeOneSecondStereoOgg(benchmark::State& state) { decodeOneSecondStereo(state, oggFile()); }
 BENCHMARK(BM_DecodeOneSecondStereoOgg)->Unit(benchmark::kMicrosecond);
 
 // Decode plus hand-over to OpenAL; the id is reloaded, so each pass also unloads.

@@ -11,6 +11,7 @@
 #include "CCTextureCache.h"
 #include "assets/Asset.h"
 #include "data/DeviceRecognizer.h"
+#include "data/PlistHelper.h"
 #include "device/UIDevice.h"
 #include "device/UIScreen.h"
 #include "foundation/AppPaths.h"
@@ -424,7 +425,5 @@ PlistValue AssetManager::plistRead(const std::string& name) {
 }
 
 bool AssetManager::writePlist(const PlistValue& plist, const std::string& fileName) {
-    std::string folder = ns::cachesPath() + "/Plist";
-    NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
-    return plist.writeFile(folder + "/" + fileName + ".plist");
+    return PlistHelper::write(plist, fileName);
 }

@@ -5,10 +5,7 @@
 #include "foundation/NSUserDefaults.h"
 
 namespace {
-PlistValue entryOf(const PlistValue& table, const std::string& key) {
-    const PlistValue& entry = table[key];
-    return entry;
-}
+PlistValue entryOf(const PlistValue& table, const std::string& key) { return table[key]; }
 
 PlistValue entryOf(const PlistValue& table, int itemId) { return entryOf(table, ns::format("%d", itemId)); }
 

@@ -32,6 +32,20 @@ const PlistValue& FoodRecord::value() const {
     return value_ ? *value_ : empty;
 }
 
+std::vector<FoodRecord> FoodRecord::recordsFrom(const PlistValue& list) {
+    std::vector<FoodRecord> records;
+    for (const PlistValue& item : list.asArray())
+        if (item.isDict()) records.emplace_back(item);
+    return records;
+}
+
+PlistValue FoodRecord::listOf(const std::vector<FoodRecord>& records) {
+    PlistValue::Array list;
+    list.reserve(records.size());
+    for (const FoodRecord& record : records) list.push_back(record.value());
+    return PlistValue(std::move(list));
+}
+
 // --- FoodComponent
 
 FoodComponent* FoodComponent::archivalCopy() const { return static_cast<FoodComponent*>(copy()); }

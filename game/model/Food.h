@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/NSCoder.h"
 #include "foundation/NSObject.h"
@@ -47,6 +48,11 @@ public:
     const PlistValue& value() const;
     // Whether both name the same shared record.
     bool isSameRecord(const FoodRecord& other) const { return value_ == other.value_; }
+
+    // A record list as archived: the dictionaries of `list` (anything else is
+    // skipped), and back.
+    static std::vector<FoodRecord> recordsFrom(const PlistValue& list);
+    static PlistValue listOf(const std::vector<FoodRecord>& records);
 
 private:
     std::shared_ptr<const PlistValue> value_;

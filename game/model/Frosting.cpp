@@ -2,16 +2,13 @@
 
 #include <cairo.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "CCSprite.h"
 #include "CCTexture2D.h"
-#include "Support/CCFileUtils.h"
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "data/CookiesConfig.h"
 #include "foundation/Log.h"
+#include "ui/UIGraphics.h"
 
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<Frosting>("Frosting");
@@ -63,34 +60,13 @@ cairo_pattern_t* patternInto(cairo_surface_t* surface, const CGImage& image, dou
 }
 
 CGImage imageFromSurface(cairo_surface_t* surface, uint32_t width, uint32_t height) {
-    cairo_surface_flush(surface);
     CGImage out;
     out.width = width;
     out.height = height;
     out.bitsPerComponent = 8;
     out.alphaInfo = kCGImageAlphaPremultipliedLast;
     out.colorSpace = CGColorSpaceModel::RGB;
-    out.pixels.resize(size_t(width) * height * 4);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    uint8_t* dst = out.pixels.data();
-    for (uint32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        for (uint32_t x = 0; x < width; ++x, dst += 4) {
-            uint32_t p = row[x];
-            uint32_t a = p >> 24;
-            uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-            if (a) {
-                r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-                g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-                b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-            }
-            dst[0] = uint8_t(r);
-            dst[1] = uint8_t(g);
-            dst[2] = uint8_t(b);
-            dst[3] = uint8_t(a);
-        }
-    }
+    UIGraphicsSurfaceToRGBA(surface, &out.pixels);
     return out;
 }
 
@@ -121,9 +97,7 @@ bool Frosting::init() {
 
 bool Frosting::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    const PlistValue list = decoder->decodePlistForKey("frostingArray");
-    for (const PlistValue& item : list.asArray())
-        if (item.isDict()) frostingArray_.emplace_back(item);
+    frostingArray_ = FoodRecord::recordsFrom(decoder->decodePlistForKey("frostingArray"));
     return true;
 }
 
@@ -141,10 +115,7 @@ NSObject* Frosting::copyWithZone() const {
 }
 
 void Frosting::encodeWithCoder(NSCoder* coder) const {
-    PlistValue::Array list;
-    list.reserve(frostingArray_.size());
-    for (const FoodRecord& record : frostingArray_) list.push_back(record.value());
-    coder->encodePlist(PlistValue(std::move(list)), "frostingArray");
+    coder->encodePlist(FoodRecord::listOf(frostingArray_), "frostingArray");
 }
 
 std::optional<CGImage> Frosting::getImageWithFrostingId(int frostingId, int shapeId) const {

@@ -6,9 +6,7 @@ namespace {
 
 bool Toppings::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    const PlistValue list = decoder->decodePlistForKey("toppingsArray");
-    for (const PlistValue& item : list.asArray())
-        if (item.isDict()) toppingsArray_.emplace_back(item);
+    toppingsArray_ = FoodRecord::recordsFrom(decoder->decodePlistForKey("toppingsArray"));
     return true;
 }
 
@@ -23,8 +21,5 @@ NSObject* Toppings::copyWithZone() const {
 }
 
 void Toppings::encodeWithCoder(NSCoder* coder) const {
-    PlistValue::Array list;
-    list.reserve(toppingsArray_.size());
-    for (const FoodRecord& record : toppingsArray_) list.push_back(record.value());
-    coder->encodePlist(PlistValue(std::move(list)), "toppingsArray");
+    coder->encodePlist(FoodRecord::listOf(toppingsArray_), "toppingsArray");
 }

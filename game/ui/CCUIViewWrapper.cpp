@@ -4,13 +4,9 @@
 
 #include "CCDirector.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "ccMacros.h"
 #include "device/UIScreen.h"
 #include "ui/UIView.h"
-
-namespace {
-// Degrees to radians in single precision.
-constexpr float kDegreesToRadians = 0.017453292f;
-}  // namespace
 
 CCUIViewWrapper* CCUIViewWrapper::wrapperForUIView(UIView* view) {
     auto* w = new CCUIViewWrapper();
@@ -46,13 +42,13 @@ void CCUIViewWrapper::updateUIViewTransform() {
     const float screenHeight = UIScreen::mainScreen().bounds().size.height;
     CGAffineTransform t = CGAffineTransformMake(1, 0, 0, 1, 0, screenHeight);
     for (CCNode* n = this; n; n = n->parent()) {
-        const float r = n->rotation() * kDegreesToRadians;
+        const float r = CC_DEGREES_TO_RADIANS(n->rotation());
         const CGPoint anchor = n->anchorPointInPoints();
         if (!n->isRelativeAnchorPoint()) t = CGAffineTransformTranslate(t, anchor.x, anchor.y);
         const CGPoint p = n->position();
         if (CCNode* parent = n->parent()) {
             // The position turned by the parent's rotation.
-            const float a = parent->rotation() * kDegreesToRadians;
+            const float a = CC_DEGREES_TO_RADIANS(parent->rotation());
             const float c = std::cos(a), s = std::sin(a);
             t = CGAffineTransformTranslate(t, p.x * c + p.y * s, p.x * s - p.y * c);
         } else {

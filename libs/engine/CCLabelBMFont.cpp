@@ -122,19 +122,6 @@ bool readInt(const std::string& field, int32_t* out) {
 
 bool hasPrefix(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return "";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-    if (dir.empty()) return name;
-    if (dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
 std::unordered_map<std::string, CCBMFontConfiguration*>* configurations = nullptr;
 
 }  // namespace
@@ -237,7 +224,7 @@ bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const st
     bool found = quoted.size() >= 2 && !quoted[1].empty();
     NSAssert(found, "LabelBMFont file could not be found");
     if (!found) return false;
-    atlasName_ = joinPath(directoryOf(fntFile), quoted[1]);
+    atlasName_ = ccpath::appendingPathComponent(ccpath::deletingLastPathComponent(fntFile), quoted[1]);
     return true;
 }
 

@@ -53,6 +53,25 @@ uint32_t indexOfSelector(const ccArray* timers, SEL_SCHEDULE selector) {
     }
     return NSNotFound;
 }
+
+_listEntry* newListEntry(NSObject* target, int priority, bool paused) {
+    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
+    if (!entry) std::exit(-1);
+    entry->target = target;
+    entry->priority = priority;
+    entry->paused = paused;
+    return entry;
+}
+
+// The record that finds a target's entry and keeps the target alive.
+void addUpdateRecord(_hashUpdateEntry*& table, _listEntry** list, _listEntry* entry) {
+    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
+    if (!hashElement) std::exit(-1);
+    hashElement->target = entry->target->retain();
+    hashElement->list = list;
+    hashElement->entry = entry;
+    HASH_ADD_PTR(table, target, hashElement);
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -259,11 +278,7 @@ void CCScheduler::removeHashElement(_hashSelectorEntry* element) {
 // --- updates
 
 void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, bool paused) {
-    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
-    if (!entry) std::exit(-1);
-    entry->target = target;
-    entry->priority = priority;
-    entry->paused = paused;
+    _listEntry* entry = newListEntry(target, priority, paused);
 
     // Before the first entry of a greater priority, so equal priorities keep their order.
     _listEntry* at = *list;
@@ -273,28 +288,13 @@ void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, 
     } else {
         DL_APPEND(*list, entry);
     }
-
-    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
-    if (!hashElement) std::exit(-1);
-    hashElement->target = target->retain();
-    hashElement->list = list;
-    hashElement->entry = entry;
-    HASH_ADD_PTR(hashForUpdates, target, hashElement);
+    addUpdateRecord(hashForUpdates, list, entry);
 }
 
 void CCScheduler::appendIn(_listEntry** list, NSObject* target, bool paused) {
-    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
-    if (!entry) std::exit(-1);
-    entry->target = target;
-    entry->paused = paused;
+    _listEntry* entry = newListEntry(target, 0, paused);
     DL_APPEND(*list, entry);
-
-    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
-    if (!hashElement) std::exit(-1);
-    hashElement->target = target->retain();
-    hashElement->list = list;
-    hashElement->entry = entry;
-    HASH_ADD_PTR(hashForUpdates, target, hashElement);
+    addUpdateRecord(hashForUpdates, list, entry);
 }
 
 void CCScheduler::scheduleUpdateForTarget(NSObject* target, int priority, bool paused) {

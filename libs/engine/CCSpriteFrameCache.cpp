@@ -204,26 +204,6 @@ std::optional<std::string> readEntry(const PlistValue& frame, int format, FrameE
     }
 }
 
-std::string deletingLastPathComponent(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string appendingPathComponent(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
-std::string deletingPathExtension(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return path;
-    return path.substr(0, dot);
-}
-
 PlistValue readSheet(const std::string& plist) {
     std::string path = CCFileUtils::fullPathFromRelativePath(plist);
     if (path.empty()) return {};
@@ -351,9 +331,9 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     std::string texturePath;
     const PlistValue& name = dict["metadata"]["textureFileName"];
     if (name.isString() && !name.asString().empty())
-        texturePath = appendingPathComponent(deletingLastPathComponent(plist), name.asString());
+        texturePath = ccpath::appendingPathComponent(ccpath::deletingLastPathComponent(plist), name.asString());
     else
-        texturePath = deletingPathExtension(plist) + ".png";
+        texturePath = ccpath::deletingPathExtension(plist) + ".png";
     addSpriteFramesWithDictionary(dict, texturePath);
 }
 

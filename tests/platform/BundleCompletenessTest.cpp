@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "device/DeviceProfile.h"
 #include "foundation/PlistValue.h"
 #include "image/ImageDecoder.h"
@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 #endif
 
 namespace {
-
-std::string bundleDir() {
-    if (const char* env = std::getenv("ZC_BUNDLE_DIR"); env && *env) return env;
-#ifdef ZC_GENERATED_BUNDLE_DIR
-    return ZC_GENERATED_BUNDLE_DIR;
-#else
-    return "bundle";
-#endif
-}
 
 std::vector<uint8_t> readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -88,6 +79,7 @@ std::string cellText(const std::string& image) {
 struct Sheet {
     uint32_t width = 0, height = 0;
     PlistValue frames;
+    std::string textureFileName;
 };
 
 enum class State { Lite, Package1, Package2, All };
@@ -95,7 +87,7 @@ enum class State { Lite, Package1, Package2, All };
 class BundleCompletenessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = bundleDir();
+        dir_ = generatedBundle();
         ASSERT_TRUE(fs::is_directory(dir_)) << "no bundle at " << dir_ << " (build the \"bundle\" target)";
         catalogue_ = plist("Sprites");
         strings_ = PlistValue::readFile((fs::path(dir_) / "en.lproj" / "Localizable.strings").string());
@@ -148,7 +140,9 @@ protected:
         std::string base = key + (hd ? "@hd" : "");
         std::string why;
         EXPECT_TRUE(loadTexture(base + ".pvr.ccz", s.width, s.height, why)) << base << ": " << why;
-        s.frames = plist(base)["frames"];
+        PlistValue list = plist(base);
+        s.frames = list["frames"];
+        s.textureFileName = list["metadata"]["textureFileName"].asString();
         return s;
     }
 
@@ -164,9 +158,14 @@ TEST_F(BundleCompletenessTest, EveryListedNameIsInTheBundle) {
     ASSERT_TRUE(in) << "cannot read " << ZC_BUNDLE_NAMES_FILE;
     PlistValue sounds = plist("SoundData");
     std::map<std::string, Sheet> sheets;
+    std::map<std::string, PlistValue> hdFrames;
     auto frames = [&](const std::string& key) -> const PlistValue& {
         if (!sheets.count(key)) sheets[key] = sheet(key, false);
         return sheets[key].frames;
+    };
+    auto framesHD = [&](const std::string& key) -> const PlistValue& {
+        if (!hdFrames.count(key)) hdFrames[key] = plist(key + "@hd")["frames"];
+        return hdFrames[key];
     };
     std::vector<std::string> missing;
     int checked = 0;
@@ -188,7 +187,7 @@ TEST_F(BundleCompletenessTest, EveryListedNameIsInTheBundle) {
         } else if (kind == "frame" || kind == "lframe") {
             ASSERT_EQ(f.size(), 3u) << line;
             std::string name = (kind == "lframe" ? localized(f[2]) : f[2]) + ".png";
-            ok = frames(f[1]).hasKey(name) && plist(f[1] + "@hd")["frames"].hasKey(name);
+            ok = frames(f[1]).hasKey(name) && framesHD(f[1]).hasKey(name);
         } else if (kind == "animation") {
             ASSERT_EQ(f.size(), 3u) << line;
             ok = plist(f[1] + "_animation")[f[2]].isDict();
@@ -265,7 +264,7 @@ TEST_F(BundleCompletenessTest, SheetsAreCczWrappedPvrWithFramesInside) {
         Sheet lo = sheet(key, false), hi = sheet(key, true);
         EXPECT_EQ(hi.width, 2 * lo.width) << key;
         EXPECT_EQ(hi.height, 2 * lo.height) << key;
-        EXPECT_EQ(plist(key)["metadata"]["textureFileName"].asString(), key + ".pvr.ccz");
+        EXPECT_EQ(lo.textureFileName, key + ".pvr.ccz");
         ASSERT_GT(lo.frames.count(), 0u) << key;
         EXPECT_EQ(lo.frames.count(), hi.frames.count()) << key;
         for (const auto& [name, frame] : lo.frames.asDict()) {

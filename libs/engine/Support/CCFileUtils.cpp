@@ -13,22 +13,22 @@
 
 namespace fs = std::filesystem;
 
+namespace ccpath {
 namespace {
-constexpr const char* kLoadFileSignature = "NSInteger ccLoadFileIntoMemory(const char *, unsigned char **)";
-
-ccLoadFileMallocFunc mallocFunction = nullptr;
-
-std::mutex suffixMutex;
-std::string retinaSuffix = "-hd";
-std::string tabletSuffix = "-ipad";
-
-// Path helpers with the bundle's string semantics: '/' separators, and an
-// extension is what follows the last dot of the last component (not a leading one).
 std::string trimmedTrailingSlashes(const std::string& p) {
     std::string s = p;
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
+
+size_t extensionDot(const std::string& s) {
+    size_t slash = s.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = s.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart) return std::string::npos;
+    return dot;
+}
+}  // namespace
 
 std::string lastPathComponent(const std::string& p) {
     std::string s = trimmedTrailingSlashes(p);
@@ -49,14 +49,6 @@ std::string appendingPathComponent(const std::string& dir, const std::string& na
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-size_t extensionDot(const std::string& s) {
-    size_t slash = s.rfind('/');
-    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = s.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart) return std::string::npos;
-    return dot;
-}
-
 std::string pathExtension(const std::string& p) {
     std::string s = trimmedTrailingSlashes(p);
     size_t dot = extensionDot(s);
@@ -68,6 +60,18 @@ std::string deletingPathExtension(const std::string& p) {
     size_t dot = extensionDot(s);
     return dot == std::string::npos ? s : s.substr(0, dot);
 }
+}  // namespace ccpath
+
+using namespace ccpath;
+
+namespace {
+constexpr const char* kLoadFileSignature = "NSInteger ccLoadFileIntoMemory(const char *, unsigned char **)";
+
+ccLoadFileMallocFunc mallocFunction = nullptr;
+
+std::mutex suffixMutex;
+std::string retinaSuffix = "-hd";
+std::string tabletSuffix = "-ipad";
 
 bool fileExists(const std::string& path) {
     std::error_code ec;

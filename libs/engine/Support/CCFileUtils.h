@@ -23,6 +23,17 @@ long ccLoadFileIntoMemory(const char* path, unsigned char** out);
 using ccLoadFileMallocFunc = void* (*)(size_t);
 ccLoadFileMallocFunc ccLoadFileSetMallocFunction(ccLoadFileMallocFunc function);
 
+// Path strings with the bundle's semantics: '/' separators, trailing slashes
+// ignored, and an extension is what follows the last dot of the last
+// component (not a leading one).
+namespace ccpath {
+std::string lastPathComponent(const std::string& path);
+std::string deletingLastPathComponent(const std::string& path);
+std::string appendingPathComponent(const std::string& folder, const std::string& name);
+std::string pathExtension(const std::string& path);
+std::string deletingPathExtension(const std::string& path);
+}  // namespace ccpath
+
 class CCFileUtils {
 public:
     CCFileUtils() = delete;

@@ -27,7 +27,6 @@ public:
     // allows surfaceless contexts, else a new small pbuffer (the caller owns it).
     // Each thread's context needs its own: EGL binds a surface to one thread at a time.
     EGLSurface createOffscreenSurface();
-    bool surfacelessContexts() const { return surfaceless_; }
     // Shows the colour texture on the window: draws it over the window's drawable and swaps.
     // The calling context's framebuffer is the source; state of the calling context is left as it was.
     bool present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height);

@@ -8,7 +8,10 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <filesystem>
 #include <new>
+
+#include "foundation/NSFileManager.h"
 
 bool CGImage::isComplete() const {
     return width > 0 && height > 0 && pixels.size() >= uint64_t(width) * height * 4;
@@ -306,21 +309,14 @@ bool decodeImage(const uint8_t* data, size_t length, CGImage& out, std::string* 
 
 bool decodeImageFile(const std::string& path, CGImage& out, std::string* error, const ImageLimits& limits) {
     out = CGImage{};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::error_code ec;
+    const uintmax_t length = std::filesystem::file_size(path, ec);
+    if (ec) {
         setError(error, "cannot open file");
         return false;
     }
     std::vector<uint8_t> bytes;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long length = ok ? std::ftell(f) : -1;
-    ok = ok && length >= 0 && uint64_t(length) <= kMaxImageFileLength && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(size_t(length));
-        ok = length == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    }
-    std::fclose(f);
-    if (!ok) {
+    if (length > kMaxImageFileLength || !readFile(path, bytes)) {
         setError(error, "cannot read file");
         return false;
     }

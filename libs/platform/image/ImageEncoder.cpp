@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
-#include <fstream>
 
 namespace ns {
 namespace {
@@ -60,7 +59,7 @@ bool compress(jpeg_compress_struct* cinfo, JpegErrors* errors, int width, int he
 }
 }  // namespace
 
-bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out) {
+bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out, bool bottomUp) {
     out.clear();
     if (!validSize(width, height, rgba)) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -75,7 +74,10 @@ bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>&
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = const_cast<png_bytep>(rgba + size_t(y) * size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        int src = bottomUp ? height - 1 - y : y;
+        rows[size_t(y)] = const_cast<png_bytep>(rgba + size_t(src) * size_t(width) * 4);
+    }
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -102,15 +104,5 @@ bool encodeJPEG(int width, int height, const uint8_t* rgba, float quality, std::
     if (ok && buffer && length > 0) out.assign(buffer, buffer + length);
     std::free(buffer);
     return ok && !out.empty();
-}
-
-bool writeJPEG(const std::string& path, int width, int height, const uint8_t* rgba, float quality) {
-    std::vector<uint8_t> bytes;
-    if (!encodeJPEG(width, height, rgba, quality, bytes)) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    return bool(file);
 }
 }  // namespace ns

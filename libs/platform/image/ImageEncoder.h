@@ -1,15 +1,13 @@
 #pragma once
-// Encodes RGBA8 pixels into PNG or JPEG bytes in memory (libpng, libjpeg), and
-// writes JPEG files. Rows run top to bottom. Every failure answers false and
-// leaves `out` empty.
+// Encodes RGBA8 pixels into PNG or JPEG bytes in memory (libpng, libjpeg).
+// Rows run top to bottom. Every failure answers false and leaves `out` empty.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace ns {
-// Straight (not premultiplied) alpha is kept as it is.
-bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out);
+// Straight (not premultiplied) alpha is kept as it is. `bottomUp` takes the
+// rows in GL read-back order.
+bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out, bool bottomUp = false);
 // Alpha is dropped; quality 0-1 (clamped) maps onto libjpeg's 0-100.
 bool encodeJPEG(int width, int height, const uint8_t* rgba, float quality, std::vector<uint8_t>& out);
-bool writeJPEG(const std::string& path, int width, int height, const uint8_t* rgba, float quality);
 }  // namespace ns

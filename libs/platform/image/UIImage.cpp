@@ -5,7 +5,7 @@
 #include "image/ImageEncoder.h"
 
 UIImage* UIImage::imageWithCGImage(::CGImage image, float scale, UIImageOrientation orientation) {
-    if (!image.isComplete() || image.width == 0 || image.height == 0 || !(scale > 0.0f)) return nullptr;
+    if (!image.isComplete() || !(scale > 0.0f)) return nullptr;
     auto* made = new UIImage();
     made->image_ = std::move(image);
     made->scale_ = scale;

@@ -3,7 +3,6 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "text/FontMap.h"
 #include "text/UIFont.h"
@@ -20,7 +19,6 @@ void applyFontOptions(PangoContext* context) {
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
 }
-
 
 PangoFontDescription* describe(const UIFont* font, float size) {
     const UIFontFace& face = font->face();

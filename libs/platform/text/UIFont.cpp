@@ -75,12 +75,6 @@ bool UIFont::isFamilyInstalled(const std::string& family) {
     return false;
 }
 
-std::vector<std::string> UIFont::mappedFontNames() {
-    std::vector<std::string> out;
-    for (const auto& [name, face] : fontTable()) out.push_back(name);
-    return out;
-}
-
 std::optional<UIFontFace> UIFont::faceForName(const std::string& name) {
     const auto& table = fontTable();
     if (auto it = table.find(name); it != table.end()) {

@@ -32,8 +32,6 @@ public:
     // Families installed on this system (fontconfig's view), sorted.
     static const std::vector<std::string>& familyNames();
     static bool isFamilyInstalled(const std::string& family);
-    // The names with a face of their own (not just installed families).
-    static std::vector<std::string> mappedFontNames();
 
     UIFont(std::string name, UIFontFace face, float size);
 

@@ -141,7 +141,7 @@ struct UIViewAnimationEngine {
         return nullptr;
     }
 
-    // -1 before the start (delay), 2 when done, otherwise the eased progress 0-1.
+    // 0 before the start (delay), 1 when done, otherwise the eased progress 0-1.
     static double progress(const UIView::Animation& a, double now, bool* done) {
         double elapsed = now - a.start - a.delay;
         bool reverse = a.options & UIViewAnimationOptionAutoreverse;
@@ -233,7 +233,8 @@ struct UIViewAnimationEngine {
             UIView::Animation* a = animations[i];
             bool done = false;
             progress(*a, now, &done);
-            changed = true;
+            // While waiting out its delay an animation shows its start value: nothing to redraw.
+            if (done || now >= a->start + a->delay) changed = true;
             if (done) {
                 animations.erase(animations.begin() + long(i));
                 finish(a, true);
