@@ -1,0 +1,20 @@
+#pragma once
+// Runs passes of the main run loop from a test.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "foundation/NSRunLoop.h"
+
+// Runs passes until `done` holds; false when `seconds` of wall time pass
+// first (the bound only keeps a broken test from hanging).
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        loop->runOnce();
+        loop->waitForWork(0.002);
+    }
+    return true;
+}
