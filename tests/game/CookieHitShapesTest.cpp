@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "data/CookiesConfig.h"
+#include "data/PlistHelper.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSUserDefaults.h"
 #include "touch/CookieHitShapes.h"
@@ -196,6 +197,27 @@ TEST(CookieHitShapes, ABuildReplacesTheLastAndFreeingLeavesNothingToHit) {
     EXPECT_EQ(shapes->checkChipmunkVerticesWithLocation(CGPointMake(40, 0)), 0);
     other->release();
     shapes->release();
+}
+
+TEST(CookieHitShapes, EveryShapeIdOfTheCatalogueNamesItsOwnOutline) {
+    ns::setBundlePath(generatedBundle());
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    for (int state = 0; state < 4; ++state) {
+        SCOPED_TRACE(state);
+        defaults.setBool(state & 1, CookiesConfig::kPackage1Key);
+        defaults.setBool(state & 2, CookiesConfig::kPackage2Key);
+        CookiesConfig* config = CookiesConfig::loadCachedConfig();
+        ASSERT_NE(config, nullptr);
+        std::vector<std::string> names =
+            CookieHitShapes::sortedShapeNames(PlistHelper::getDictionary(CookieHitShapes::outlineFileName()));
+        ASSERT_GT(config->shape().count(), 0u);
+        ASSERT_GE(names.size(), config->shape().count());
+        for (int id = 1; id <= static_cast<int>(config->shape().count()); ++id)
+            EXPECT_EQ("shape_" + names[id - 1], config->getShapeDataWithdId(id)["image"].asString()) << "id " << id;
+    }
+    defaults.removeObjectForKey(CookiesConfig::kPackage1Key);
+    defaults.removeObjectForKey(CookiesConfig::kPackage2Key);
+    ns::setBundlePath("");
 }
 
 TEST(CookieHitShapes, AMissingOutlineFileBuildsNothing) {
