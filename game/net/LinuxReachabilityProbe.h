@@ -11,7 +11,8 @@
 // Host: the host's name is looked up on a worker queue, never on the caller's
 // thread. A lookup that failed makes the host unreachable; until a lookup has
 // answered, and after one succeeded, the host is as reachable as the internet.
-// Each question starts a fresh lookup unless one is still running.
+// Each question starts a fresh lookup unless one is still running. An empty
+// name is never looked up and is not reachable.
 #include <functional>
 #include <memory>
 #include <string>

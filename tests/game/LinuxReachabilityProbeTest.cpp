@@ -155,7 +155,7 @@ struct HeldResolver {
 
 TEST(LinuxReachabilityProbe, HostLookupsRunOffTheAskingThread) {
     std::string route = kHeader + ipv4Default("wlan0");
-    ProbeFixture fx(RouteCase{"", route, "", {}, {{"wlan0", kUpRunning}}});
+    ProbeFixture fx(RouteCase{"", route, "", {}, {{"wlan0", kUpRunning}}, kNetworkReachableViaWiFi, "wlan0"});
     auto resolver = std::make_shared<HeldResolver>();
     LinuxReachabilityProbe probe(fx.dir.at("proc"), fx.dir.at("sys"), fx.interfaceFlags(),
                                  [resolver](const std::string& host) { return (*resolver)(host); });

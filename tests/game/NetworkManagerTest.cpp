@@ -110,13 +110,14 @@ TEST(NetworkManager, TheHostAskedIsASetting) {
 
 TEST(NetworkManager, TheFirstCheckWithoutAProbeUsesTheSystemOne) {
     NetworkManager* manager = new NetworkManager();
+    manager->setHostName("");  // no name to look up: the test sends nothing out
     LogCapture log;
     manager->loadCheckConnection();
     ASSERT_NE(manager->probe(), nullptr);
-    // Whatever this machine's network is, exactly one line per question.
+    // Whatever this machine's network is, one line per question.
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].rfind("The internet is ", 0), 0u);
-    EXPECT_EQ(log.lines[1].rfind("A gateway to the host server is ", 0), 0u);
+    EXPECT_EQ(log.lines[1], "A gateway to the host server is down.");
     manager->release();
 }
 
