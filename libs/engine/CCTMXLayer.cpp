@@ -176,7 +176,12 @@ CCSprite* CCTMXLayer::tileAt(CGPoint pos) {
     // The sprite shows the cell as the quad did, flips included.
     tile->setFlipX((gid & kCCTMXTileHorizontalFlag) != 0);
     tile->setFlipY((gid & kCCTMXTileVerticalFlag) != 0);
-    addSpriteWithoutQuad(tile, atlasIndexForExistantZ(*z), int(*z));
+    uint32_t index = atlasIndexForExistantZ(*z);
+    if (index >= atlasIndexArray_.size()) {
+        tile->release();
+        return nullptr;
+    }
+    addSpriteWithoutQuad(tile, index, int(*z));
     tile->release();
     return tile;
 }
@@ -291,8 +296,10 @@ CCSprite* CCTMXLayer::insertTileForGID(uint32_t gid, CGPoint pos) {
 
 CCSprite* CCTMXLayer::updateTileForGID(uint32_t gid, CGPoint pos) {
     uint32_t z = uint32_t(pos.x) + uint32_t(pos.y) * uint32_t(layerSize_.width);
+    uint32_t index = atlasIndexForExistantZ(z);
+    if (index >= atlasIndexArray_.size()) return reusedTile_;
     setupReusedTile(pos, gid);
-    reusedTile_->setAtlasIndex(atlasIndexForExistantZ(z));
+    reusedTile_->setAtlasIndex(index);
     reusedTile_->setDirty(true);
     reusedTile_->updateTransform();
     tiles_[z] = gid;

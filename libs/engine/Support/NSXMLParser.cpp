@@ -6,8 +6,6 @@
 #include <climits>
 #include <exception>
 
-const int NSXMLParser::kAbortedCode = XML_ERROR_ABORTED;
-
 struct NSXMLParser::Callbacks {
     // Exceptions must not unwind through expat's C frames: they are caught
     // here, the parse is stopped, and parse() rethrows.

@@ -49,9 +49,6 @@ public:
     void abortParsing();
     const NSXMLParserError& parserError() const { return error_; }
 
-    // expat's code for a parse stopped by abortParsing().
-    static const int kAbortedCode;
-
 private:
     struct Callbacks;
     const char* data_;
