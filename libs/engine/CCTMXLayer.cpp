@@ -8,17 +8,14 @@
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
 #include "CCTextureCache.h"
+#include "actions/CCAction.h"
 #include "ccMacros.h"
 #include "foundation/Assert.h"
 
 CCTMXLayer* CCTMXLayer::layerWithTilesetInfo(CCTMXTilesetInfo* tileset, CCTMXLayerInfo* layerInfo,
                                              CCTMXMapInfo* mapInfo) {
-    auto* layer = new CCTMXLayer();
-    if (!layer->initWithTilesetInfo(tileset, layerInfo, mapInfo)) {
-        layer->release();
-        return nullptr;
-    }
-    return ns_autorelease(layer);
+    return cc_make<CCTMXLayer>(
+        [&](CCTMXLayer* layer) { return layer->initWithTilesetInfo(tileset, layerInfo, mapInfo); });
 }
 
 bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tileset, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {

@@ -3,24 +3,15 @@
 #include <algorithm>
 
 #include "CCTMXLayer.h"
+#include "actions/CCAction.h"
 #include "foundation/Assert.h"
 
 CCTMXTiledMap* CCTMXTiledMap::tiledMapWithTMXFile(const std::string& tmxFile) {
-    auto* map = new CCTMXTiledMap();
-    if (!map->initWithTMXFile(tmxFile)) {
-        map->release();
-        return nullptr;
-    }
-    return ns_autorelease(map);
+    return cc_make<CCTMXTiledMap>([&](CCTMXTiledMap* map) { return map->initWithTMXFile(tmxFile); });
 }
 
 CCTMXTiledMap* CCTMXTiledMap::tiledMapWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    auto* map = new CCTMXTiledMap();
-    if (!map->initWithXML(tmxString, resourcePath)) {
-        map->release();
-        return nullptr;
-    }
-    return ns_autorelease(map);
+    return cc_make<CCTMXTiledMap>([&](CCTMXTiledMap* map) { return map->initWithXML(tmxString, resourcePath); });
 }
 
 bool CCTMXTiledMap::initWithTMXFile(const std::string& tmxFile) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Support/CCFileUtils.h"
+#include "actions/CCAction.h"
 #include "Support/ZipUtils.h"
 #include "Support/base64.h"
 #include "foundation/Assert.h"
@@ -97,21 +98,11 @@ CGRect CCTMXTilesetInfo::rectForGID(uint32_t gid) const {
 // ---------------------------------------------------------------- map record
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const std::string& tmxFile) {
-    auto* info = new CCTMXMapInfo();
-    if (!info->initWithTMXFile(tmxFile)) {
-        info->release();
-        return nullptr;
-    }
-    return ns_autorelease(info);
+    return cc_make<CCTMXMapInfo>([&](CCTMXMapInfo* info) { return info->initWithTMXFile(tmxFile); });
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    auto* info = new CCTMXMapInfo();
-    if (!info->initWithXML(tmxString, resourcePath)) {
-        info->release();
-        return nullptr;
-    }
-    return ns_autorelease(info);
+    return cc_make<CCTMXMapInfo>([&](CCTMXMapInfo* info) { return info->initWithXML(tmxString, resourcePath); });
 }
 
 bool CCTMXMapInfo::initWithTMXFile(const std::string& tmxFile) {

@@ -3,6 +3,7 @@
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
 #include "Support/CCFileUtils.h"
+#include "actions/CCAction.h"
 #include "ccMacros.h"
 #include "foundation/Assert.h"
 #include "foundation/Format.h"
@@ -15,17 +16,8 @@ constexpr const char* kLoadExceptionReason = "TileMapAtas cannot load TGA file";
 
 CCTileMapAtlas* CCTileMapAtlas::tileMapAtlasWithTileFile(const std::string& tile, const std::string& mapFile,
                                                          int tileWidth, int tileHeight) {
-    auto* atlas = new CCTileMapAtlas();
-    try {
-        if (!atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight)) {
-            atlas->release();
-            return nullptr;
-        }
-    } catch (...) {
-        atlas->release();
-        throw;
-    }
-    return ns_autorelease(atlas);
+    return cc_make<CCTileMapAtlas>(
+        [&](CCTileMapAtlas* atlas) { return atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight); });
 }
 
 bool CCTileMapAtlas::initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth,
