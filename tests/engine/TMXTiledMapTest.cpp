@@ -169,6 +169,13 @@ const Refused kRefused[] = {
          return f.write("map.tmx", mapXML("orthogonal", 4, 3, kTile, kTile, body));
      },
      "TMX: Only 1 tilset per layer is supported"},
+    {"GIDsBelowEveryTileset",
+     [](const TempDir& f) {
+         std::string body = tilesetXML("second", 65, "second.png", kTile, kSheet, kSheet) +
+                            layerXML("ground", 4, 3, dataXML(kGround, Encoding::Base64));
+         return f.write("map.tmx", mapXML("orthogonal", 4, 3, kTile, kTile, body));
+     },
+     "TMXLayer: layer 'ground' has tiles but no tileset"},
     {"PictureNarrowerThanATile",
      [](const TempDir& f) {
          std::string body = tilesetXML("narrow", 1, "first.png", 40, kSheet, kSheet) +
