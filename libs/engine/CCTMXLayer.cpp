@@ -71,7 +71,8 @@ bool CCTMXLayer::setupTiles() {
     const uint32_t height = uint32_t(layerSize_.height);
 
     bool anyTile = false;
-    for (uint64_t i = 0, n = uint64_t(width) * height; i < n && !anyTile; ++i) anyTile = (tiles_[i] & kCCTMXFlippedMask) != 0;
+    for (uint64_t i = 0, n = uint64_t(width) * height; i < n && !anyTile; ++i)
+        anyTile = (tiles_[i] & kCCTMXFlippedMask) != 0;
 
     CCTexture2D* tex = texture();
     if (anyTile) {
@@ -339,7 +340,8 @@ CGPoint CCTMXLayer::positionForIsoAt(CGPoint pos) const {
 CGPoint CCTMXLayer::positionForHexAt(CGPoint pos) const {
     // Odd columns sit half a tile lower.
     float diffY = std::fmod(std::trunc(pos.x), 2.0f) != 0 ? mapTileSize_.height / 2 : 0;
-    return CGPointMake(pos.x * mapTileSize_.width * 3 / 4, (layerSize_.height - pos.y - 1) * mapTileSize_.height - diffY);
+    return CGPointMake(pos.x * mapTileSize_.width * 3 / 4,
+                       (layerSize_.height - pos.y - 1) * mapTileSize_.height - diffY);
 }
 
 CGPoint CCTMXLayer::calculateLayerOffset(CGPoint offset) const {

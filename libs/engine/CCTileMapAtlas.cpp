@@ -36,7 +36,8 @@ bool CCTileMapAtlas::initWithTileFile(const std::string& tile, const std::string
     posToAtlasIndex_.reserve(size_t(itemsToRender_));
     hasPosToAtlasIndex_ = true;
     updateAtlasValues();
-    setContentSize(CGSizeMake(float(tgaInfo_->width) * float(itemWidth_), float(tgaInfo_->height) * float(itemHeight_)));
+    setContentSize(
+        CGSizeMake(float(tgaInfo_->width) * float(itemWidth_), float(tgaInfo_->height) * float(itemHeight_)));
     return true;
 }
 
@@ -47,7 +48,8 @@ void CCTileMapAtlas::loadTGAfile(const std::string& file) {
     std::string path = file.empty() ? std::string() : CCFileUtils::fullPathFromRelativePath(file);
     ccTGAFreeImage(tgaInfo_);
     tgaInfo_ = ccTGALoadFile(path.empty() ? nullptr : path.c_str());
-    if (!tgaInfo_ || tgaInfo_->status != TGA_OK) throw CCTileMapAtlasException(kLoadExceptionName, kLoadExceptionReason);
+    if (!tgaInfo_ || tgaInfo_->status != TGA_OK)
+        throw CCTileMapAtlasException(kLoadExceptionName, kLoadExceptionReason);
     // Cells are read as red, green, blue (and alpha): narrower pixels hold no tile numbers.
     int bpp = tgaInfo_->bitsPerPixel;
     if (bpp != 24 && bpp != 32) {

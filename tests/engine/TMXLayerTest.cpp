@@ -248,7 +248,8 @@ TEST_F(TMXLayerTest, LargeLayerDrawsEveryCell) {
     auto gidAt = [](int x, int y) { return uint32_t(1 + (x / 10 + y / 10) % 4 * 3); };
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) cells[size_t(y) * n + x] = gidAt(x, y);
-    std::string body = tilesetXML("pixels", 1, "pixels.png", 1, 4, 4) + layerXML("l", n, n, dataXML(cells, Encoding::Gzip));
+    std::string body =
+        tilesetXML("pixels", 1, "pixels.png", 1, 4, 4) + layerXML("l", n, n, dataXML(cells, Encoding::Gzip));
     CCTMXTiledMap* map = load("big.tmx", mapXML("orthogonal", n, n, 1, 1, body));
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->layerNamed("l")->textureAtlas()->totalQuads(), 40000u);

@@ -168,8 +168,8 @@ TEST_F(TMXMapInfo, PropertiesAfterATileOrTilesetDoNotLandInTheTile) {
         " </tileset>\n"
         " <properties><property name=\"afterTileset\" value=\"1\"/></properties>\n" +
         layerXML("l", 1, 1, dataXML({1}, Encoding::Base64));
-    std::string xml = "<?xml version=\"1.0\"?>\n<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">" + body +
-                      "</map>";
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<map width=\"1\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">" + body + "</map>";
     CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(xml, "");
     ASSERT_NE(info, nullptr);
     // A property without a value removes the earlier one of that name.

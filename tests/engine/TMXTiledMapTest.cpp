@@ -72,7 +72,8 @@ TEST_F(TMXTiledMapTest, LayersTakeTheTilesetOfTheirGIDs) {
 
 TEST_F(TMXTiledMapTest, LayersWithoutTilesHaveNoTileset) {
     LogCapture log;
-    std::string corrupt = "<data encoding=\"base64\" compression=\"gzip\">" + base64(texfx::patternBytes(40)) + "</data>";
+    std::string corrupt =
+        "<data encoding=\"base64\" compression=\"gzip\">" + base64(texfx::patternBytes(40)) + "</data>";
     std::string body = tilesetXML("first", 1, "first.png", kTile, kSheet, kSheet) +
                        layerXML("empty", 4, 3, dataXML(std::vector<uint32_t>(12, 0), Encoding::Base64)) +
                        layerXML("nodata", 4, 3, "") + layerXML("corrupt", 4, 3, corrupt) +
@@ -163,9 +164,10 @@ const Refused kRefused[] = {
      "TMX: external tilesets nested too deeply"},
     {"FlippedGIDOfALowerTileset",
      [](const TempDir& f) {
-         std::string body = tilesetXML("first", 1, "first.png", kTile, kSheet, kSheet) +
-                            tilesetXML("second", 65, "second.png", kTile, kSheet, kSheet) +
-                            layerXML("mixed", 4, 3, dataXML({65, 0, 3 | kH, 0, 66, 0, 0, 0, 0, 0, 0, 0}, Encoding::Zlib));
+         std::string body =
+             tilesetXML("first", 1, "first.png", kTile, kSheet, kSheet) +
+             tilesetXML("second", 65, "second.png", kTile, kSheet, kSheet) +
+             layerXML("mixed", 4, 3, dataXML({65, 0, 3 | kH, 0, 66, 0, 0, 0, 0, 0, 0, 0}, Encoding::Zlib));
          return f.write("map.tmx", mapXML("orthogonal", 4, 3, kTile, kTile, body));
      },
      "TMX: Only 1 tilset per layer is supported"},
