@@ -356,6 +356,41 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
         for (CCSprite* child : children->as<CCSprite>()) removeSpriteFromAtlas(child);
 }
 
+// ---------------------------------------------------------------- quads without children
+
+CCSpriteBatchNode* CCSpriteBatchNode::addQuadFromSprite(CCSprite* sprite, uint32_t index) {
+    NSAssert(sprite != nullptr, "Argument must be non-nil");
+    if (!sprite) return this;
+
+    while (index >= textureAtlas_->capacity() || textureAtlas_->capacity() == textureAtlas_->totalQuads()) {
+        uint32_t before = textureAtlas_->capacity();
+        increaseAtlasCapacity();
+        if (textureAtlas_->capacity() <= before) return this;  // out of memory: reported by the growth
+    }
+    index = std::min(index, textureAtlas_->totalQuads());
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    textureAtlas_->insertQuad(&sprite->quad(), index);
+    sprite->setDirty(true);
+    sprite->updateTransform();
+    return this;
+}
+
+CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* sprite, uint32_t index, int tag) {
+    NSAssert(sprite != nullptr, "Argument must be non-nil");
+    if (!sprite) return this;
+
+    sprite->setAtlasIndex(index);
+    uint32_t i = 0;
+    for (uint32_t n = descendants_->count(); i < n; ++i)
+        if (spriteAt(descendants_, i)->atlasIndex() >= index) break;
+    descendants_->insertObject(sprite, i);
+
+    CCNode::addChild(sprite, int(index), tag);
+    CCNode::sortAllChildren();
+    return this;
+}
+
 // ---------------------------------------------------------------- texture
 
 CCTexture2D* CCSpriteBatchNode::texture() const { return textureAtlas_ ? textureAtlas_->texture() : nullptr; }

@@ -64,6 +64,14 @@ public:
     void appendChild(CCSprite* sprite);
     void removeSpriteFromAtlas(CCSprite* sprite);
 
+    // --- quads without children (tile layers write most cells through one reused sprite)
+    // Inserts the sprite's quad at the index and writes it from the sprite's
+    // transform; the sprite does not become a child. Answers the batch.
+    CCSpriteBatchNode* addQuadFromSprite(CCSprite* sprite, uint32_t index);
+    // Makes the sprite a child whose quad is already at `index` in the atlas.
+    // Children are sorted at once, so no lazy renumbering moves the quads.
+    CCSpriteBatchNode* addSpriteWithoutQuad(CCSprite* sprite, uint32_t index, int tag);
+
     // Preconditions on a tree about to join the batch: sprites only (the text
     // for a non-sprite is the caller's), all on the atlas's texture. False when
     // the tree cannot join.
