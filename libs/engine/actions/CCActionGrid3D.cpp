@@ -59,6 +59,10 @@ CCFlipX3D* CCFlipX3D::actionWithDuration(float duration) {
     return cc_make<CCFlipX3D>([&](CCFlipX3D* a) { return a->initWithDuration(duration); });
 }
 
+CCFlipX3D* CCFlipX3D::actionWithSize(ccGridSize gridSize, float duration) {
+    return cc_make<CCFlipX3D>([&](CCFlipX3D* a) { return a->initWithSize(gridSize, duration); });
+}
+
 bool CCFlipX3D::initWithDuration(float duration) { return initWithSize(ccg(1, 1), duration); }
 
 bool CCFlipX3D::initWithSize(ccGridSize gridSize, float duration) {
@@ -109,6 +113,10 @@ void CCFlipX3D::update(float t) {
 
 CCFlipY3D* CCFlipY3D::actionWithDuration(float duration) {
     return cc_make<CCFlipY3D>([&](CCFlipY3D* a) { return a->initWithDuration(duration); });
+}
+
+CCFlipY3D* CCFlipY3D::actionWithSize(ccGridSize gridSize, float duration) {
+    return cc_make<CCFlipY3D>([&](CCFlipY3D* a) { return a->initWithSize(gridSize, duration); });
 }
 
 CCFlipY3D* CCFlipY3D::copyWithZone() const {

@@ -24,6 +24,7 @@ private:
 class CCFlipX3D : public CCGrid3DAction {
 public:
     static CCFlipX3D* actionWithDuration(float duration);
+    static CCFlipX3D* actionWithSize(ccGridSize gridSize, float duration);
     bool initWithDuration(float duration);
     bool initWithSize(ccGridSize gridSize, float duration) override;
     CCFlipX3D* copyWithZone() const override;
@@ -34,6 +35,7 @@ public:
 class CCFlipY3D : public CCFlipX3D {
 public:
     static CCFlipY3D* actionWithDuration(float duration);
+    static CCFlipY3D* actionWithSize(ccGridSize gridSize, float duration);
     CCFlipY3D* copyWithZone() const override;
     void update(float t) override;
 };
