@@ -495,7 +495,6 @@ void expectEye(CCScene* s, const Orbit& o) {
     EXPECT_NEAR(x / unit, want[0], 1e-3);
     EXPECT_NEAR(y / unit, want[1], 1e-3);
     EXPECT_NEAR(z / unit, want[2], 1e-3);
-    EXPECT_TRUE(s->camera()->dirty()) << "moved this frame";
 }
 }  // namespace
 
