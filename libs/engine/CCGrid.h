@@ -43,6 +43,7 @@ public:
     // A position outside the mesh is a precondition failure and writes nothing.
     void setVertex(ccGridSize pos, const ccVertex3F& vertex);
 
+    CCGrid3D* asGrid3D() override { return this; }
     void blit() override;
     void reuse() override;
     void calculateVertexPoints() override;
@@ -82,6 +83,7 @@ public:
     // A position outside the grid is a precondition failure and writes nothing.
     void setTile(ccGridSize pos, const ccQuad3& coords);
 
+    CCTiledGrid3D* asTiledGrid3D() override { return this; }
     void blit() override;
     void reuse() override;
     void calculateVertexPoints() override;

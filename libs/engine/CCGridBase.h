@@ -14,7 +14,9 @@
 #include "foundation/NSObject.h"
 
 class CCGrabber;
+class CCGrid3D;
 class CCNode;
+class CCTiledGrid3D;
 class CCTexture2D;
 class GLProgram;
 
@@ -68,6 +70,11 @@ public:
     // stop capturing and draw the captured picture through the mesh, applying
     // the node's camera only when it changed since it was last applied.
     virtual void afterDraw(CCNode* target);
+
+    // The grid as one of the two meshes, or nullptr: a cheap check for the
+    // effects, which reach the mesh once per vertex.
+    virtual CCGrid3D* asGrid3D() { return nullptr; }
+    virtual CCTiledGrid3D* asTiledGrid3D() { return nullptr; }
 
     // Provided by the meshes; the base is a precondition failure
     // ("Abstract class needs implementation").

@@ -47,10 +47,11 @@ CCActionInterval* CCGridAction::reverse() const {
 
 CCGridBase* CCGrid3DAction::grid() { return CCGrid3D::gridWithSize(gridSize_); }
 
-bool CCGrid3DAction::isGridOfKind(CCGridBase* grid) const { return dynamic_cast<CCGrid3D*>(grid) != nullptr; }
+bool CCGrid3DAction::isGridOfKind(CCGridBase* grid) const { return grid && grid->asGrid3D(); }
 
 CCGrid3D* CCGrid3DAction::targetGrid() const {
-    return targetNode_ ? dynamic_cast<CCGrid3D*>(targetNode_->grid()) : nullptr;
+    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    return grid ? grid->asGrid3D() : nullptr;
 }
 
 ccVertex3F CCGrid3DAction::vertex(ccGridSize pos) const {
@@ -72,11 +73,12 @@ void CCGrid3DAction::setVertex(ccGridSize pos, const ccVertex3F& vertex) {
 CCGridBase* CCTiledGrid3DAction::grid() { return CCTiledGrid3D::gridWithSize(gridSize_); }
 
 bool CCTiledGrid3DAction::isGridOfKind(CCGridBase* grid) const {
-    return dynamic_cast<CCTiledGrid3D*>(grid) != nullptr;
+    return grid && grid->asTiledGrid3D();
 }
 
 CCTiledGrid3D* CCTiledGrid3DAction::targetGrid() const {
-    return targetNode_ ? dynamic_cast<CCTiledGrid3D*>(targetNode_->grid()) : nullptr;
+    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    return grid ? grid->asTiledGrid3D() : nullptr;
 }
 
 ccQuad3 CCTiledGrid3DAction::tile(ccGridSize pos) const {
