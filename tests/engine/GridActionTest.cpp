@@ -105,8 +105,11 @@ TEST_P(GridActionReuse, TakesOverReplacesOrRefusesTheNodesGrid) {
             EXPECT_EQ(before->reuseGrid(), k.reuseGrid - 1);
             EXPECT_TRUE(before->active());
             // The deformed mesh is the new effect's undeformed one.
-            if (auto* g = dynamic_cast<CCGrid3D*>(before)) EXPECT_EQ(g->originalVertex(ccg(1, 1)).z, 3);
-            if (auto* g = dynamic_cast<CCTiledGrid3D*>(before)) EXPECT_EQ(g->originalTile(ccg(1, 1)).bl.z, 3);
+            if (auto* g = dynamic_cast<CCGrid3D*>(before)) {
+                EXPECT_EQ(g->originalVertex(ccg(1, 1)).z, 3);
+            } else if (auto* t = dynamic_cast<CCTiledGrid3D*>(before)) {
+                EXPECT_EQ(t->originalTile(ccg(1, 1)).bl.z, 3);
+            }
             break;
         case Outcome::Replaced:
             EXPECT_EQ(text, "(none)");
@@ -116,7 +119,9 @@ TEST_P(GridActionReuse, TakesOverReplacesOrRefusesTheNodesGrid) {
             EXPECT_TRUE(n->grid()->active());
             EXPECT_EQ(n->grid()->gridSize(), ccg(10, 10));
             EXPECT_EQ(dynamic_cast<CCTiledGrid3D*>(n->grid()) != nullptr, k.tiledAction);
-            if (before) EXPECT_FALSE(before->active());
+            if (before) {
+                EXPECT_FALSE(before->active());
+            }
             break;
         case Outcome::Refused:
             EXPECT_EQ(text, "Cannot reuse grid");
