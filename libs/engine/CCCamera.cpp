@@ -1,9 +1,35 @@
 #include "CCCamera.h"
 
 #include <cfloat>
+#include <cmath>
 
 #include "foundation/Format.h"
 #include "kazmath/kmGL.h"
+
+namespace {
+// An up vector that is not along the line of sight. An orbit that brings the
+// eye onto the up axis (a flip about the horizontal axis does) would leave the
+// look-at without a sideways direction; there the up the orbit was heading
+// for is taken instead: from the front (+z) towards the up axis, up turns
+// into -z on its positive side and +z on its negative side.
+kmVec3 usableUp(const kmVec3& eye, const kmVec3& center, const kmVec3& up) {
+    kmVec3 sight, upN, side;
+    kmVec3Subtract(&sight, &center, &eye);
+    kmVec3Normalize(&sight, &sight);
+    kmVec3Normalize(&upN, &up);
+    kmVec3Cross(&side, &sight, &upN);
+    if (kmVec3LengthSq(&sight) == 0.0f || kmVec3LengthSq(&side) > 1e-8f) return up;
+
+    // The eye's side of the up axis; along up when the eye is above the centre.
+    const float along = -kmVec3Dot(&sight, &upN);
+    kmVec3 other;
+    if (std::fabs(upN.z) < 0.9f)
+        kmVec3Fill(&other, 0, 0, along > 0 ? -1.0f : 1.0f);
+    else
+        kmVec3Fill(&other, 0, along > 0 ? -1.0f : 1.0f, 0);
+    return other;
+}
+}  // namespace
 
 bool CCCamera::init() {
     restore();
@@ -27,6 +53,7 @@ void CCCamera::locate() {
         kmVec3Fill(&eye, eyeX_, eyeY_, eyeZ_);
         kmVec3Fill(&center, centerX_, centerY_, centerZ_);
         kmVec3Fill(&up, upX_, upY_, upZ_);
+        up = usableUp(eye, center, up);
         kmMat4LookAt(&lookupMatrix_, &eye, &center, &up);
         dirty_ = false;
     }

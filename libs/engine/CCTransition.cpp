@@ -8,6 +8,7 @@
 #include "CCSprite.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Support/CGPointExtension.h"
+#include "actions/CCActionCamera.h"
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
@@ -17,11 +18,6 @@
 namespace {
 // Transitions alive that have turned touch dispatch off and not handed over yet.
 int transitionsHoldingTouches = 0;
-
-CCOrbitCameraMaker& orbitMaker() {
-    static CCOrbitCameraMaker maker;
-    return maker;
-}
 
 CGSize windowSize() {
     CCDirector* director = CCDirector::existingDirector();
@@ -173,20 +169,13 @@ bool CCTransitionSceneOriented::initWithDuration(float duration, CCScene* scene,
     return true;
 }
 
-void CCTransitionSceneOriented::setOrbitCameraMaker(CCOrbitCameraMaker maker) { orbitMaker() = std::move(maker); }
-
-const CCOrbitCameraMaker& CCTransitionSceneOriented::orbitCameraMaker() { return orbitMaker(); }
-
 void CCTransitionSceneOriented::flip(bool orientationTestHolds, float angleXIn, float angleXOut, bool zoom) {
     const float half = duration_ / 2;
     const float angleZIn = orientationTestHolds ? 270.0f : 90.0f;
     const float deltaZ = orientationTestHolds ? 90.0f : -90.0f;
 
     auto orbit = [&](float angleZ, float angleX) -> CCFiniteTimeAction* {
-        const CCOrbitCameraMaker& maker = orbitMaker();
-        CCFiniteTimeAction* action = maker ? maker(half, 1.0f, 0.0f, angleZ, deltaZ, angleX, 0.0f) : nullptr;
-        // Without the camera actions the scenes still swap at the half-way point.
-        return action ? action : CCDelayTime::actionWithDuration(half);
+        return CCOrbitCamera::actionWithDuration(half, 1.0f, 0.0f, angleZ, deltaZ, angleX, 0.0f);
     };
 
     if (inScene_) inScene_->setVisible(false);

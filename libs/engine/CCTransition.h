@@ -14,7 +14,6 @@
 // A transition made but never handed over (never run, or replaced before it
 // finished) turns touch dispatch back on when it is destroyed, unless another
 // such transition is still alive.
-#include <functional>
 
 #include "CCScene.h"
 #include "actions/CCAction.h"
@@ -94,13 +93,6 @@ private:
     bool holdsTouches_ = false;
 };
 
-// The orbit-camera action the flip transitions turn the scenes with: duration,
-// radius, delta radius (in units of the camera's eye distance), zenith, delta
-// zenith, azimuth, delta azimuth (degrees); an autoreleased interval action.
-using CCOrbitCameraMaker =
-    std::function<CCActionInterval*(float duration, float radius, float deltaRadius, float angleZ,
-                                    float deltaAngleZ, float angleX, float deltaAngleX)>;
-
 class CCTransitionSceneOriented : public CCTransitionScene {
     CC_TRANSITION_FACTORY(CCTransitionSceneOriented)
 
@@ -111,13 +103,10 @@ public:
 
     int orientation() const { return orientation_; }
 
-    // Installed by the camera actions. Without one the flips swap the scenes
-    // at the half-way point without turning them.
-    static void setOrbitCameraMaker(CCOrbitCameraMaker maker);
-    static const CCOrbitCameraMaker& orbitCameraMaker();
-
 protected:
-    // The flip set-up shared by the six flip transitions.
+    // The flip set-up shared by the six flip transitions: each scene turns for
+    // half the duration with an orbit camera, the outgoing one away, then the
+    // incoming one in.
     void flip(bool orientationTestHolds, float angleXIn, float angleXOut, bool zoom);
 
     int orientation_ = kCCTransitionOrientationLeftOver;

@@ -8,6 +8,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -110,7 +111,6 @@ protected:
         frames = 0;
     }
     void TearDown() override {
-        CCTransitionSceneOriented::setOrbitCameraMaker(nullptr);
         closeView();
         pool.drain();
         CCTouchDispatcher::sharedDispatcher()->setDispatchEvents(true);
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"ShrinkGrow", plain<CCTransitionShrinkGrow>(), true, pose(0, 0, 0.001f), kHome,
                   pose(0, 0, 0.001f + 0.999f * kEased), pose(0, 0, 1 - 0.99f * kEased), {2 / 3.0f, 0.5f},
                   {1 / 3.0f, 0.5f}},
-        // Without the orbit camera the flips still swap the scenes at the half.
+        // The flips swap the scenes at the half.
         StartCase{"FlipX", oriented<CCTransitionFlipX>(kCCTransitionOrientationRightOver), true, kHidden, kHome,
                   kHome, kHidden, kNoAnchor, kNoAnchor},
         StartCase{"ZoomFlipAngular", oriented<CCTransitionZoomFlipAngular>(kCCTransitionOrientationLeftOver), true,
@@ -457,11 +457,12 @@ TEST_F(Transition, EndingTheDirectorMidWayGivesTouchesBack) {
     EXPECT_TRUE(dispatching());
 }
 
-// --- flips, with a stand-in for the orbit camera -------------------------------
+// --- flips ---------------------------------------------------------------------
 
 namespace {
+// One orbit of a flip: zenith, its change and azimuth, in degrees.
 struct Orbit {
-    float duration, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX;
+    float angleZ, deltaAngleZ, angleX;
 };
 
 struct FlipCase {
@@ -479,83 +480,91 @@ std::function<CCTransitionScene*(CCScene*, int)> flipMaker() {
     return [](CCScene* s, int o) { return T::transitionWithDuration(kDuration, s, o); };
 }
 
-constexpr float h = kDuration / 2;
+// Where a radius-1 orbit puts the eye half-way through, in units of the eye distance.
+std::array<float, 3> halfWayEye(const Orbit& o) {
+    const float rad = 3.1415927f / 180;
+    const float za = (o.angleZ + o.deltaAngleZ / 2) * rad, xa = o.angleX * rad;
+    return {std::sin(za) * std::cos(xa), std::sin(za) * std::sin(xa), std::cos(za)};
+}
+
+void expectEye(CCScene* s, const Orbit& o) {
+    float x, y, z;
+    s->camera()->eyeX(&x, &y, &z);
+    const std::array<float, 3> want = halfWayEye(o);
+    const float unit = CCCamera::getZEye();
+    EXPECT_NEAR(x / unit, want[0], 1e-3);
+    EXPECT_NEAR(y / unit, want[1], 1e-3);
+    EXPECT_NEAR(z / unit, want[2], 1e-3);
+}
 }  // namespace
 
 class TransitionFlip : public Transition, public ::testing::WithParamInterface<FlipCase> {};
 
 TEST_P(TransitionFlip, TurnsTheScenesByTheOrientationAndRestoresTheirCameras) {
     const FlipCase& k = GetParam();
-    std::vector<Orbit> orbits;
-    CCTransitionSceneOriented::setOrbitCameraMaker(
-        [&](float d, float r, float dr, float z, float dz, float x, float dx) -> CCActionInterval* {
-            orbits.push_back({d, r, dr, z, dz, x, dx});
-            // Stands in for the turn: moves the camera's eye and takes the orbit's time.
-            auto* turn = CCCallBlockN::actionWithBlock([](CCNode* n) { n->camera()->setEyeX(1, 2, 3); });
-            return static_cast<CCActionInterval*>(
-                CCSpawn::actions({turn, CCDelayTime::actionWithDuration(d)}));
-        });
     auto* t = dynamic_cast<CCTransitionSceneOriented*>(k.make(b, k.orientation));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->orientation(), k.orientation);
     director->replaceScene(t);
-    frame();
+    frame();  // the switch
+    frame();  // t = 0
 
-    ASSERT_EQ(orbits.size(), 2u);
-    auto isOut = [](const Orbit& o) { return o.angleZ == 0; };
-    const Orbit& out = isOut(orbits[0]) ? orbits[0] : orbits[1];
-    const Orbit& in = isOut(orbits[0]) ? orbits[1] : orbits[0];
-    for (auto [got, want] : {std::pair{in, k.in}, std::pair{out, k.out}}) {
-        EXPECT_FLOAT_EQ(got.duration, want.duration);
-        EXPECT_FLOAT_EQ(got.radius, want.radius);
-        EXPECT_FLOAT_EQ(got.deltaRadius, want.deltaRadius);
-        EXPECT_FLOAT_EQ(got.angleZ, want.angleZ);
-        EXPECT_FLOAT_EQ(got.deltaAngleZ, want.deltaAngleZ);
-        EXPECT_FLOAT_EQ(got.angleX, want.angleX);
-        EXPECT_FLOAT_EQ(got.deltaAngleX, want.deltaAngleX);
-    }
-
-    // First half: only the outgoing scene turns and shows; then they swap.
-    frame();
+    // A quarter of the way: the outgoing scene half turned away, the incoming one hidden.
+    for (int i = 0; i < 8; ++i) frame();
     EXPECT_FALSE(b->visible());
     EXPECT_TRUE(a->visible());
-    float eyeX, eyeY, eyeZ;
-    a->camera()->eyeX(&eyeX, &eyeY, &eyeZ);
-    EXPECT_EQ(eyeX, 1) << "the outgoing scene's camera turns";
+    {
+        SCOPED_TRACE("outgoing");
+        expectEye(a, k.out);
+    }
     EXPECT_FLOAT_EQ(b->scaleX(), k.zoom ? 0.5f : 1.0f);
-    for (int i = 0; i < 17; ++i) frame();
+
+    // Three quarters: they swapped, and the incoming scene is half turned in.
+    for (int i = 0; i < 16; ++i) frame();
     EXPECT_TRUE(b->visible());
     EXPECT_FALSE(a->visible());
     EXPECT_NEAR(a->scaleX(), k.zoom ? 0.5f : 1.0f, 1e-6);
+    {
+        SCOPED_TRACE("incoming");
+        expectEye(b, k.in);
+    }
 
     ASSERT_NE(runUntil(b), -1);
     expectReset(a);
     expectReset(b);
+    frame();
+    readBack();
+    EXPECT_TRUE(near(at(160, 240), ccGREEN)) << "the incoming scene, unturned: " << str(at(160, 240));
+    EXPECT_TRUE(near(at(5, 5), ccGREEN)) << str(at(5, 5));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllFlips, TransitionFlip,
     ::testing::Values(
         FlipCase{"FlipXRightOver", flipMaker<CCTransitionFlipX>(), kCCTransitionOrientationRightOver,
-                 {h, 1, 0, 270, 90, 0, 0}, {h, 1, 0, 0, 90, 0, 0}, false},
+                 {270, 90, 0}, {0, 90, 0}, false},
         FlipCase{"FlipXLeftOver", flipMaker<CCTransitionFlipX>(), kCCTransitionOrientationLeftOver,
-                 {h, 1, 0, 90, -90, 0, 0}, {h, 1, 0, 0, -90, 0, 0}, false},
+                 {90, -90, 0}, {0, -90, 0}, false},
         FlipCase{"FlipYUpOver", flipMaker<CCTransitionFlipY>(), kCCTransitionOrientationUpOver,
-                 {h, 1, 0, 270, 90, 90, 0}, {h, 1, 0, 0, 90, 90, 0}, false},
+                 {270, 90, 90}, {0, 90, 90}, false},
         FlipCase{"FlipYDownOver", flipMaker<CCTransitionFlipY>(), kCCTransitionOrientationDownOver,
-                 {h, 1, 0, 90, -90, 90, 0}, {h, 1, 0, 0, -90, 90, 0}, false},
+                 {90, -90, 90}, {0, -90, 90}, false},
         FlipCase{"FlipAngularRightOver", flipMaker<CCTransitionFlipAngular>(), kCCTransitionOrientationRightOver,
-                 {h, 1, 0, 270, 90, -45, 0}, {h, 1, 0, 0, 90, 45, 0}, false},
+                 {270, 90, -45}, {0, 90, 45}, false},
         FlipCase{"FlipAngularLeftOver", flipMaker<CCTransitionFlipAngular>(), kCCTransitionOrientationLeftOver,
-                 {h, 1, 0, 90, -90, -45, 0}, {h, 1, 0, 0, -90, 45, 0}, false},
+                 {90, -90, -45}, {0, -90, 45}, false},
         FlipCase{"ZoomFlipXRightOver", flipMaker<CCTransitionZoomFlipX>(), kCCTransitionOrientationRightOver,
-                 {h, 1, 0, 270, 90, 0, 0}, {h, 1, 0, 0, 90, 0, 0}, true},
+                 {270, 90, 0}, {0, 90, 0}, true},
+        FlipCase{"ZoomFlipXLeftOver", flipMaker<CCTransitionZoomFlipX>(), kCCTransitionOrientationLeftOver,
+                 {90, -90, 0}, {0, -90, 0}, true},
         FlipCase{"ZoomFlipYUpOver", flipMaker<CCTransitionZoomFlipY>(), kCCTransitionOrientationUpOver,
-                 {h, 1, 0, 270, 90, 90, 0}, {h, 1, 0, 0, 90, 90, 0}, true},
+                 {270, 90, 90}, {0, 90, 90}, true},
         FlipCase{"ZoomFlipYDownOver", flipMaker<CCTransitionZoomFlipY>(), kCCTransitionOrientationDownOver,
-                 {h, 1, 0, 90, -90, 90, 0}, {h, 1, 0, 0, -90, 90, 0}, true},
+                 {90, -90, 90}, {0, -90, 90}, true},
+        FlipCase{"ZoomFlipAngularRightOver", flipMaker<CCTransitionZoomFlipAngular>(),
+                 kCCTransitionOrientationRightOver, {270, 90, -45}, {0, 90, 45}, true},
         FlipCase{"ZoomFlipAngularLeftOver", flipMaker<CCTransitionZoomFlipAngular>(),
-                 kCCTransitionOrientationLeftOver, {h, 1, 0, 90, -90, -45, 0}, {h, 1, 0, 0, -90, 45, 0}, true}),
+                 kCCTransitionOrientationLeftOver, {90, -90, -45}, {0, -90, 45}, true}),
     [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
 
 // --- transitions through pictures ----------------------------------------------

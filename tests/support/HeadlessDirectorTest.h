@@ -1,6 +1,7 @@
 #pragma once
-// Base of the tests that draw through the director: a headless 320 x 480 GL
-// view on a fresh shader cache, and the colour buffer read back.
+// Base of the tests that draw through the director: a headless GL view
+// (320 x 480 points unless asked otherwise) on a fresh shader cache, and the
+// colour buffer read back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,11 +19,12 @@ protected:
     static std::string shaderBundle() { return std::string(ZC_TEST_DATA_DIR) + "/../../resources/shaders"; }
 
     // Makes the view (the bundle must hold the shaders); `attach` hands it to the director.
-    void openView(bool attach = true, const std::string& bundle = shaderBundle()) {
+    void openView(bool attach = true, const std::string& bundle = shaderBundle(),
+                  CGSize points = CGSizeMake(320, 480)) {
         ns::setBundlePath(bundle);
         ccGLStateResetVertexAttribs();
         CCShaderCache::purgeSharedShaderCache();  // programs of an earlier context
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
+        view = EAGLView::viewWithFrame(CGRectMake(0, 0, points.width, points.height));
         ASSERT_NE(view, nullptr);
         director = CCDirector::sharedDirector();
         if (attach) director->setOpenGLView(view);
