@@ -99,7 +99,12 @@ void CCParticleBatchNode::addChild(CCNode* child, int z, int tag) {
         CCParticleSystem* previous = systemAt(children_, pos - 1);
         atlasIndex = previous->atlasIndex() + previous->totalParticles();
     }
-    insertChild(system, atlasIndex);
+    if (!insertChild(system, atlasIndex)) {
+        // No room for its block: it does not stay.
+        CCNode::removeChild(system, true);
+        updateAllAtlasIndexes();
+        return;
+    }
     system->setBatchNode(this);
 }
 
@@ -218,19 +223,20 @@ void CCParticleBatchNode::sortAllChildren() { isReorderChildDirty_ = false; }
 
 // ---------------------------------------------------------------- atlas blocks
 
-void CCParticleBatchNode::insertChild(CCParticleSystem* child, uint32_t index) {
+bool CCParticleBatchNode::insertChild(CCParticleSystem* child, uint32_t index) {
     child->setAtlasIndex(index);
     uint32_t amount = child->totalParticles();
     uint64_t needed = uint64_t(textureAtlas_->totalQuads()) + amount;
     if (needed > textureAtlas_->capacity()) {
         increaseAtlasCapacityTo(needed > UINT32_MAX ? UINT32_MAX : uint32_t(needed));
-        if (textureAtlas_->capacity() < needed) return;
+        if (textureAtlas_->capacity() < needed) return false;
         textureAtlas_->fillWithEmptyQuadsFromIndex(textureAtlas_->capacity() - amount, amount);
     }
     // Room for the block: what lies from the index on moves up.
     if (index < textureAtlas_->totalQuads()) textureAtlas_->moveQuadsFromIndex(index, index + amount);
     textureAtlas_->increaseTotalQuadsWith(amount);
     updateAllAtlasIndexes();
+    return true;
 }
 
 void CCParticleBatchNode::updateAllAtlasIndexes() {

@@ -48,7 +48,8 @@ public:
     void sortAllChildren() override;
 
     // --- atlas blocks
-    void insertChild(CCParticleSystem* child, uint32_t index);
+    // Makes room for the child's block at that slot; false when the atlas cannot grow.
+    bool insertChild(CCParticleSystem* child, uint32_t index);
     void updateAllAtlasIndexes();
     void increaseAtlasCapacityTo(uint32_t quantity);
     // Collapses the quad in that atlas slot to a point, so that it draws nothing.
