@@ -29,7 +29,8 @@ std::vector<AssetPicture> scenePictures();
 // The sprite sheets.
 std::vector<SheetSpec> sheetSpecs();
 // Pictures that lie in the bundle under a fixed file name outside the catalogue
-// ("Default.png", the promotion pop-up's pictures). Written at scale 1.
+// ("Default.png", the promotion pop-up's pictures, the particle picture
+// "fire.png"). Written at scale 1.
 std::vector<PictureSpec> loosePictures();
 // The engine's statistics digits "fps_images.png" (cells of 16 x 24 points from
 // '.'), written plain and as the "-hd" variant.

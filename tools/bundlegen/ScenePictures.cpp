@@ -1143,6 +1143,20 @@ std::vector<PictureSpec> loosePictures() {
                      cairo_set_line_width(cr, 3);
                      cairo_stroke(cr);
                  }});
+    // The particle picture of the engine's ready-made emitters: a soft white glow
+    // that the particles' own colours tint, fading smoothly to nothing at the rim.
+    p.push_back({"fire.png", 32, 32, [](cairo_t* cr) {
+                     cairo_pattern_t* glow = cairo_pattern_create_radial(16, 16, 0, 16, 16, 16);
+                     for (int i = 0; i <= 8; ++i) {
+                         double t = i / 8.0;
+                         double fall = (1 - t * t) * (1 - t * t);
+                         cairo_pattern_add_color_stop_rgba(glow, t, 1, 1, 1, fall);
+                     }
+                     cairo_set_source(cr, glow);
+                     cairo_arc(cr, 16, 16, 16, 0, 2 * M_PI);
+                     cairo_fill(cr);
+                     cairo_pattern_destroy(glow);
+                 }});
     for (auto [file, label, c] : {std::tuple{"unlockall_freeloadButton.png", "FREE", Color::rgb(120, 200, 120)},
                                   {"unlockall_downloadButton.png", "DOWNLOAD", Color::rgb(85, 172, 238)}}) {
         std::string text = label;
