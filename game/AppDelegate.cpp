@@ -99,8 +99,9 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     return true;
 }
 
-// "logCount" runs 1..100 and round again; the first-launch values are written
-// when it reads 0 (never set). The new-user event is asked for on the first two launches.
+// "logCount" runs 1..100 and round again (a value outside that starts the cycle
+// again); the first-launch values are written when it reads 0 (never set). The
+// new-user event is asked for on the first two launches.
 void AppDelegate::updateLaunchCounters() {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     int64_t logCount = defaults.integerForKey(kDefaultsLogCount);
@@ -109,7 +110,7 @@ void AppDelegate::updateLaunchCounters() {
         defaults.setBool(false, kDefaultsMailingForSubmitted);
         defaults.setString("", kDefaultsFirstEmail);
     }
-    defaults.setInteger(logCount == 100 ? 1 : logCount + 1, kDefaultsLogCount);
+    defaults.setInteger(logCount >= 0 && logCount < 100 ? logCount + 1 : 1, kDefaultsLogCount);
 
     int64_t eventLogCounter = defaults.integerForKey(kDefaultsEventLogCounter);
     if (eventLogCounter <= 1) {

@@ -1,10 +1,16 @@
 // Entry point: runs the application loop with the game's delegate, or replays
 // a script through the harness.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "AppDelegate.h"
+#include "CDAudioDevice.h"
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
 #include "ui/UIApplication.h"
@@ -19,19 +25,63 @@ const char* kUsage =
     "  --stats            show the frame statistics\n"
     "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, key, type,\n"
     "                     shot, expect-scene); the run ends with the script\n"
-    "  --out DIR          folder for the script's shots (default: the current folder)\n";
+    "  --out DIR          folder for the script's shots (default: the current folder)\n"
+    "  --help             show this and exit\n";
+
+namespace fs = std::filesystem;
+
+// Without its bundle the game can only fail in many small ways: say it once.
+bool checkBundle() {
+    const std::string bundle = ns::bundlePath();
+    std::error_code ec;
+    if (fs::is_directory(bundle, ec) && !fs::is_empty(bundle, ec) && !ec) return true;
+    std::fprintf(stderr, "cookie: the bundle folder %s is missing or empty (./play builds it; ZC_BUNDLE_DIR names another)\n",
+                 bundle.c_str());
+    return false;
+}
+
+bool checkHome() {
+    const std::string home = ns::appHomePath();  // made when missing
+    std::error_code ec;
+    std::string why;
+    if (!fs::is_directory(home, ec))
+        why = ec ? ec.message() : "not a folder";
+    else if (::access(home.c_str(), W_OK | X_OK) != 0)
+        why = std::strerror(errno);
+    if (why.empty()) return true;
+    std::fprintf(stderr, "cookie: cannot use the application home %s: %s\n", home.c_str(), why.c_str());
+    return false;
+}
+
+int run(const LaunchOptions& options) {
+    if (!checkBundle()) return 1;
+    if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
+    if (!checkHome()) return 1;
+    AppDelegate delegate;
+    return UIApplication::sharedApplication()->run(options, &delegate);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     LaunchOptions options = LaunchOptions::parse(argc, argv, &error);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "cookie: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
     // The bundle the build generates, unless the environment names another.
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
-    if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
-    AppDelegate delegate;
-    return UIApplication::sharedApplication()->run(options, &delegate);
+    // The sound libraries' own complaints (no sound card, ...) stay off the terminal.
+    cdQuietAudioLibraries();
+    try {
+        return run(options);
+    } catch (const fs::filesystem_error& e) {
+        // Paths are checked where they are used; this only keeps one that slipped through from aborting.
+        std::fprintf(stderr, "cookie: %s: %s\n", e.path1().c_str(), e.code().message().c_str());
+        return 1;
+    }
 }

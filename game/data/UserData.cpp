@@ -55,29 +55,53 @@ std::string UserData::savePath() { return ns::documentsPath() + "/" + kSaveFileN
 UserData* UserData::loadGameState() {
     const std::string path = savePath();
     removeUnfinishedSaves(path);
-    if (NSFileManager::defaultManager().fileExistsAtPath(path)) {
-        if (auto* loaded = dynamic_cast<UserData*>(NSKeyedUnarchiver::unarchiveObjectWithFile(path))) return loaded;
-        bool blocked = false;
-        std::string keptAs;
-        if (keepAside(path, &keptAs)) {
-            NSLog("UserData: the save file %s cannot be read; it is kept as %s", path.c_str(), keptAs.c_str());
-        } else {
-            NSLog("UserData: the save file %s cannot be read nor moved aside (%s); nothing will be saved over it",
-                  path.c_str(), keptAs.c_str());
-            blocked = true;
-        }
-        UserData* fresh = newFoodObject<UserData>();
-        fresh->writeBlocked_ = blocked;
-        return ns_autorelease(fresh);
+    if (!NSFileManager::defaultManager().fileExistsAtPath(path)) return ns_autorelease(newFoodObject<UserData>());
+
+    UserData* loaded = nullptr;
+    PlistValue::Bytes data;
+    std::string error;
+    if (!ns::readFile(path, data)) {
+        NSLog("UserData: cannot read %s", path.c_str());
+    } else if (PlistValue archive = PlistValue::fromData(data, &error); archive.isNull()) {
+        NSLog("UserData: the save file is no property list: %s", error.c_str());
+    } else {
+        NSKeyedUnarchiver unarchiver(std::move(archive));
+        loaded = unarchiver.isValid() ? dynamic_cast<UserData*>(unarchiver.decodeObjectForKey("root")) : nullptr;
+        if (unarchiver.hasError()) loaded = nullptr;
     }
-    return ns_autorelease(newFoodObject<UserData>());
+    // Damaged cookies were left out; the file as it was is kept for whoever wants them back.
+    if (loaded && loaded->damagedCookies_ == 0) return loaded;
+
+    bool blocked = false;
+    std::string keptAs;
+    if (keepAside(path, &keptAs)) {
+        if (loaded)
+            NSLog("UserData: %zu damaged cookie(s) in %s were left out; the file as it was is kept as %s",
+                  loaded->damagedCookies_, path.c_str(), keptAs.c_str());
+        else
+            NSLog("UserData: the save file %s cannot be read; it is kept as %s", path.c_str(), keptAs.c_str());
+    } else {
+        NSLog("UserData: the save file %s cannot be read%s nor moved aside (%s); nothing will be saved over it",
+              path.c_str(), loaded ? " whole" : "", keptAs.c_str());
+        blocked = true;
+    }
+    UserData* result = loaded;
+    if (!result) result = ns_autorelease(newFoodObject<UserData>());
+    result->damagedCookies_ = 0;
+    result->writeBlocked_ = blocked;
+    return result;
 }
 
 bool UserData::init() {
-    operationQueue_ = new NSOperationQueue();
-    operationQueue_->setMaxConcurrentOperationCount(1);
+    ensureOperationQueue();
     ns_assign(foodArray_, CCArray::array());
     return foodArray_ != nullptr;
+}
+
+void UserData::ensureOperationQueue() {
+    if (operationQueue_) return;
+    operationQueue_ = new NSOperationQueue();
+    operationQueue_->setMaxConcurrentOperationCount(1);
 }
 
 bool UserData::initWithCoder(NSCoder* decoder) {
@@ -85,7 +109,11 @@ bool UserData::initWithCoder(NSCoder* decoder) {
     downloadedPremiumPackage1_ = decoder->decodeBoolForKey("downloadedPremiumPackage1");
     downloadedPremiumPackage2_ = decoder->decodeBoolForKey("downloadedPremiumPackage2");
     usingVnServer_ = decoder->decodeBoolForKey("usingVnServer");
-    for (NSObject* object : decoder->decodeObjectArrayForKey("foodArray")) {
+    // Cookie by cookie: one damaged cookie must not cost the player the others.
+    auto* keyed = dynamic_cast<NSKeyedUnarchiver*>(decoder);
+    std::vector<NSObject*> stored = keyed ? keyed->decodeObjectArrayForKeyKeepingGoodItems("foodArray", &damagedCookies_)
+                                          : decoder->decodeObjectArrayForKey("foodArray");
+    for (NSObject* object : stored) {
         if (dynamic_cast<Food*>(object))
             foodArray_->addObject(object);
         else
@@ -176,7 +204,7 @@ void UserData::saveGameState() {
         writer = writer_ ? writer_ : ArchiveWriter(writeArchive);
         blocked = writeBlocked_;
     }
-    if (!operationQueue_) init();
+    ensureOperationQueue();  // never init(): that would empty the cookie list
     UserData* state = snapshot();
     const std::string path = savePath();
     retain();  // until the completion step has run

@@ -10,6 +10,7 @@
 // reports its end on the main thread to the delegate. A save file that cannot
 // be read is moved aside, never overwritten.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,7 +38,9 @@ public:
 
     // The decoded save (autoreleased), or a new empty one when there is no
     // file or it cannot be read; an unreadable file is first moved aside to
-    // "ZuliCookie2.sav.unreadable" (or "...unreadable-2" and so on).
+    // "ZuliCookie2.sav.unreadable" (or "...unreadable-2" and so on). Damaged
+    // cookies are left out one by one and the rest kept; the file as it was is
+    // then moved aside the same way.
     static UserData* loadGameState();
 
     UserData() = default;
@@ -84,6 +87,7 @@ protected:
 private:
     // A copy of the archived state whose cookies the main thread cannot change.
     UserData* snapshot() const;
+    void ensureOperationQueue();
     void completeSave(uint64_t serial);
 
     bool downloadedPremiumPackage1_ = false;
@@ -104,4 +108,6 @@ private:
     ArchiveWriter writer_;
     // Set when an unreadable save file could not be moved aside.
     bool writeBlocked_ = false;
+    // Cookies left out while decoding.
+    size_t damagedCookies_ = 0;
 };

@@ -34,6 +34,16 @@ namespace {
 
 UIApplication* app() { return UIApplication::sharedApplication(); }
 
+// Makes the folder when missing; answers why it cannot be used as one, or "".
+std::string usableFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return ec.message();
+    if (!fs::is_directory(path, ec)) return ec ? ec.message() : "not a folder";
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
 // Byte length of the UTF-8 sequence starting with `lead`.
 size_t sequenceLength(unsigned char lead) {
     return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
@@ -74,14 +84,17 @@ bool GameHarness::start(const HarnessOptions& o) {
     std::string home = o.home;
     bool owns = false;
     if (home.empty()) {
-        std::string tmpl = (fs::temp_directory_path() / "zc-harness-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) return fail("cannot make a temporary home: " + std::string(std::strerror(errno)));
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        if (ec) return fail("cannot find the temporary folder: " + ec.message());
+        std::string tmpl = (tmp / "zc-harness-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            return fail("cannot make a temporary home in " + tmp.string() + ": " + std::strerror(errno));
         home = tmpl;
         owns = true;
     } else {
-        std::error_code ec;
-        fs::create_directories(home, ec);
-        if (!fs::is_directory(home)) return fail("cannot use \"" + home + "\" as the home");
+        std::string why = usableFolder(home);
+        if (!why.empty()) return fail("cannot use the home " + home + ": " + why);
     }
 
     // Whatever an earlier run (or another test) left must not leak into this
@@ -338,8 +351,9 @@ bool GameHarness::capturePixels(CapturedFrame* frame) {
 bool GameHarness::captureFrame(const std::string& pngPath) {
     CapturedFrame frame;
     if (!capturePixels(&frame)) return false;
-    if (!ns::writePNG(pngPath, frame.width, frame.height, frame.rgba.data()))
-        return fail("cannot write " + pngPath);
+    std::string why;
+    if (!ns::writePNG(pngPath, frame.width, frame.height, frame.rgba.data(), false, &why))
+        return fail("cannot write " + pngPath + ": " + why);
     return true;
 }
 
@@ -354,14 +368,14 @@ bool GameHarness::resolveOutputPath(const std::string& outDir, const std::string
     if (!isSafeOutputPath(relative, &why)) return fail(why);
     std::error_code ec;
     fs::path base = fs::weakly_canonical(outDir.empty() ? fs::path(".") : fs::path(outDir), ec);
-    if (ec) return fail("cannot use the output folder \"" + outDir + "\"");
+    if (ec) return fail("cannot use the output folder " + outDir + ": " + ec.message());
     // Links already in the folder are followed before anything is made, so none leads out of it.
     fs::path target = fs::weakly_canonical(base / relative, ec);
-    if (ec) return fail("cannot resolve \"" + relative + "\"");
+    if (ec) return fail("cannot resolve " + (base / relative).string() + ": " + ec.message());
     auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
     if (b != base.end() || t == target.end()) return fail("\"" + relative + "\" leaves the output folder");
-    fs::create_directories(target.parent_path(), ec);
-    if (!fs::is_directory(target.parent_path())) return fail("cannot make the folder of \"" + relative + "\"");
+    why = usableFolder(target.parent_path().string());
+    if (!why.empty()) return fail("cannot make the folder " + target.parent_path().string() + ": " + why);
     *path = target.string();
     return true;
 }
@@ -399,10 +413,9 @@ bool GameHarness::runCommands(const std::vector<ScriptCommand>& commands, const 
     bool shots = std::any_of(commands.begin(), commands.end(),
                              [](const ScriptCommand& c) { return c.op == ScriptOp::Shot; });
     if (shots && !outDir.empty()) {
-        std::error_code ec;
-        fs::create_directories(outDir, ec);
-        if (!fs::is_directory(outDir)) {
-            *error = {0, "cannot make the output folder \"" + outDir + "\""};
+        std::string why = usableFolder(outDir);
+        if (!why.empty()) {
+            *error = {0, "cannot use the output folder " + outDir + ": " + why};
             return false;
         }
     }
@@ -427,11 +440,29 @@ bool GameHarness::runScript(const std::string& text, const std::string& outDir, 
 }
 
 int GameHarness::runCommandLine(const LaunchOptions& options) {
+    // Every path the user names is checked where it is used; this only keeps a
+    // path error that slipped through from aborting the process.
+    try {
+        return runCommandLineChecked(options);
+    } catch (const fs::filesystem_error& e) {
+        std::fprintf(stderr, "cookie: %s: %s\n", e.path1().c_str(), e.code().message().c_str());
+        return 1;
+    }
+}
+
+int GameHarness::runCommandLineChecked(const LaunchOptions& options) {
     const std::string& file = options.script;
     std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (!fs::is_regular_file(file, ec) || !in) {
-        std::fprintf(stderr, "cookie: cannot read the script %s\n", file.c_str());
+    std::string why;
+    if (!fs::is_regular_file(file, ec)) why = ec ? ec.message() : fs::exists(file, ec) ? "not a file" : "no such file";
+    std::ifstream in;
+    if (why.empty()) {
+        errno = 0;
+        in.open(file, std::ios::binary);
+        if (!in) why = errno ? std::strerror(errno) : "cannot open it";
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "cookie: cannot read the script %s: %s\n", file.c_str(), why.c_str());
         return 1;
     }
     std::stringstream text;
@@ -445,6 +476,18 @@ int GameHarness::runCommandLine(const LaunchOptions& options) {
     if (!parseScript(text.str(), &commands, &error)) {
         report(error);
         return 1;
+    }
+
+    // The output folder is checked before the game starts, so its error stands alone.
+    bool shots = std::any_of(commands.begin(), commands.end(),
+                             [](const ScriptCommand& c) { return c.op == ScriptOp::Shot; });
+    if (shots) {
+        std::string out = options.out.empty() ? "." : options.out;
+        std::string why = usableFolder(out);
+        if (!why.empty()) {
+            std::fprintf(stderr, "cookie: cannot use the output folder %s: %s\n", out.c_str(), why.c_str());
+            return 1;
+        }
     }
 
     HarnessOptions o;

@@ -113,6 +113,7 @@ public:
     static int runCommandLine(const LaunchOptions& options);
 
 private:
+    static int runCommandLineChecked(const LaunchOptions& options);
     bool fail(const std::string& message);
     bool toWindow(CGPoint p, int* x, int* y);
     bool mouse(Uint32 type, CGPoint p);

@@ -41,20 +41,20 @@ bool SoundManager::initWithPreload(bool preloadNow, std::shared_ptr<SoundFacade>
     if (!data_.isDict()) data_ = PlistValue(PlistValue::Dict{});
 
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    if (!defaults.objectForKey(kEnabledKey).isNull()) {
-        // Enabled first, so that the stored volumes are taken.
-        isEnabled_ = true;
-        setSfxVolume(defaults.floatForKey(kSfxVolumeKey));
-        setBgmVolume(defaults.floatForKey(kBgmVolumeKey));
-        setIsEnabled(defaults.boolForKey(kEnabledKey));
-    } else {
-        setSfxVolume(1.0f);
-        setBgmVolume(1.0f);
-        setIsEnabled(true);
-    }
+    // A fresh install, and a stored value of the wrong type, read as enabled at full volume.
+    defaults.registerDefaults({{kEnabledKey, true}, {kSfxVolumeKey, 1.0}, {kBgmVolumeKey, 1.0}});
+    // The settings below are written once, at the end, not after every step.
+    deferSynchronize_ = true;
+    // Enabled first, so that the stored volumes are taken.
+    isEnabled_ = true;
+    setSfxVolume(defaults.floatForKey(kSfxVolumeKey));
+    setBgmVolume(defaults.floatForKey(kBgmVolumeKey));
+    setIsEnabled(defaults.boolForKey(kEnabledKey));
     if (preloadNow) preload();
     setSfxVolume(1.0f);
     setBgmVolume(1.0f);
+    deferSynchronize_ = false;
+    defaults.synchronize();
     return true;
 }
 
@@ -113,7 +113,7 @@ void SoundManager::setIsEnabled(bool enabled) {
     isEnabled_ = enabled;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(enabled, kEnabledKey);
-    defaults.synchronize();
+    if (!deferSynchronize_) defaults.synchronize();
     facade()->setEffectsVolume(enabled ? sfxVolume() : 0.0f);
     facade()->setBackgroundMusicVolume(enabled ? bgmVolume() : 0.0f);
 }
@@ -123,7 +123,7 @@ void SoundManager::setSfxVolume(float volume) {
     sfxVolume_ = volume;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setFloat(volume, kSfxVolumeKey);
-    defaults.synchronize();
+    if (!deferSynchronize_) defaults.synchronize();
     facade()->setEffectsVolume(volume);
 }
 
@@ -132,6 +132,6 @@ void SoundManager::setBgmVolume(float volume) {
     bgmVolume_ = volume;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setFloat(volume, kBgmVolumeKey);
-    defaults.synchronize();
+    if (!deferSynchronize_) defaults.synchronize();
     facade()->setBackgroundMusicVolume(volume);
 }

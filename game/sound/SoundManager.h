@@ -79,5 +79,7 @@ private:
     std::atomic<float> sfxVolume_{0.0f};
     std::atomic<float> bgmVolume_{0.0f};
     std::atomic<bool> isEnabled_{false};
+    // Set while initialising: the settings are written once at its end.
+    bool deferSynchronize_ = false;
     std::shared_ptr<SoundFacade> facade_;
 };

@@ -1,12 +1,22 @@
 #include "CDAudioDevice.h"
 
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "foundation/Log.h"
+
 namespace {
+// ALSA's error handler type; the messages are dropped.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 struct LoopbackProcs {
     LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
     LPALCISRENDERFORMATSUPPORTEDSOFT formatSupported = nullptr;
@@ -95,10 +105,23 @@ bool cdRenderLoopbackSamples(ALCdevice* device, void* buffer, int frames) {
     return alcGetError(device) == ALC_NO_ERROR;
 }
 
+void cdQuietAudioLibraries() {
+    if (std::getenv("ALSOFT_LOGLEVEL")) return;  // asked for on purpose
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // OpenAL loads ALSA itself; the same library loaded here takes the handler.
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL))  // kept loaded with its handler
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+}
+
 CDAudioDevice cdOpenDefaultDevice(int frequency) {
     CDAudioDevice result;
     result.device = alcOpenDevice(nullptr);
     if (result.device) return result;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        NSLog("%s: no audio device found; the game plays silently", program_invocation_short_name);
     return cdOpenSilentDevice(frequency);
 }
 

@@ -30,7 +30,13 @@ using CDDeviceFactory = std::function<CDAudioDevice()>;
 // The system's default device. Without a sound card that fails (OpenAL Soft
 // picks its backend once per process, so ALSOFT_DRIVERS=null only helps when
 // set before the first OpenAL call); the answer is then cdOpenSilentDevice.
+// Says once (a log line) that the game plays silently.
 CDAudioDevice cdOpenDefaultDevice(int frequency);
+
+// Keeps OpenAL's and ALSA's own messages (a missing sound card, ...) off the
+// terminal unless ALSOFT_LOGLEVEL asks for them. Call before any OpenAL call,
+// while the process has one thread.
+void cdQuietAudioLibraries();
 
 // A loopback device that a thread of its own renders into nothing at the pace
 // of `frequency` while a context exists on it, so sounds still play and finish.

@@ -61,9 +61,23 @@ void CCAtlasNode::calculateMaxItems() {
         itemsPerRow_ = itemsPerColumn_ = 0;
         return;
     }
-    CGSize s = textureAtlas_->texture()->contentSize();
+    // The picture's own size in points: a plain picture at content scale 2 is not half its size.
+    CCTexture2D* texture = textureAtlas_->texture();
+    const float k = textureScale();
+    CGSize s = CGSizeMake(float(texture->pixelsWide()) / k, float(texture->pixelsHigh()) / k);
     itemsPerColumn_ = uint32_t(std::max(0.0f, std::floor(s.height / float(itemHeight_))));
     itemsPerRow_ = uint32_t(std::max(0.0f, std::floor(s.width / float(itemWidth_))));
+}
+
+float CCAtlasNode::textureScale() const {
+    CCTexture2D* texture = textureAtlas_ ? textureAtlas_->texture() : nullptr;
+    if (!texture) return ccContentScaleFactor;
+    switch (texture->resolutionType()) {
+        case kCCResolutioniPhoneRetinaDisplay: return 2.0f;
+        case kCCResolutioniPhone:
+        case kCCResolutioniPad: return 1.0f;
+        default: return ccContentScaleFactor;
+    }
 }
 
 void CCAtlasNode::updateAtlasValues() { NSAssert(false, "updateAtlasValue not overriden"); }

@@ -29,6 +29,10 @@ public:
 
     // Cells per row and column from the texture's size in points.
     void calculateMaxItems();
+    // Pixels of the texture per point: 2 for a picture loaded in its "-hd"
+    // form, 1 for one loaded in its plain form (also one still cached from
+    // content scale 1), the content scale for a texture of unknown origin.
+    float textureScale() const;
     // Fills the quads; subclasses override it (the base is a precondition failure).
     virtual void updateAtlasValues();
 

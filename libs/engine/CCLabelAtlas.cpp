@@ -28,7 +28,7 @@ void CCLabelAtlas::updateAtlasValues() {
     CCTexture2D* texture = textureAtlas_->texture();
     if (!texture || texture->pixelsWide() == 0 || texture->pixelsHigh() == 0) return;
 
-    const float k = ccContentScaleFactor;
+    const float k = textureScale();
     const float W = float(texture->pixelsWide());
     const float H = float(texture->pixelsHigh());
     const float w = float(itemWidth_);

@@ -41,6 +41,7 @@ protected:
         LabelDrawTest::SetUp();
         bundle.write("digits.png", charMap(1));
         bundle.write("digits-hd.png", charMap(2));
+        bundle.write("plain.png", charMap(1));  // no "-hd" form
     }
 };
 
@@ -139,20 +140,43 @@ TEST_F(LabelAtlas, MissingMapGivesNoLabel) {
     EXPECT_EQ(CCLabelAtlas::labelWithString("1", "none.png", 16, 24, '.'), nullptr);
 }
 
-// Pixels: "0.9" at (100, 100) shows red, blue and green cells side by side.
-class LabelAtlasPixels : public LabelAtlas, public ::testing::WithParamInterface<float> {};
+// Pixels: "0.9" at (100, 100) shows red, blue and green cells side by side,
+// whatever picture the label's texture came from.
+struct PixelCase {
+    const char* name;
+    float scale;
+    const char* file;
+    bool loadedAtScale1First;  // the texture cached at scale 1 is still used at `scale`
+    float pixelsPerTexel;      // on screen
+};
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
+class LabelAtlasPixels : public LabelAtlas, public ::testing::WithParamInterface<PixelCase> {
+protected:
+    void attachCase() {
+        const PixelCase& c = GetParam();
+        if (c.loadedAtScale1First) {
+            attach(1.0f);
+            ASSERT_NE(CCTextureCache::sharedTextureCache()->addImage(c.file), nullptr);
+        }
+        attach(c.scale);
+    }
+};
 
 TEST_P(LabelAtlasPixels, CellsLandSideBySide) {
-    const float s = GetParam();
-    attach(s);
+    const PixelCase& c = GetParam();
+    const float s = c.scale;
+    attachCase();
     CCScene* scene = CCScene::node();
-    CCLabelAtlas* label = CCLabelAtlas::labelWithString("0.9", "digits.png", 16, 24, '.');
+    CCLabelAtlas* label = CCLabelAtlas::labelWithString("0.9", c.file, 16, 24, '.');
     ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->itemsPerRow(), 12u);
     label->setPosition(CGPointMake(100, 100));
     scene->addChild(label);
     drawFrame(scene);
 
-    const float tolerance = 1.0f;
+    // A magnified picture blends a pixel of the neighbouring cell into each edge.
+    const float tolerance = c.pixelsPerTexel > 1 ? 2.0f : 1.0f;
     struct Expect {
         ccColor3B colour;
         float x;
@@ -161,17 +185,17 @@ TEST_P(LabelAtlasPixels, CellsLandSideBySide) {
         CGRect got = extentOf(e.colour);
         EXPECT_NEAR(got.origin.x, e.x * s, tolerance);
         EXPECT_NEAR(got.size.width, 16 * s, tolerance);
-        EXPECT_NEAR(got.origin.y, 100 * s + 1, tolerance);  // the clear bottom row
-        EXPECT_NEAR(got.size.height, 24 * s - 1, tolerance);
+        EXPECT_NEAR(got.origin.y, 100 * s + c.pixelsPerTexel, tolerance);  // the clear bottom row
+        EXPECT_NEAR(got.size.height, 24 * s - c.pixelsPerTexel, tolerance);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_P(LabelAtlasPixels, OpacityReachesTheShaderAsOneUniform) {
-    const float s = GetParam();
-    attach(s);
+    const float s = GetParam().scale;
+    attachCase();
     CCScene* scene = CCScene::node();
-    CCLabelAtlas* label = CCLabelAtlas::labelWithString("0", "digits.png", 16, 24, '.');
+    CCLabelAtlas* label = CCLabelAtlas::labelWithString("0", GetParam().file, 16, 24, '.');
     ASSERT_NE(label, nullptr);
     label->setPosition(CGPointMake(10, 10));
     label->setOpacity(128);
@@ -187,5 +211,9 @@ TEST_P(LabelAtlasPixels, OpacityReachesTheShaderAsOneUniform) {
     EXPECT_EQ(quadAt(label, 0).tl.colors, (ccColor4B{255, 255, 255, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, LabelAtlasPixels, ::testing::Values(1.0f, 2.0f),
-                         [](const auto& info) { return info.param == 2.0f ? "Scale2" : "Scale1"; });
+INSTANTIATE_TEST_SUITE_P(Scale, LabelAtlasPixels,
+                         ::testing::Values(PixelCase{"Scale1", 1.0f, "digits.png", false, 1},
+                                           PixelCase{"Scale2", 2.0f, "digits.png", false, 1},
+                                           PixelCase{"Scale2WithoutHdPicture", 2.0f, "plain.png", false, 2},
+                                           PixelCase{"Scale2CachedFromScale1", 2.0f, "digits.png", true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });

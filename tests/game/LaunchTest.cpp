@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <thread>
 
@@ -45,7 +46,7 @@ int countOf(const std::vector<std::string>& entries, const std::string& entry) {
 
 struct CounterCase {
     const char* name;
-    std::optional<int> logCount;      // stored before the launch; nullopt: never set
+    std::optional<int64_t> logCount;  // stored before the launch; nullopt: never set
     std::optional<int> eventCounter;  // "eventlogCounter"
     int wantLogCount;
     bool wantFirstLaunchValues;
@@ -93,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CounterCase{"third", 2, 2, 3, false, 2, false},
                       CounterCase{"hundredth", 99, 2, 100, false, 2, false},
                       CounterCase{"afterTheHundredth", 100, 2, 1, false, 2, false},
-                      CounterCase{"logCountStoredAsZero", 0, 0, 1, true, 1, true}),
+                      CounterCase{"logCountStoredAsZero", 0, 0, 1, true, 1, true},
+                      // Outside the cycle: back to its start, without overflowing.
+                      CounterCase{"logCountAtTheLargestInteger", INT64_MAX, 2, 1, false, 2, false},
+                      CounterCase{"logCountPastTheCycle", 150, 2, 1, false, 2, false},
+                      CounterCase{"logCountNegative", -5, 2, 1, false, 2, false}),
     [](const ::testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.name); });
 
 class Launch : public LaunchTestBase {};

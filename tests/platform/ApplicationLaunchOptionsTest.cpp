@@ -56,6 +56,18 @@ TEST(ApplicationLaunchOptions, AcceptedCommandLines) {
     }
 }
 
+TEST(ApplicationLaunchOptions, HelpAnywhereAsksOnlyForTheUsage) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--help"}, {"-h"}, {"--headless", "--help"}, {"--frames", "x", "--help"}, {"--replay", "-h"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        Parsed p = parse(args);
+        EXPECT_EQ(p.error, "");
+        EXPECT_TRUE(p.options.help);
+    }
+    EXPECT_FALSE(parse({"--headless"}).options.help);
+}
+
 TEST(ApplicationLaunchOptions, RefusedCommandLines) {
     struct Case {
         std::vector<std::string> args;

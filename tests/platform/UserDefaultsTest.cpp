@@ -107,22 +107,72 @@ TEST_F(UserDefaults, SettingNullRemoves) {
     EXPECT_TRUE(defaults().objectForKey("n").isNull());
 }
 
-TEST_F(UserDefaults, BrokenFileReadsEmptyAndIsKeptUntilTheNextWrite) {
+TEST_F(UserDefaults, BrokenFileReadsEmptyAndIsKeptAside) {
     const std::string path = NSUserDefaults::filePath();
     const std::string garbage = "bplist00 this is not a property list";
     std::ofstream(path, std::ios::binary) << garbage;
     LogCapture log;
     EXPECT_TRUE(defaults().objectForKey("logCount").isNull());
-    EXPECT_FALSE(log.lines.empty());
-    // Nothing changed: synchronize and reopening leave the file as it was.
-    EXPECT_TRUE(defaults().synchronize());
-    NSUserDefaults::resetStandardUserDefaults();
-    EXPECT_EQ(defaults().integerForKey("logCount"), 0);
-    EXPECT_EQ(slurp(path), garbage);
-    // The next real change replaces it with a sound file.
+    EXPECT_TRUE(log.contains("kept as " + path + ".unreadable"));
+    EXPECT_EQ(slurp(path + ".unreadable"), garbage);
+    // The next real change writes a sound file; the kept one stays as it was.
     defaults().setInteger(2, "logCount");
     ASSERT_TRUE(defaults().synchronize());
     EXPECT_EQ(PlistValue::readFile(path)["logCount"].asInt(), 2);
+    EXPECT_EQ(slurp(path + ".unreadable"), garbage);
+    // A second broken file does not replace the first kept one.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "second";
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults().integerForKey("logCount"), 0);
+    EXPECT_EQ(slurp(path + ".unreadable"), garbage);
+    EXPECT_EQ(slurp(path + ".unreadable-2"), "second");
+}
+
+TEST_F(UserDefaults, ValuesOfTheWrongTypeCountAsUnset) {
+    struct Case {
+        const char* key;
+        PlistValue stored;
+    };
+    const std::vector<Case> cases{
+        {"flag", PlistValue(PlistValue::Dict{{"on", true}})},
+        {"flag text", "loud"},
+        {"volume", "loud"},
+        {"volume list", PlistValue(PlistValue::Array{1.0})},
+        {"count", "12 apples"},
+        {"count data", PlistValue::data(std::string("12").data(), 2)},
+        {"name", PlistValue(PlistValue::Dict{})},
+    };
+    for (const Case& c : cases) defaults().setObject(c.stored, c.key);
+    // Without a registered default: false, 0, "".
+    EXPECT_FALSE(defaults().boolForKey("flag"));
+    EXPECT_FALSE(defaults().boolForKey("flag text"));
+    EXPECT_EQ(defaults().floatForKey("volume"), 0.0f);
+    EXPECT_EQ(defaults().floatForKey("volume list"), 0.0f);
+    EXPECT_EQ(defaults().integerForKey("count"), 0);
+    EXPECT_EQ(defaults().integerForKey("count data"), 0);
+    EXPECT_EQ(defaults().stringForKey("name"), "");
+    // With one, the default answers.
+    defaults().registerDefaults({{"flag", true},
+                                 {"flag text", true},
+                                 {"volume", 0.5},
+                                 {"volume list", 0.25},
+                                 {"count", 7},
+                                 {"count data", 8},
+                                 {"name", "cookie"}});
+    EXPECT_TRUE(defaults().boolForKey("flag"));
+    EXPECT_TRUE(defaults().boolForKey("flag text"));
+    EXPECT_FLOAT_EQ(defaults().floatForKey("volume"), 0.5f);
+    EXPECT_FLOAT_EQ(defaults().floatForKey("volume list"), 0.25f);
+    EXPECT_EQ(defaults().integerForKey("count"), 7);
+    EXPECT_EQ(defaults().integerForKey("count data"), 8);
+    EXPECT_EQ(defaults().stringForKey("name"), "cookie");
+    // Values of the right type, text included, still win over the default.
+    defaults().setString("0.75", "volume");
+    defaults().setString("NO", "flag");
+    defaults().setString("-3", "count");
+    EXPECT_FLOAT_EQ(defaults().floatForKey("volume"), 0.75f);
+    EXPECT_FALSE(defaults().boolForKey("flag"));
+    EXPECT_EQ(defaults().integerForKey("count"), -3);
 }
 
 TEST_F(UserDefaults, FileOfTheWrongShapeCountsAsBroken) {

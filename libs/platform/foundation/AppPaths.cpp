@@ -34,18 +34,37 @@ std::string bundlePath() {
     return (fs::path(executableDir()) / "bundle").string();
 }
 
-std::string appHomePath() {
+// An XDG base directory: the variable when it holds an absolute path (others
+// are to be ignored), else the fallback under the home folder.
+static fs::path xdgFolder(const char* variable, const char* fallback) {
+    if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / fallback;
+}
+
+// The home named by a test or the environment, or empty.
+static std::string namedHome() {
     {
         std::lock_guard lock(m);
-        if (!homeOverride.empty()) return ensured(homeOverride);
+        if (!homeOverride.empty()) return homeOverride;
     }
-    if (const char* env = std::getenv("ZC_APP_HOME"); env && *env) return ensured(env);
-    const char* home = std::getenv("HOME");
-    return ensured((fs::path(home && *home ? home : "/tmp") / ".local/share/ZuliCookie").string());
+    if (const char* env = std::getenv("ZC_APP_HOME"); env && *env) return env;
+    return {};
+}
+
+std::string appHomePath() {
+    std::string named = namedHome();
+    if (!named.empty()) return ensured(named);
+    return ensured((xdgFolder("XDG_DATA_HOME", ".local/share") / "ZuliCookie").string());
 }
 
 std::string documentsPath() { return ensured((fs::path(appHomePath()) / "Documents").string()); }
-std::string cachesPath() { return ensured((fs::path(appHomePath()) / "Library/Caches").string()); }
+std::string cachesPath() {
+    // A named home keeps everything together; the player's own caches go where the desktop keeps caches.
+    std::string named = namedHome();
+    if (!named.empty()) return ensured((fs::path(ensured(named)) / "Library/Caches").string());
+    return ensured((xdgFolder("XDG_CACHE_HOME", ".cache") / "ZuliCookie").string());
+}
 std::string preferencesPath() { return ensured((fs::path(appHomePath()) / "Library/Preferences").string()); }
 std::string temporaryPath() { return ensured((fs::path(appHomePath()) / "tmp").string()); }
 

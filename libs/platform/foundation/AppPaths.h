@@ -4,14 +4,16 @@
 // Library/Preferences. Both come from the environment so tests and tools can
 // point them at temporary folders:
 //   ZC_BUNDLE_DIR  the bundle (default: "bundle" beside the executable)
-//   ZC_APP_HOME    the application home (default: ~/.local/share/ZuliCookie)
+//   ZC_APP_HOME    the application home (default: $XDG_DATA_HOME/ZuliCookie,
+//                  that is ~/.local/share/ZuliCookie; the caches then go to
+//                  $XDG_CACHE_HOME/ZuliCookie, that is ~/.cache/ZuliCookie)
 #include <string>
 
 namespace ns {
 std::string bundlePath();
 std::string appHomePath();
 std::string documentsPath();    // <home>/Documents, created on demand
-std::string cachesPath();       // <home>/Library/Caches, created on demand
+std::string cachesPath();       // <home>/Library/Caches (or the XDG cache folder), created on demand
 std::string preferencesPath();  // <home>/Library/Preferences, created on demand
 std::string temporaryPath();    // <home>/tmp, created on demand
 

@@ -141,6 +141,46 @@ std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKey(const std::str
     return out;
 }
 
+std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKeyKeepingGoodItems(const std::string& key,
+                                                                                 size_t* damaged) {
+    std::vector<NSObject*> out;
+    if (damaged) *damaged = 0;
+    const PlistValue& ref = valueForKey(key);
+    if (ref.isNull()) return out;
+    const PlistValue* e = entry(ref, key.c_str());
+    if (!e || ref.asUID() == 0) return out;
+    const PlistValue& items = (*e)["NS.objects"];
+    if (!items.isArray()) {
+        fail(ns::format("value for key \"%s\" is not an array", key.c_str()));
+        return out;
+    }
+    const bool brokenBefore = error_;
+    for (const PlistValue& item : items.asArray()) {
+        error_ = false;  // so that each damaged item logs its own line
+        std::vector<uint64_t> before;
+        before.reserve(decoded_.size());
+        for (const auto& [uid, object] : decoded_) before.push_back(uid);
+        NSObject* o = entry(item, key.c_str()) ? objectForUID(item.asUID()) : nullptr;
+        if (!error_) {
+            if (o) out.push_back(ns_autorelease(ns_retain(o)));
+            continue;
+        }
+        if (damaged) ++*damaged;
+        // Objects half decoded for the damaged item must not reach a later one that shares them.
+        std::sort(before.begin(), before.end());
+        for (auto it = decoded_.begin(); it != decoded_.end();) {
+            if (std::binary_search(before.begin(), before.end(), it->first)) {
+                ++it;
+                continue;
+            }
+            ns_release(it->second);
+            it = decoded_.erase(it);
+        }
+    }
+    error_ = brokenBefore;
+    return out;
+}
+
 std::string NSKeyedUnarchiver::decodeStringForKey(const std::string& key) {
     const PlistValue& v = valueForKey(key);
     if (v.isString()) return v.asString();

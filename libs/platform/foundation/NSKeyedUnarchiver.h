@@ -47,6 +47,10 @@ public:
     int64_t decodeIntForKey(const std::string& key) override;
     float decodeFloatForKey(const std::string& key) override;
     double decodeDoubleForKey(const std::string& key) override;
+    // Like decodeObjectArrayForKey, but an item that is malformed anywhere is
+    // logged and left out instead of marking the archive broken; `damaged`
+    // counts those items. Damage in the array itself still marks it broken.
+    std::vector<NSObject*> decodeObjectArrayForKeyKeepingGoodItems(const std::string& key, size_t* damaged);
     // The counterpart of NSKeyedArchiver::encodePlist; also reads inline values.
     PlistValue decodePlistForKey(const std::string& key) override;
 

@@ -1,10 +1,49 @@
 #include "foundation/NSUserDefaults.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
+
+namespace {
+bool isNumberText(const std::string& s, bool integer) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    if (integer)
+        std::strtoll(s.c_str(), &end, 10);
+    else
+        std::strtod(s.c_str(), &end);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool isBoolText(const std::string& s) {
+    std::string lower;
+    for (char c : s) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "yes" || lower == "no" || lower == "true" || lower == "false" || isNumberText(s, false);
+}
+
+bool isBoolValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isBoolText(v.asString())); }
+bool isIntegerValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isNumberText(v.asString(), true)); }
+bool isFloatValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isNumberText(v.asString(), false)); }
+bool isStringValue(const PlistValue& v) { return v.isString() || v.isNumber(); }
+
+// Moves a preferences file that cannot be read to the first free "<path>.unreadable[-n]".
+std::string keepAside(const std::string& path) {
+    NSFileManager& fm = NSFileManager::defaultManager();
+    for (int n = 1; n <= 1000; ++n) {
+        std::string target = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (fm.fileExistsAtPath(target)) continue;
+        std::string error;
+        return fm.moveItemAtPath(path, target, &error) ? target : std::string();
+    }
+    return {};
+}
+}  // namespace
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
     static NSUserDefaults* defaults = new NSUserDefaults;  // never destroyed: usable during exit
@@ -37,7 +76,12 @@ void NSUserDefaults::loadLocked() {
     if (!NSFileManager::defaultManager().fileExistsAtPath(path)) return;
     PlistValue stored = PlistValue::readFile(path);
     if (!stored.isDict()) {
-        NSLog("NSUserDefaults: ignoring broken preferences file %s", path.c_str());
+        // Kept for the player: the next write would otherwise replace it with defaults.
+        std::string kept = keepAside(path);
+        if (kept.empty())
+            NSLog("NSUserDefaults: ignoring broken preferences file %s (it cannot be moved aside)", path.c_str());
+        else
+            NSLog("NSUserDefaults: ignoring broken preferences file %s; it is kept as %s", path.c_str(), kept.c_str());
         return;
     }
     values_ = stored.asDict();
@@ -64,22 +108,26 @@ void NSUserDefaults::setObject(const PlistValue& value, const std::string& key) 
 
 void NSUserDefaults::removeObjectForKey(const std::string& key) { setObject(PlistValue(), key); }
 
-bool NSUserDefaults::boolForKey(const std::string& key) {
-    PlistValue v = objectForKey(key);
-    return (v.isNumber() || v.isString()) && v.asBool();
+PlistValue NSUserDefaults::typedObjectForKey(const std::string& key, bool (*fits)(const PlistValue&)) {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    // A value of the wrong type counts as unset, so it cannot stand in for the default.
+    if (auto it = values_.find(key); it != values_.end() && fits(it->second)) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end() && fits(it->second)) return it->second;
+    return {};
 }
+
+bool NSUserDefaults::boolForKey(const std::string& key) { return typedObjectForKey(key, isBoolValue).asBool(); }
 
 int64_t NSUserDefaults::integerForKey(const std::string& key) {
-    PlistValue v = objectForKey(key);
-    return v.isNumber() || v.isString() ? v.asInt() : 0;
+    return typedObjectForKey(key, isIntegerValue).asInt();
 }
 
-float NSUserDefaults::floatForKey(const std::string& key) {
-    PlistValue v = objectForKey(key);
-    return v.isNumber() || v.isString() ? v.asFloat() : 0.0f;
-}
+float NSUserDefaults::floatForKey(const std::string& key) { return typedObjectForKey(key, isFloatValue).asFloat(); }
 
-std::string NSUserDefaults::stringForKey(const std::string& key) { return objectForKey(key).asString(); }
+std::string NSUserDefaults::stringForKey(const std::string& key) {
+    return typedObjectForKey(key, isStringValue).asString();
+}
 
 void NSUserDefaults::registerDefaults(const PlistValue::Dict& defaults) {
     std::lock_guard lock(mutex_);

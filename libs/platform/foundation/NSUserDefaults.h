@@ -4,8 +4,8 @@
 //
 // The file is read on first use and written by synchronize() when something
 // changed. Registered defaults answer keys that were never set and are never
-// written. A broken file is logged and read as empty; it is left alone until
-// the next successful synchronize replaces it. All calls are thread-safe.
+// written. A broken file is logged, moved aside to "<file>.unreadable" and
+// read as empty. All calls are thread-safe.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,7 +29,9 @@ public:
     void setObject(const PlistValue& value, const std::string& key);
     void removeObjectForKey(const std::string& key);
 
-    // Numbers and number strings convert; anything else answers false / 0 / "".
+    // Numbers and number strings convert ("YES"/"NO"/"true"/"false" too for
+    // bools). A value of another type counts as unset: the registered default
+    // answers, or false / 0 / "".
     bool boolForKey(const std::string& key);
     int64_t integerForKey(const std::string& key);
     float floatForKey(const std::string& key);
@@ -50,6 +52,7 @@ public:
 private:
     NSUserDefaults() = default;
     void loadLocked();
+    PlistValue typedObjectForKey(const std::string& key, bool (*fits)(const PlistValue&));
     bool synchronizeLocked();
     void resetLocked();
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "device/UIScreen.h"
@@ -23,6 +24,12 @@ void UIWindow::makeKeyAndVisible() {
 
 LaunchOptions LaunchOptions::parse(int argc, char** argv, std::string* error) {
     LaunchOptions o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            o.help = true;
+            return o;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char* what) -> const char* {
@@ -259,12 +266,15 @@ int UIApplication::finish() {
 bool UIApplication::writeScreenshot() {
     std::vector<unsigned char> rgba;
     int w = 0, h = 0;
+    // The program's name first, like every other message of the command line.
     if (!GLDisplay::shared().readLastFrame(rgba, &w, &h)) {
-        NSLog("No frame to write to %s", options_.screenshot.c_str());
+        NSLog("%s: no frame to write to %s", program_invocation_short_name, options_.screenshot.c_str());
         return false;
     }
-    if (!ns::writePNG(options_.screenshot, w, h, rgba.data(), true)) {
-        NSLog("Cannot write %s", options_.screenshot.c_str());
+    std::string error;
+    if (!ns::writePNG(options_.screenshot, w, h, rgba.data(), true, &error)) {
+        NSLog("%s: cannot write the screenshot %s: %s", program_invocation_short_name, options_.screenshot.c_str(),
+              error.c_str());
         return false;
     }
     return true;

@@ -76,6 +76,7 @@ struct LaunchOptions {
     int stats = 0;             // frame statistics: 0 off, 1 on, 2 with the extra lines
     std::string script;        // a play-through to replay; the run ends when it does
     std::string out;           // folder for the script's pictures (empty: the current folder)
+    bool help = false;         // --help or -h anywhere: print the usage and nothing else
     // Sets `error` (and leaves the rest unspecified) on a bad command line.
     static LaunchOptions parse(int argc, char** argv, std::string* error);
 };
