@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GeneratedBundle.h"
+#include "TempDir.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
 #include "device/DeviceProfile.h"
@@ -145,9 +146,8 @@ TEST(DeviceRecognizer, TheSharedRecordComesFromTheGeneratedDeviceTable) {
 }
 
 TEST(DeviceRecognizer, AMissingDeviceTableGivesAnEmptyRecord) {
-    std::string tmpl = (fs::temp_directory_path() / "zc-devices-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    ns::setBundlePath(tmpl);
+    TempDir emptyBundle("zc-devices");
+    ns::setBundlePath(emptyBundle.str());
     ScopedDeviceProfile device(DeviceProfile::phoneHD());
     DeviceRecognizer::purgeSharedInstance();
     std::vector<std::string> lines;
@@ -166,7 +166,6 @@ TEST(DeviceRecognizer, AMissingDeviceTableGivesAnEmptyRecord) {
 
     DeviceRecognizer::purgeSharedInstance();
     ns::setBundlePath("");
-    fs::remove_all(tmpl);
 }
 
 }  // namespace

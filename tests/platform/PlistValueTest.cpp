@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 using Bytes = PlistValue::Bytes;
 
 namespace {
-
-fs::path freshFolder(const char* name) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    return mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
-}
 
 void writeBytes(const fs::path& p, const Bytes& b) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
@@ -91,7 +87,8 @@ Bytes arrayObject(const std::vector<uint64_t>& refs, int refSize = 1) {
 class PlistRoundTrip : public ::testing::TestWithParam<PlistValue::Format> {};
 
 TEST_P(PlistRoundTrip, FileKeepsEveryKindOfValue) {
-    fs::path dir = freshFolder("zc-plist");
+    TempDir temp("zc-plist");
+    const fs::path& dir = temp.path();
     std::string path = (dir / "all.plist").string();
     PlistValue original = sample();
     ASSERT_TRUE(original.writeFile(path, GetParam()));
@@ -105,7 +102,6 @@ TEST_P(PlistRoundTrip, FileKeepsEveryKindOfValue) {
     // Only the file itself is left: the temporary one was renamed into place.
     EXPECT_EQ(NSFileManager::defaultManager().contentsOfDirectoryAtPath(dir.string()),
               std::vector<std::string>{"all.plist"});
-    fs::remove_all(dir);
 }
 
 TEST_P(PlistRoundTrip, InMemoryAndDetected) {
@@ -273,7 +269,8 @@ std::vector<BrokenInput> brokenInputs() {
 class PlistBrokenFile : public ::testing::TestWithParam<BrokenInput> {};
 
 TEST_P(PlistBrokenFile, ReadsAsNullWithALogLine) {
-    fs::path dir = freshFolder("zc-broken");
+    TempDir temp("zc-broken");
+    const fs::path& dir = temp.path();
     fs::path path = dir / "broken.plist";
     writeBytes(path, GetParam().bytes);
     LogCapture log;
@@ -282,7 +279,6 @@ TEST_P(PlistBrokenFile, ReadsAsNullWithALogLine) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find(path.string()), std::string::npos) << log.lines[0];
     EXPECT_TRUE(PlistValue::fromData(GetParam().bytes).isNull());
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PlistBrokenFile, ::testing::ValuesIn(brokenInputs()),
@@ -331,7 +327,8 @@ TEST(PlistBrokenInput, MutatedBytesNeverCrash) {
 }
 
 TEST(PlistWrite, FailedWriteKeepsTheOldFile) {
-    fs::path dir = freshFolder("zc-write");
+    TempDir temp("zc-write");
+    const fs::path& dir = temp.path();
     std::string path = (dir / "keep.plist").string();
     ASSERT_TRUE(PlistValue(PlistValue::Dict{{"v", 1}}).writeFile(path));
     LogCapture log;
@@ -341,7 +338,6 @@ TEST(PlistWrite, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(PlistValue::readFile(path)["v"].asInt(), 1);
     EXPECT_EQ(NSFileManager::defaultManager().contentsOfDirectoryAtPath(dir.string()),
               std::vector<std::string>{"keep.plist"});
-    fs::remove_all(dir);
 }
 
 TEST(PlistWrite, TooDeepValuesAreNotWritten) {
