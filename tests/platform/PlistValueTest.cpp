@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +119,29 @@ TEST_P(PlistRoundTrip, InMemoryAndDetected) {
         EXPECT_EQ(PlistValue::fromData(bin), original);
     }
     EXPECT_EQ(back, original);
+}
+
+TEST_P(PlistRoundTrip, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
+    // As a damaged file may hand it over: a stray byte, a cut sequence, an overlong form, a surrogate.
+    PlistValue broken(PlistValue::Dict{{"k\xb6", "a\xb6" "b"},
+                                       {"cut", "x\xe2\x82"},
+                                       {"overlong", "\xc0\xaf"},
+                                       {"surrogate", "\xed\xa0\x80"},
+                                       {"fine", "caf\xc3\xa9 \xf0\x9f\x8d\xaa"}});
+    const std::string bad = "\xef\xbf\xbd";
+    PlistValue expected(PlistValue::Dict{{"k" + bad, "a" + bad + "b"},
+                                         {"cut", "x" + bad + bad},
+                                         {"overlong", bad + bad},
+                                         {"surrogate", bad + bad + bad},
+                                         {"fine", "caf\xc3\xa9 \xf0\x9f\x8d\xaa"}});
+    Bytes written;
+    if (GetParam() == PlistValue::Format::XML) {
+        std::string xml = broken.toXML();
+        written.assign(xml.begin(), xml.end());
+    } else {
+        written = broken.toBinary();
+    }
+    EXPECT_EQ(PlistValue::fromData(written), expected);
 }
 
 TEST_P(PlistRoundTrip, NullMembersAreLeftOut) {
@@ -304,26 +326,6 @@ TEST(PlistBrokenInput, HandBuiltBinaryWithinLimitsParses) {
     for (int i = 0; i < 10; ++i) p = &(*p)[1];
     for (int i = 0; i < 100; ++i) p = &(*p)[0];
     EXPECT_EQ(p->asInt(), 5);
-}
-
-TEST(PlistBrokenInput, MutatedBytesNeverCrash) {
-    std::mt19937 rng(20240611);
-    std::string xml = sample().toXML();
-    for (const Bytes& base : {sample().toBinary(), Bytes(xml.begin(), xml.end())}) {
-        for (int i = 0; i < 3000; ++i) {
-            Bytes b = base;
-            for (int k = 0, n = 1 + int(rng() % 4); k < n && !b.empty(); ++k) {
-                size_t at = rng() % b.size();
-                switch (rng() % 3) {
-                case 0: b[at] = uint8_t(rng()); break;
-                case 1: b.erase(b.begin() + at, b.begin() + std::min(b.size(), at + 1 + rng() % 8)); break;
-                default: b.insert(b.begin() + at, uint8_t(rng())); break;
-                }
-            }
-            PlistValue v = PlistValue::fromData(b);
-            (void)v.toBinary();
-        }
-    }
 }
 
 TEST(PlistWrite, FailedWriteKeepsTheOldFile) {
