@@ -71,7 +71,7 @@ const FileCase kFiles[] = {
 class AudioFileReaderTest : public ::testing::Test {
 protected:
     std::string write(const char* name, int format, int channels, int frames = kFrames) {
-        std::string path = dir.file(name);
+        std::string path = dir.at(name);
         EXPECT_TRUE(writeSoundFile(path, format, channels, kFileRate, frames)) << name;
         return path;
     }
@@ -145,16 +145,16 @@ TEST_F(AudioFileReaderTest, SizeComesFromTheDataNotTheHeader) {
 
 TEST_F(AudioFileReaderTest, UnreadableFilesGiveNothing) {
     {
-        std::ofstream(dir.file("junk.wav")) << "this is not a sound file at all";
-        std::ofstream(dir.file("junk.mp3")) << "nor is this";
-        std::ofstream(dir.file("empty"));
+        std::ofstream(dir.at("junk.wav")) << "this is not a sound file at all";
+        std::ofstream(dir.at("junk.mp3")) << "nor is this";
+        std::ofstream(dir.at("empty"));
     }
     write("silent.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0);
     for (const char* name : {"junk.wav", "junk.mp3", "empty", "silent.wav", "missing.wav", "missing.ogg"}) {
-        Decoded d = decode(dir.file(name));
+        Decoded d = decode(dir.at(name));
         EXPECT_FALSE(d) << name;
     }
-    EXPECT_FALSE(decode(dir.path()));
+    EXPECT_FALSE(decode(dir.str()));
 }
 
 // ---- Paths and loading through the engine ----
@@ -164,11 +164,11 @@ class AudioFileReaderBundleTest : public LoopbackEngineTest {
 protected:
     void SetUp() override {
         LoopbackEngineTest::SetUp();
-        std::filesystem::create_directories(bundle.file("sounds"));
-        ASSERT_TRUE(writeSoundFile(bundle.file("sounds/ding.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 22050));
-        ASSERT_TRUE(writeSoundFile(bundle.file("top.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 4410));
-        ASSERT_TRUE(writeSoundFile(bundle.file("deep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 22050, 100));
-        ns::setBundlePath(bundle.path());
+        std::filesystem::create_directories(bundle.at("sounds"));
+        ASSERT_TRUE(writeSoundFile(bundle.at("sounds/ding.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 22050));
+        ASSERT_TRUE(writeSoundFile(bundle.at("top.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 4410));
+        ASSERT_TRUE(writeSoundFile(bundle.at("deep.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 22050, 100));
+        ns::setBundlePath(bundle.str());
     }
     void TearDown() override {
         ns::setBundlePath("");
@@ -184,8 +184,8 @@ TEST_F(AudioFileReaderBundleTest, RelativePathsAreLookedUpInTheBundle) {
         std::string expected;
     };
     const Case cases[] = {
-        {"sounds/ding.wav", bundle.file("sounds/ding.wav")},
-        {"top.ogg", bundle.file("top.ogg")},
+        {"sounds/ding.wav", bundle.at("sounds/ding.wav")},
+        {"top.ogg", bundle.at("top.ogg")},
         {"/elsewhere/a.wav", "/elsewhere/a.wav"},
         {"sounds/missing.wav", "sounds/missing.wav"},
         {"ding.wav", "ding.wav"},
@@ -200,7 +200,7 @@ TEST_F(AudioFileReaderBundleTest, EngineLoadsFilesByPath) {
     EXPECT_TRUE(engine->loadBuffer(1, "top.ogg"));
     EXPECT_EQ(engine->bufferFrequencyInHertz(1), 44100);
     EXPECT_EQ(engine->_bufferRecord(1).alFormat, AL_FORMAT_STEREO16);
-    EXPECT_TRUE(engine->loadBuffer(2, bundle.file("sounds/ding.wav")));
+    EXPECT_TRUE(engine->loadBuffer(2, bundle.at("sounds/ding.wav")));
 
     for (const char* bad : {"deep.wav", "sounds/missing.wav"}) {
         EXPECT_FALSE(engine->loadBuffer(3, bad)) << bad;

@@ -26,7 +26,7 @@ protected:
     }
     // A short effect file in the temporary folder.
     std::string effect(const std::string& name) {
-        std::string p = dir.file(name);
+        std::string p = dir.at(name);
         EXPECT_TRUE(writeSoundFile(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, kRate / 20));
         return p;
     }
@@ -65,9 +65,9 @@ TEST_F(BufferManagerTest, LooksUpWithoutCreatingAndIgnoresUnknownReleases) {
 }
 
 TEST_F(BufferManagerTest, AFailedLoadGivesItsIdBackAndIsTriedAgainLater) {
-    std::string later = dir.file("later.wav");
+    std::string later = dir.at("later.wav");
     EXPECT_EQ(buffers->bufferForFile(later, true), -1);
-    EXPECT_EQ(buffers->bufferForFile(dir.file("garbage.wav"), true), -1);
+    EXPECT_EQ(buffers->bufferForFile(dir.at("garbage.wav"), true), -1);
     EXPECT_EQ(buffers->bufferForFile(later, false), -1);
     EXPECT_EQ(buffers->bufferForFile(effect("ok.wav"), true), 0);
 
@@ -77,7 +77,7 @@ TEST_F(BufferManagerTest, AFailedLoadGivesItsIdBackAndIsTriedAgainLater) {
 
 TEST_F(BufferManagerTest, TheSameFileUnderTwoNamesIsLoadedTwice) {
     std::string a = effect("a.wav");
-    std::string other = dir.path() + "/./a.wav";
+    std::string other = dir.str() + "/./a.wav";
     EXPECT_EQ(buffers->bufferForFile(a, true), 0);
     EXPECT_EQ(buffers->bufferForFile(other, true), 1);
 }

@@ -201,10 +201,10 @@ TEST_F(FaderTest, ATargetOfAnotherKindIsLeftAlone) {
 
 TEST(FaderLongAudio, PausesTheMusicSoItCanResume) {
     TempDir dir;
-    ASSERT_TRUE(writeSoundFile(dir.file("music.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 4));
+    ASSERT_TRUE(writeSoundFile(dir.at("music.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100 * 4));
     auto* music = new CDLongAudioSource();
     music->init();
-    music->load(dir.file("music.wav"));
+    music->load(dir.at("music.wav"));
     ASSERT_NE(music->audioSourcePlayer(), nullptr);
     music->play();
     ASSERT_TRUE(music->isPlaying());

@@ -11,22 +11,12 @@
 
 #include "AVAudioSession.h"
 #include "CDAudioManager.h"
+#include "RunLoopPump.h"
 #include "SimpleAudioEngine.h"
 #include "SoundEngineTestSupport.h"
 #include "foundation/NSRunLoop.h"
 
 namespace musictest {
-
-// Runs main-loop passes until `done` holds; false after 10 s without it.
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        NSRunLoop::mainRunLoop()->runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Runs main-loop passes for a while, to let callbacks that should not come arrive.
 inline void pumpFor(double seconds) {
@@ -49,23 +39,23 @@ public:
     // Three channels: not something the music player takes.
     std::string threeChannels() { return make("three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 22050, 2205); }
     std::string garbage() {
-        std::string p = dir_.file("garbage.wav");
+        std::string p = dir_.at("garbage.wav");
         FILE* f = fopen(p.c_str(), "wb");
         fputs("this is not a sound file at all", f);
         fclose(f);
         return p;
     }
-    std::string missing() const { return dir_.file("missing.wav"); }
-    std::string file(const std::string& name) const { return dir_.file(name); }
+    std::string missing() const { return dir_.at("missing.wav"); }
+    std::string file(const std::string& name) const { return dir_.at(name); }
 
     std::string make(const std::string& name, int format, int channels, int rate, int frames) {
-        std::string p = dir_.file(name);
+        std::string p = dir_.at(name);
         EXPECT_TRUE(sndtest::writeSoundFile(p, format, channels, rate, frames)) << name;
         return p;
     }
 
 private:
-    sndtest::TempDir dir_;
+    TempDir dir_{"zc-audio"};
 };
 
 // A clean session and no shared manager or facade before and after each test;

@@ -16,6 +16,7 @@
 
 #include "CDAudioDevice.h"
 #include "CDSoundEngine.h"
+#include "TempDir.h"
 #include "foundation/NSNotificationCenter.h"
 
 namespace sndtest {
@@ -131,26 +132,6 @@ protected:
 
     CDSoundEngine* engine = nullptr;
     ALCdevice* device = nullptr;
-};
-
-// A folder of its own under the temporary folder, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "cd-audio-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 // Writes `frames` frames of the sine through libsndfile; false when the format cannot be written.

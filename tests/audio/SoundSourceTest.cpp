@@ -300,14 +300,14 @@ TEST(SoundSourceAsynchLoad, LoadsABatchAndReportsProgress) {
     for (const char* name : {"a.wav", "b.wav", "d.ogg"}) {
         int format = std::string(name).ends_with(".ogg") ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS)
                                                          : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        ASSERT_TRUE(writeSoundFile(dir.file(name), format, 1, 22050, 2205));
+        ASSERT_TRUE(writeSoundFile(dir.at(name), format, 1, 22050, 2205));
     }
     ClosingLoopback device;
     auto* engine = new RecordingEngine();
     engine->init(device.factory());
     NotificationWaiter complete(kCDN_AsynchLoadComplete);
-    auto rs = requests({{0, dir.file("a.wav")}, {70, dir.file("b.wav")}, {2, dir.file("missing.wav")},
-                        {3, dir.file("d.ogg")}});
+    auto rs = requests({{0, dir.at("a.wav")}, {70, dir.at("b.wav")}, {2, dir.at("missing.wav")},
+                        {3, dir.at("d.ogg")}});
     engine->loadBuffersAsynchronously(rs);
     releaseAll(rs);
     ASSERT_TRUE(complete.wait());
@@ -340,12 +340,12 @@ TEST(SoundSourceAsynchLoad, EmptyBatchStillCompletes) {
 
 TEST(SoundSourceAsynchLoad, BatchKeepsTheEngineAliveUntilItEnds) {
     TempDir dir;
-    ASSERT_TRUE(writeSoundFile(dir.file("a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100));
+    ASSERT_TRUE(writeSoundFile(dir.at("a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 44100));
     ClosingLoopback device;
     auto* engine = new CDSoundEngine();
     engine->init(device.factory());
     NotificationWaiter complete(kCDN_AsynchLoadComplete);
-    auto rs = requests({{0, dir.file("a.wav")}, {1, dir.file("a.wav")}});
+    auto rs = requests({{0, dir.at("a.wav")}, {1, dir.at("a.wav")}});
     engine->loadBuffersAsynchronously(rs);
     releaseAll(rs);
     engine->release();

@@ -163,10 +163,13 @@ TEST_F(AnimationTest, NamesAreReplacedRemovedAndPurged) {
     }
 
     CCAnimationCache* old = cache();
+    old->retain();  // so the fresh cache cannot take its address
     CCAnimationCache::purgeSharedAnimationCache();
+    EXPECT_NE(cache(), old) << "a fresh cache after the purge";
+    EXPECT_EQ(old->retainCount(), 1u) << "the purge let go of the old one";
     EXPECT_EQ(cache()->count(), 0u);
     EXPECT_EQ(cache()->animationByName("a"), nullptr);
-    (void)old;
+    old->release();
     cache()->addAnimation(first, "b");
     cache()->removeAnimationByName("b");
     EXPECT_EQ(cache()->animationByName("b"), nullptr);

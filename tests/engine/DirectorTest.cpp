@@ -481,6 +481,7 @@ TEST_F(Director, EndingFromInsideTheTick) {
     frame();
     a->scheduleUpdate();
     CCScheduler* before = CCScheduler::sharedScheduler();
+    before->retain();  // so a fresh scheduler cannot take its address
     a->onUpdate = [&] { director->popScene(); };
     log.clear();
     frame();
@@ -488,7 +489,9 @@ TEST_F(Director, EndingFromInsideTheTick) {
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);
     EXPECT_NE(CCScheduler::sharedScheduler(), nullptr);
-    (void)before;
+    EXPECT_NE(CCScheduler::sharedScheduler(), before) << "the ticking scheduler was purged all the same";
+    EXPECT_EQ(before->retainCount(), 1u) << "only the test still holds it";
+    before->release();
     frame();  // a frame without scene or view does nothing harmful
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Support/CCFileUtils.h"
+#include "TempDir.h"
 #include "ccMacros.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
@@ -26,9 +27,6 @@ const char* deviceName(Device d) { return d == Device::Phone ? "phone" : "tablet
 class FileUtils : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-bundle-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        bundle_ = tmpl;
         ns::setBundlePath(bundle_.string());
         savedScale_ = ccContentScaleFactor;
         savedProfile_ = DeviceProfile::current();
@@ -44,8 +42,6 @@ protected:
         CCFileUtils::setRetinaDisplaySuffix("-hd");
         CCFileUtils::setiPadSuffix("-ipad");
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(bundle_, ec);
     }
 
     void use(Device device, float scale) {
@@ -56,15 +52,12 @@ protected:
         ccContentScaleFactor = scale;
     }
 
-    void write(const std::string& rel, const std::string& content) {
-        fs::path p = bundle_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
+    void write(const std::string& rel, const std::string& content) { dir_.write(rel, content); }
 
     std::string inBundle(const std::string& rel) const { return (bundle_ / rel).lexically_normal().string(); }
 
-    fs::path bundle_;
+    TempDir dir_{"zc-bundle"};
+    fs::path bundle_ = dir_.path();
     float savedScale_ = 1.0f;
     DeviceProfile savedProfile_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCGLProgram.h"
+#include "TempDir.h"
 #include "ccGLStateCache.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Assert.h"
@@ -38,8 +39,6 @@ protected:
         context = EAGLContext::create(kEAGLRenderingAPIOpenGLES2);
         ASSERT_NE(context, nullptr);
         ASSERT_TRUE(EAGLContext::setCurrentContext(context));
-        bundle = fs::path(::testing::TempDir()) / ("glprogram-" + std::to_string(::getpid()));
-        fs::create_directories(bundle);
         for (const auto& entry : fs::directory_iterator(kShaderDir))
             fs::copy_file(entry.path(), bundle / entry.path().filename(), fs::copy_options::overwrite_existing);
         write("Broken.fsh", "precision lowp float;\nvoid main() { gl_FragColor = undefinedThing; }\n");
@@ -51,15 +50,14 @@ protected:
     void TearDown() override {
         ns::setLogSink(previousSink);
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(bundle, ec);
         EAGLContext::setCurrentContext(nullptr);
     }
     void write(const char* name, const std::string& text) { std::ofstream(bundle / name) << text; }
 
     NSAutoreleasePool pool;
     EAGLContext* context = nullptr;
-    fs::path bundle;
+    TempDir temp{"zc-glprogram"};
+    fs::path bundle = temp.path();
     ns::LogSink previousSink;
     std::vector<std::string> logs;
 };

@@ -34,14 +34,9 @@ namespace labelfx {
 class TempBundle {
 public:
     TempBundle() {
-        dir_ = texfx::makeTempDir();
         const std::filesystem::path shaders = std::filesystem::path(ZC_TEST_DATA_DIR) / ".." / ".." / "resources" / "shaders";
         for (const auto& entry : std::filesystem::directory_iterator(shaders))
             std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-    ~TempBundle() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     const std::filesystem::path& dir() const { return dir_; }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -52,7 +47,8 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
+    TempDir temp_{"zc-labels"};
+    std::filesystem::path dir_ = temp_.path();
 };
 
 struct RGBA {

@@ -148,27 +148,27 @@ protected:
     Log log;
 };
 
-TEST_F(Node, DefaultsAfterInit) {
-    CCNode* n = CCNode::node();
-    EXPECT_EQ(n->rotation(), 0);
-    EXPECT_EQ(n->scaleX(), 1);
-    EXPECT_EQ(n->scaleY(), 1);
-    EXPECT_EQ(n->vertexZ(), 0);
-    EXPECT_EQ(n->position(), CGPointZero);
-    EXPECT_EQ(n->anchorPoint(), CGPointZero);
-    EXPECT_EQ(n->contentSize(), CGSizeZero);
-    EXPECT_EQ(n->zOrder(), 0);
-    EXPECT_EQ(n->children(), nullptr);
-    EXPECT_EQ(n->parent(), nullptr);
-    EXPECT_EQ(n->tag(), kCCTagNone);
-    EXPECT_EQ(n->grid(), nullptr);
-    EXPECT_EQ(n->glServerState(), int(CC_GL_BLEND));
-    EXPECT_TRUE(n->visible());
-    EXPECT_TRUE(n->isRelativeAnchorPoint());
-    EXPECT_FALSE(n->isRunning());
-    EXPECT_EQ(n->orderOfArrival(), 0u);
-    EXPECT_NE(n->description().find("<CCNode = "), std::string::npos);
-    EXPECT_NE(n->description().find(" | Tag = -1>"), std::string::npos);
+TEST_F(Node, AFreshNodeSitsOnItsParentsOriginAndDrawsAmongZeroSiblingsByArrival) {
+    Rec* fresh = Rec::make("fresh", &log);
+    // Not moved, turned, scaled or anchored: its points are its parent's, and it covers nothing.
+    expectTransform(fresh->nodeToParentTransform(), 1, 0, 0, 1, 0, 0);
+    EXPECT_EQ(fresh->convertToWorldSpace({3, 4}), CGPointMake(3, 4));
+    EXPECT_EQ(fresh->boundingBox(), CGRectZero);
+    // Visible and without a grid: a walk draws it, and only it.
+    walk(fresh);
+    EXPECT_EQ(log, Log{"fresh"});
+    // Off stage until a running parent takes it; between z -1 and z 1, after the z 0 sibling added first.
+    EXPECT_FALSE(fresh->isRunning());
+    CCNode* parent = CCNode::node();
+    parent->addChild(Rec::make("above", &log), 1);
+    parent->addChild(Rec::make("earlier", &log));
+    parent->addChild(fresh);
+    parent->addChild(Rec::make("below", &log), -1);
+    log.clear();
+    walk(parent);
+    EXPECT_EQ(log, (Log{"below", "earlier", "fresh", "above"}));
+    EXPECT_FALSE(fresh->isRunning());
+    EXPECT_NE(fresh->description().find(" | Tag = -1>"), std::string::npos) << "untagged";
 }
 
 TEST_F(Node, NodeToParentTransformTable) {

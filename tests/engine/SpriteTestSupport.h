@@ -4,6 +4,7 @@
 // on the fly, scenes drawn for real and read back from the RGB565 buffer.
 #include "LogCapture.h"
 #include "HeadlessDirectorTest.h"
+#include "TempDir.h"
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -80,9 +81,6 @@ protected:
         NSRunLoop::mainRunLoop();  // this thread is the main thread
         CCConfiguration::purgeSharedConfiguration();
         openView();
-
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zc-sprites-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) dir = made;
     }
 
     void TearDown() override {
@@ -96,8 +94,6 @@ protected:
         CCConfiguration::purgeSharedConfiguration();
         ccContentScaleFactor = 1.0f;
         ns::setBundlePath("");
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 
     // An RGBA8888 texture of the picture (straight alpha), autoreleased.
@@ -156,7 +152,8 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{1000.0};
-    std::string dir;
+    TempDir temp{"zc-sprites"};
+    std::string dir = temp.str();
     bool laidOut = false;
 };
 

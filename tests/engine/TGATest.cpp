@@ -139,7 +139,8 @@ TEST(TGA, MalformedFilesReportAStatusAndALogLine) {
 }
 
 TEST(TGA, LoadsFromFilesAndReportsMissingOnes) {
-    auto dir = makeTempDir();
+    TempDir temp("zc-tga");
+    const std::filesystem::path& dir = temp.path();
     writeFile(dir / "map.tga", makeTGA(TGASpec{}, k2x2BGR));
     TGAPtr image(ccTGALoadFile((dir / "map.tga").c_str()));
     ASSERT_EQ(image->status, TGA_OK);
@@ -151,5 +152,4 @@ TEST(TGA, LoadsFromFilesAndReportsMissingOnes) {
     EXPECT_EQ(missing->status, TGA_ERROR_FILE_OPEN);
     EXPECT_EQ(missing->pixels, nullptr);
     ccTGAFreeImage(nullptr);
-    std::filesystem::remove_all(dir);
 }

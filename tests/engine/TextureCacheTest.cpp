@@ -9,6 +9,7 @@
 
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "RunLoopPump.h"
 #include "TextureTestSupport.h"
 #include "foundation/Assert.h"
 
@@ -22,15 +23,6 @@ Bytes solidPNG(uint32_t w, uint32_t h, std::vector<uint8_t> rgba) {
     std::vector<uint8_t> pixels;
     for (uint32_t i = 0; i < w * h; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
     return makeRGBAPNG(w, h, pixels);
-}
-
-// Pumps the main run loop until `done` holds (or a generous bound passes).
-bool pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 4000 && !done(); ++i) {
-        NSRunLoop::mainRunLoop()->runOnce();
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
 }
 
 struct Receiver : NSObject {
@@ -48,13 +40,8 @@ class TextureCache : public GLTextureTest {
 protected:
     void SetUp() override {
         GLTextureTest::SetUp();
-        dir = makeTempDir();
         cache = CCTextureCache::sharedTextureCache();
         ASSERT_NE(cache, nullptr);
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        GLTextureTest::TearDown();
     }
     std::string put(const std::string& name, const Bytes& bytes) {
         writeFile(dir / name, bytes);
@@ -69,7 +56,8 @@ protected:
         ASSERT_TRUE(EAGLContext::setCurrentContext(context));
     }
 
-    fs::path dir;
+    TempDir temp{"zc-texcache"};
+    fs::path dir = temp.path();
     CCTextureCache* cache = nullptr;
 };
 

@@ -129,14 +129,6 @@ TEST(TexturePVR, HeaderFieldsAndRefusedHeaders) {
 namespace {
 class TexturePVRFile : public GLTextureTest {
 protected:
-    void SetUp() override {
-        GLTextureTest::SetUp();
-        dir = makeTempDir();
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        GLTextureTest::TearDown();
-    }
     std::string put(const char* name, const Bytes& bytes) {
         writeFile(dir / name, bytes);
         return (dir / name).string();
@@ -149,7 +141,8 @@ protected:
         }
         return t;
     }
-    fs::path dir;
+    TempDir temp{"zc-pvr"};
+    fs::path dir = temp.path();
 };
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "TempDir.h"
 #include "ccMacros.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
@@ -31,12 +32,6 @@ namespace texfx {
 using Bytes = std::vector<uint8_t>;
 
 // ---------------------------------------------------------------- files
-
-inline std::filesystem::path makeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zc-tex-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    return made ? std::filesystem::path(made) : std::filesystem::path();
-}
 
 inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);

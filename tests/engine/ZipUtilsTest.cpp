@@ -13,10 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 class ZipUtils : public ::testing::Test {
 protected:
-    void SetUp() override { dir = makeTempDir(); }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const char* name) const { return (dir / name).string(); }
-    fs::path dir;
+    std::string path(const char* name) const { return temp.at(name); }
+    TempDir temp{"zc-zip"};
+    fs::path dir = temp.path();
 };
 
 struct Buffer {

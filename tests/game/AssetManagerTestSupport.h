@@ -20,6 +20,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTextureCache.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "TempDir.h"
 #include "assets/AssetManager.h"
 #include "ccGLStateCache.h"
 #include "data/DeviceRecognizer.h"
@@ -44,10 +45,6 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
 class AssetFolders {
 public:
     AssetFolders() {
-        std::string tmpl = (fs::temp_directory_path() / "zc-assets-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) root = made;
-        bundle = root / "bundle";
-        home = root / "home";
         fs::create_directories(bundle);
         fs::create_directories(home);
         ns::setBundlePath(bundle.string());
@@ -56,8 +53,6 @@ public:
     ~AssetFolders() {
         ns::setBundlePath("");
         ns::setAppHomePath("");
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
     }
     AssetFolders(const AssetFolders&) = delete;
     AssetFolders& operator=(const AssetFolders&) = delete;
@@ -83,7 +78,10 @@ public:
         return root;
     }
 
-    fs::path root, bundle, home;
+    TempDir temp{"zc-assets"};
+    fs::path root = temp.path();
+    fs::path bundle = root / "bundle";
+    fs::path home = root / "home";
 };
 
 // The device recognizer's record now reads this memory figure.

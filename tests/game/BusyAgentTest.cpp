@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TempDir.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSObject.h"
@@ -27,8 +28,6 @@ namespace {
 class StringsBundle {
 public:
     explicit StringsBundle(const std::string& busyText) {
-        std::string tmpl = (fs::temp_directory_path() / "zc-busy-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) root = made;
         fs::create_directories(root / "en.lproj");
         PlistValue table;
         table.set(BusyAgent::kBusyTextKey, busyText);
@@ -37,10 +36,9 @@ public:
     }
     ~StringsBundle() {
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
-    fs::path root;
+    TempDir temp{"zc-busy"};
+    fs::path root = temp.path();
 };
 
 UIWindow* makeKeyWindow(const CGRect& frame) {

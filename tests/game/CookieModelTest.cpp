@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GeneratedBundle.h"
+#include "TempDir.h"
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "data/CookiesConfig.h"
@@ -45,8 +46,6 @@ template <class T> struct Owned {
 class CatalogueFolder {
 public:
     explicit CatalogueFolder(const PlistValue& colours) {
-        std::string tmpl = (fs::temp_directory_path() / "zc-model-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) root = made;
         colours.writeFile((root / "colorActual_allPackage.plist").string());
         // The other tables are missing on purpose; their read errors are not the subject here.
         previousSink = ns::setLogSink([](const std::string&) {});
@@ -57,16 +56,40 @@ public:
     ~CatalogueFolder() {
         ns::setLogSink(previousSink);
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
-    fs::path root;
+    TempDir temp{"zc-model"};
+    fs::path root = temp.path();
     ns::LogSink previousSink;
 };
 
 PlistValue colourEntry(double r, double g, double b) {
     return PlistValue::Dict{{"redChannel", r}, {"greenChannel", g}, {"blueChannel", b}};
 }
+
+// A generated cookie whose every component holds something other than its start value.
+struct FilledCookie {
+    CatalogueFolder folder{PlistValue::Dict{{"4", colourEntry(90, 80, 70)}}};
+    CookiesConfig* config = CookiesConfig::loadCachedConfig();
+    Owned<Food> food{newFoodObject<Food>()};
+    FoodRecord layer{PlistValue::Dict{{"imageData", PlistValue::data("\x89PNG", 4)}, {"id", "5"}}};
+    FoodRecord topping{PlistValue::Dict{{"id", "3_1"}, {"position", "{1, 2}"}, {"rotation", "90.000000"}}};
+
+    FilledCookie() {
+        Owned<CookieFoodGenerator> generator(newFoodObject<CookieFoodGenerator>());
+        generator->setConfig(config);
+        generator->generateComponentsForFood(food.get());
+        food->dough()->setDoughId(4);
+        food->dough()->setDoughColor(4);
+        food->ingredients()->addIngredients(3);
+        food->shape()->setShapeId(8);
+        food->temperature()->setRed(-30);
+        food->temperature()->setGreen(-12);
+        food->temperature()->setBlue(-1);
+        food->frosting()->setFrostingId(5);
+        food->frosting()->addFrosting(layer);
+        food->toppings()->addToppings(topping);
+    }
+};
 
 TEST(CookieModel, GeneratorFillsAFreshCookie) {
     CatalogueFolder folder(PlistValue::Dict{{"1", colourEntry(10, 20, 30)}});
@@ -156,30 +179,16 @@ TEST(CookieModel, IngredientsKeepTheirOrderAndHandOutCopies) {
 }
 
 TEST(CookieModel, ResetsPutEachComponentBackToItsStart) {
-    CatalogueFolder folder(PlistValue::Dict{{"5", colourEntry(1, 2, 3)}});
-    CookiesConfig* config = CookiesConfig::loadCachedConfig();
-    Owned<Food> food(newFoodObject<Food>());
-    Owned<CookieFoodGenerator> generator(newFoodObject<CookieFoodGenerator>());
-    generator->setConfig(config);
-    generator->generateComponentsForFood(food.get());
-
-    food->dough()->setDoughId(5);
-    food->dough()->setDoughColor(5);
-    food->ingredients()->addIngredients(4);
-    food->shape()->setShapeId(3);
-    food->temperature()->setRed(-9);
-    food->temperature()->setBlue(-1);
-    food->frosting()->setFrostingId(6);
-    food->frosting()->addFrosting(FoodRecord(PlistValue::Dict{{"id", "6"}}));
-    food->toppings()->addToppings(FoodRecord(PlistValue::Dict{{"id", "2"}}));
-
+    FilledCookie cookie;
+    Food* food = cookie.food.get();
     for (const auto& [key, component] : food->components()) component->resetComponent();
 
     EXPECT_EQ(food->dough()->doughId(), 1);
-    EXPECT_EQ(food->dough()->color(), (ccColor3B{1, 2, 3}));  // the colour stays
+    EXPECT_EQ(food->dough()->color(), (ccColor3B{90, 80, 70}));  // the colour stays
     EXPECT_TRUE(food->ingredients()->ingredientsArray().empty());
     EXPECT_EQ(food->shape()->shapeId(), 1);
     EXPECT_EQ(food->temperature()->red(), 0);
+    EXPECT_EQ(food->temperature()->green(), 0);
     EXPECT_EQ(food->temperature()->blue(), 0);
     EXPECT_EQ(food->frosting()->frostingId(), 1);
     EXPECT_TRUE(food->frosting()->frostingArray().empty());
@@ -187,23 +196,8 @@ TEST(CookieModel, ResetsPutEachComponentBackToItsStart) {
 }
 
 TEST(CookieModel, CopiesKeepWhatTheyShouldAndShareRecords) {
-    CatalogueFolder folder(PlistValue::Dict{{"4", colourEntry(90, 80, 70)}});
-    CookiesConfig* config = CookiesConfig::loadCachedConfig();
-    Owned<Food> food(newFoodObject<Food>());
-    Owned<CookieFoodGenerator> generator(newFoodObject<CookieFoodGenerator>());
-    generator->setConfig(config);
-    generator->generateComponentsForFood(food.get());
-    food->dough()->setDoughId(4);
-    food->dough()->setDoughColor(4);
-    food->ingredients()->addIngredients(3);
-    food->shape()->setShapeId(8);
-    food->temperature()->setGreen(-12);
-    food->frosting()->setFrostingId(5);
-    FoodRecord layer({{"imageData", PlistValue::data("png", 3)}, {"id", "5"}});
-    food->frosting()->addFrosting(layer);
-    FoodRecord topping({{"id", "3_1"}, {"position", "{1, 2}"}, {"rotation", "0.000000"}});
-    food->toppings()->addToppings(topping);
-
+    FilledCookie cookie;
+    Food* food = cookie.food.get();
     Owned<Food> copy(static_cast<Food*>(food->copy()));
     ASSERT_EQ(copy->components().size(), 6u);
     for (const auto& [key, component] : copy->components()) EXPECT_NE(component, food->componentsForKey(key));
@@ -216,9 +210,9 @@ TEST(CookieModel, CopiesKeepWhatTheyShouldAndShareRecords) {
     EXPECT_EQ(copy->frosting()->frostingId(), 1);
     EXPECT_EQ(copy->frosting()->config(), nullptr);
     ASSERT_EQ(copy->frosting()->frostingArray().size(), 1u);
-    EXPECT_TRUE(copy->frosting()->frostingArray()[0].isSameRecord(layer));
+    EXPECT_TRUE(copy->frosting()->frostingArray()[0].isSameRecord(cookie.layer));
     ASSERT_EQ(copy->toppings()->toppingsArray().size(), 1u);
-    EXPECT_TRUE(copy->toppings()->toppingsArray()[0].isSameRecord(topping));
+    EXPECT_TRUE(copy->toppings()->toppingsArray()[0].isSameRecord(cookie.topping));
 
     // Changing the copy leaves the original alone.
     copy->ingredients()->addIngredients(1);
@@ -261,31 +255,18 @@ TEST(CookieModel, IngredientCopiesAreCanonicalWhileArchivalCopiesAreExact) {
 }
 
 TEST(CookieModel, AFoodArchivesAndDecodesItsComponents) {
-    CatalogueFolder folder(PlistValue::Dict{{"2", colourEntry(50, 60, 70)}});
-    CookiesConfig* config = CookiesConfig::loadCachedConfig();
-    Owned<Food> food(newFoodObject<Food>());
-    Owned<CookieFoodGenerator> generator(newFoodObject<CookieFoodGenerator>());
-    generator->setConfig(config);
-    generator->generateComponentsForFood(food.get());
-    food->dough()->setDoughId(2);
-    food->dough()->setDoughColor(2);
-    food->ingredients()->addIngredients(11);
-    food->shape()->setShapeId(6);
-    food->temperature()->setRed(-30);
-    food->frosting()->setFrostingId(4);
-    food->frosting()->addFrosting(FoodRecord({{"imageData", PlistValue::data("\x89PNG", 4)}, {"id", "4"}}));
-    food->toppings()->addToppings(FoodRecord({{"id", "1"}, {"position", "{3, 4}"}, {"rotation", "90.000000"}}));
-
-    PlistValue::Bytes data = NSKeyedArchiver::archivedDataWithRootObject(food.get());
+    FilledCookie cookie;
+    PlistValue::Bytes data = NSKeyedArchiver::archivedDataWithRootObject(cookie.food.get());
     auto* decoded = dynamic_cast<Food*>(NSKeyedUnarchiver::unarchiveObjectWithData(data));
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->components().size(), 6u);
-    EXPECT_EQ(decoded->dough()->doughId(), 2);
+    EXPECT_EQ(decoded->dough()->doughId(), 4);
     EXPECT_EQ(decoded->dough()->color(), (ccColor3B{0, 0, 0}));
     EXPECT_EQ(decoded->dough()->config(), nullptr);
-    EXPECT_EQ(decoded->ingredients()->ingredientsArray(), (std::vector<std::string>{"11"}));
-    EXPECT_EQ(decoded->shape()->shapeId(), 6);
+    EXPECT_EQ(decoded->ingredients()->ingredientsArray(), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(decoded->shape()->shapeId(), 8);
     EXPECT_EQ(decoded->temperature()->red(), -30);
+    EXPECT_EQ(decoded->temperature()->green(), -12);
     EXPECT_EQ(decoded->frosting()->frostingId(), 0);  // not archived
     EXPECT_EQ(decoded->frosting()->frostingArray()[0]["imageData"].asData(), (PlistValue::Bytes{0x89, 'P', 'N', 'G'}));
     EXPECT_EQ(decoded->toppings()->toppingsArray()[0]["rotation"].asString(), "90.000000");

@@ -11,6 +11,7 @@
 
 #include "GeneratedBundle.h"
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "data/CookiesConfig.h"
 #include "data/PlistHelper.h"
 #include "foundation/AppPaths.h"
@@ -60,9 +61,6 @@ const std::vector<std::string> kAllFiles{
 class CookiesConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-catalogue-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
         fs::create_directories(root / "bundle");
         fs::create_directories(root / "home");
         for (const std::string& name : kAllFiles) {
@@ -78,8 +76,6 @@ protected:
         NSUserDefaults::resetStandardUserDefaults();
         ns::setBundlePath("");
         ns::setAppHomePath("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     static void setPackages(bool p1, bool p2) {
         NSUserDefaults::standardUserDefaults().setBool(p1, CookiesConfig::kPackage1Key);
@@ -87,7 +83,8 @@ protected:
     }
     static std::string fileOf(const PlistValue& table) { return table["1"]["file"].asString(); }
 
-    fs::path root;
+    TempDir temp{"zc-catalogue"};
+    fs::path root = temp.path();
 };
 
 TEST_F(CookiesConfigTest, EachPackageStateReadsItsTenFiles) {

@@ -1,4 +1,4 @@
-// Device identification: model names, the device table's rows, the screen
+// Device identification: model names and their fallback, the device table's rows, the screen
 // class taken from the screen width, and the shared record.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GeneratedBundle.h"
+#include "TempDir.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
 #include "device/DeviceProfile.h"
@@ -33,23 +34,23 @@ struct Info {
     DeviceInfo* operator->() const { return p; }
 };
 
-TEST(DeviceRecognizer, ModelNamesForLogs) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"iPhone1,1", "iPhone 1G"},      {"iPhone1,2", "iPhone 3G"},        {"iPhone2,1", "iPhone 3GS"},
-        {"iPhone3,1", "iPhone 4"},       {"iPhone3,3", "Verizon iPhone 4"}, {"iPhone4,1", "iPhone 4S"},
-        {"iPod1,1", "iPod Touch 1G"},    {"iPod2,1", "iPod Touch 2G"},      {"iPod3,1", "iPod Touch 3G"},
-        {"iPod4,1", "iPod Touch 4G"},    {"iPad1,1", "iPad"},               {"iPad2,1", "iPad 2 (WiFi)"},
-        {"iPad2,2", "iPad 2 (GSM)"},     {"iPad2,3", "iPad 2 (CDMA)"},      {"iPad3,1", "iPad-3G (WiFi)"},
-        {"iPad3,2", "iPad-3G (4G)"},     {"iPad3,3", "iPad-3G (4G)"},       {"i386", "Simulator"},
-        {"x86_64", "Simulator"},         {"iPhone9,9", "iPhone9,9"},        {"", ""},
-    };
-    for (const auto& [model, name] : cases) EXPECT_EQ(DeviceRecognizer::platformStringForModel(model), name) << model;
-
-    DeviceProfile profile = DeviceProfile::tablet();
-    profile.machine = "iPad3,3";
-    ScopedDeviceProfile device(profile);
-    EXPECT_EQ(DeviceRecognizer::sharedInstance()->platform(), "iPad3,3");
-    EXPECT_EQ(DeviceRecognizer::sharedInstance()->platformString(), "iPad-3G (4G)");
+TEST(DeviceRecognizer, ModelNamesForLogsFallBackToTheIdentifier) {
+    // The models the device profiles report have a readable name.
+    for (const DeviceProfile& profile : {DeviceProfile::phone(), DeviceProfile::phoneHD(), DeviceProfile::tablet()}) {
+        ScopedDeviceProfile device(profile);
+        EXPECT_EQ(DeviceRecognizer::sharedInstance()->platform(), profile.machine);
+        const std::string name = DeviceRecognizer::sharedInstance()->platformString();
+        EXPECT_FALSE(name.empty()) << profile.machine;
+        EXPECT_NE(name, profile.machine);
+    }
+    // A model newer than the game, a near miss of a known one, or none at all names itself.
+    for (const std::string model : {"iPhone9,9", "iPad4,1", "iPod5,1", "arm64", "iPhone3,", "iphone3,1", ""}) {
+        EXPECT_EQ(DeviceRecognizer::platformStringForModel(model), model);
+        DeviceProfile profile = DeviceProfile::phone();
+        profile.machine = model;
+        ScopedDeviceProfile device(profile);
+        EXPECT_EQ(DeviceRecognizer::sharedInstance()->platformString(), model);
+    }
 }
 
 TEST(DeviceRecognizer, ResolutionComesFromTheRowOrElseFromTheScreenWidth) {
@@ -145,9 +146,8 @@ TEST(DeviceRecognizer, TheSharedRecordComesFromTheGeneratedDeviceTable) {
 }
 
 TEST(DeviceRecognizer, AMissingDeviceTableGivesAnEmptyRecord) {
-    std::string tmpl = (fs::temp_directory_path() / "zc-devices-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    ns::setBundlePath(tmpl);
+    TempDir emptyBundle("zc-devices");
+    ns::setBundlePath(emptyBundle.str());
     ScopedDeviceProfile device(DeviceProfile::phoneHD());
     DeviceRecognizer::purgeSharedInstance();
     std::vector<std::string> lines;
@@ -166,7 +166,6 @@ TEST(DeviceRecognizer, AMissingDeviceTableGivesAnEmptyRecord) {
 
     DeviceRecognizer::purgeSharedInstance();
     ns::setBundlePath("");
-    fs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
 #include "foundation/PlistValue.h"
@@ -25,20 +26,17 @@ PlistValue entry(int id, int locked, const std::string& image, const std::string
 class FoodTableStringsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-foodtable-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) root = made;
         ns::setBundlePath(root.string());
     }
     void TearDown() override {
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     void writeStrings(const std::string& language, PlistValue::Dict strings) {
         fs::create_directories(root / (language + ".lproj"));
         PlistValue(std::move(strings)).writeFile((root / (language + ".lproj") / "Localizable.strings").string());
     }
-    fs::path root;
+    TempDir temp{"zc-foodtable"};
+    fs::path root = temp.path();
 };
 
 }  // namespace

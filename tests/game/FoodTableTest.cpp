@@ -13,6 +13,7 @@
 
 #include "AssetManagerTestSupport.h"
 #include "CCLayer.h"
+#include "TempDir.h"
 #include "assets/AssetManager.h"
 #include "device/DeviceProfile.h"
 #include "foundation/NSUserDefaults.h"
@@ -68,8 +69,6 @@ class FoodTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         NSRunLoop::mainRunLoop();  // this thread is the main thread
-        std::string tmpl = (fs::temp_directory_path() / "zc-foodtable-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) home = made;
         ns::setAppHomePath(home.string());
         ns::setBundlePath(generatedBundle());
     }
@@ -89,8 +88,6 @@ protected:
         device.reset();
         ns::setBundlePath("");
         ns::setAppHomePath("");
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
 
     // The device class and memory figure, a GL view of the device's screen and
@@ -172,7 +169,8 @@ protected:
     }
 
     NSAutoreleasePool pool;
-    fs::path home;
+    TempDir temp{"zc-foodtable"};
+    fs::path home = temp.path();
     std::optional<ScopedDeviceProfile> device;
     EAGLView* view = nullptr;
     FoodTable* table = nullptr;

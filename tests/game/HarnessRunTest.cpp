@@ -16,6 +16,7 @@
 #include "CCLayer.h"
 #include "CCScene.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
+#include "TempDir.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSBundle.h"
@@ -76,16 +77,11 @@ class HarnessRun : public ::testing::Test {
 protected:
     void SetUp() override {
         ns::setBundlePath(generatedBundle());
-        std::string tmpl = (fs::temp_directory_path() / "zc-harness-out-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        out = tmpl;
         homeBefore = ns::appHomePath();
     }
     void TearDown() override {
         game.stop();
         ns::setBundlePath("");
-        std::error_code ec;
-        fs::remove_all(out, ec);
     }
 
     // A red layer over the top left quarter of the running scene.
@@ -99,7 +95,8 @@ protected:
     }
 
     harness::GameHarness game;
-    fs::path out;
+    TempDir temp{"zc-harness-out"};
+    fs::path out = temp.path();
     std::string homeBefore;
 };
 

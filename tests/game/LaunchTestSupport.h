@@ -17,6 +17,7 @@
 #include "CCDirector.h"
 #include "CCScene.h"
 #include "CCShaderCache.h"
+#include "TempDir.h"
 #include "assets/AssetManager.h"
 #include "ccGLStateCache.h"
 #include "data/DeviceRecognizer.h"
@@ -60,9 +61,6 @@ class LaunchTestBase : public ::testing::Test {
 protected:
     void SetUp() override {
         resetGame();  // whatever an earlier test left, written where it belongs
-        std::string tmpl = (fs::temp_directory_path() / "zc-launch-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
         ns::setAppHomePath(home.string());
         ns::setBundlePath(generatedBundle());
         NSUserDefaults::resetStandardUserDefaults();
@@ -73,8 +71,6 @@ protected:
         resetGame();
         ns::setBundlePath("");
         ns::setAppHomePath("");
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
 
     // applicationDidFinishLaunching on a fresh delegate; the service log starts empty.
@@ -118,7 +114,8 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock{5000.0};
-    fs::path home;
+    TempDir temp{"zc-launch"};
+    fs::path home = temp.path();
     AppDelegate* delegate = nullptr;
     CCDirector* director = nullptr;
 };

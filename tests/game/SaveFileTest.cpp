@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "RunLoopPump.h"
 #include "Support/CCArray.h"
+#include "TempDir.h"
 #include "data/UserData.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
@@ -52,17 +54,6 @@ PlistValue::Bytes readAll(const fs::path& p) {
 void writeAll(const fs::path& p, const PlistValue::Bytes& bytes) {
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// Runs main run-loop passes until `done` holds; false after 10 s.
-bool pumpUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        NSRunLoop::mainRunLoop()->runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 class SaveDelegate : public NSObject, public UserDataDelegate {
@@ -140,9 +131,6 @@ struct ArchiveBuilder {
 class SaveFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
         ns::setAppHomePath(home.string());
         NSUserDefaults::resetStandardUserDefaults();
         savePath = UserData::savePath();
@@ -150,8 +138,6 @@ protected:
     void TearDown() override {
         NSUserDefaults::resetStandardUserDefaults();
         ns::setAppHomePath("");
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
 
     // Saves and waits for the completion on the main thread.
@@ -165,7 +151,8 @@ protected:
         return ns_retain(user);
     }
 
-    fs::path home;
+    TempDir temp{"zc-save"};
+    fs::path home = temp.path();
     std::string savePath;
 };
 

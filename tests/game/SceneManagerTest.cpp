@@ -1,5 +1,5 @@
-// The scene registry filled at launch (every key to its class, the setters in
-// their order, the components each scene takes), replacing a registration,
+// The scene registry filled at launch (each key reaches a scene of its class
+// with its collaborators, the components each scene takes), replacing a registration,
 // scene changes with the cross-fade and plainly, the failures of bad keys,
 // and the values the manager starts with on each device class.
 #include <map>
@@ -11,122 +11,87 @@
 #include "LaunchTestSupport.h"
 #include "device/DeviceProfile.h"
 #include "model/Food.h"
+#include "scenes/BakeCookieScene.h"
+#include "scenes/ChooseCookieShapeScene.h"
+#include "scenes/ChooseDoughScene.h"
+#include "scenes/ChooseFrostingScene.h"
+#include "scenes/ChooseIngredientsScene.h"
+#include "scenes/ChooseToppingScene.h"
+#include "scenes/CookieStorageScene.h"
+#include "scenes/CreditScene.h"
+#include "scenes/EatCookieScene.h"
+#include "scenes/EmailScene.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/MainMenuScene.h"
+#include "scenes/MixingScene.h"
+#include "scenes/OptionScene.h"
+#include "scenes/TwitterIOS5Scene.h"
+#include "scenes/TwitterScene.h"
 #include "shell/GameConstants.h"
 
 using namespace launchfx;
 
 namespace {
 
-// Every setter call of every scene, as "ClassName setter", in order.
-struct SetterLog {
-    SetterLog() {
-        GameScene::setObserver([this](GameScene* scene, const std::string& event) {
-            if (event.rfind("set", 0) == 0) calls.push_back(scene->className() + " " + event);
-        });
-    }
-    ~SetterLog() { GameScene::setObserver({}); }
-    std::vector<std::string> calls;
-};
-
 // A scene that only counts.
 CCScene* plainScene() { return CCScene::node(); }
 
 }  // namespace
 
-class SceneRegistry : public LaunchTestBase {};
-
-TEST_F(SceneRegistry, EveryKeyIsRegisteredToItsClass) {
-    launch();
-    const std::vector<std::pair<std::string, std::string>> want = {
-        {"LoadingScene", "LoadingScene"},
-        {"MainMenuScene", "MainMenuScene"},
-        {"OptionScene", "OptionScene"},
-        {"ChooseDoughScene", "ChooseDoughScene"},
-        {"ChooseIngredientsScene", "ChooseIngredientsScene"},
-        {"MixingScene", "MixingScene"},
-        {"ChooseShape", "ChooseCookieShapeScene"},
-        {"BakeCookieScene", "BakeCookieScene"},
-        {"ChooseToppings", "ChooseToppingScene"},
-        {"ChooseFrostings", "ChooseFrostingScene"},
-        {"EatCookieScene", "EatCookieScene"},
-        {"TwitterScene", "TwitterScene"},
-        {"TwitterIOS5Scene", "TwitterIOS5Scene"},
-        {"EmailScene", "EmailScene"},
-        {"CookieStorage", "CookieStorageScene"},
-        {"CreditScene", "CreditScene"},
-    };
-    EXPECT_EQ(scenes()->scenes().size(), want.size());
-    for (const auto& [key, className] : want) {
-        SCOPED_TRACE(key);
-        CCScene* scene = scenes()->sceneForKey(key);
-        ASSERT_NE(scene, nullptr);
-        EXPECT_EQ(scene->className(), className);
-        auto* game = dynamic_cast<GameScene*>(scene);
-        ASSERT_NE(game, nullptr);
-        EXPECT_EQ(game->sceneKey(), key);
-        EXPECT_EQ(game->sceneManager(), scenes());
+class SceneRegistry : public LaunchTestBase {
+protected:
+    // Changes plainly to the scene class's key; the director then runs a scene
+    // of that class holding the scene manager and every collaborator its class
+    // takes a setter for, each the game root's own.
+    template <class Scene> void expectChangeReaches() {
+        SCOPED_TRACE(Scene::kSceneKey);
+        if (runningKey() != Scene::kSceneKey) scenes()->changeSceneWithKey(Scene::kSceneKey);
+        frame();
+        auto* scene = dynamic_cast<Scene*>(director->runningScene());
+        ASSERT_NE(scene, nullptr) << director->runningScene()->className();
+        EXPECT_EQ(runningKey(), Scene::kSceneKey);
+        EXPECT_EQ(scene, scenes()->sceneForKey(Scene::kSceneKey));
+        EXPECT_EQ(scene->sceneManager(), scenes());
+        GameHandler* game = root();
+        auto expectGiven = [](bool takes, const void* given, const void* owned, const char* what) {
+            EXPECT_EQ(given, takes ? owned : nullptr) << what;
+        };
+        expectGiven(requires(Scene* s, Food* f) { s->setFood(f); }, scene->food(), game->food(), "food");
+        expectGiven(requires(Scene* s, UserData* u) { s->setUser(u); }, scene->user(), game->userData(), "user");
+        expectGiven(requires(Scene* s, CookiesConfig* c) { s->setConfig(c); }, scene->config(), game->config(),
+                    "config");
+        expectGiven(requires(Scene* s, TouchHandler* t) { s->setTouchHandler(t); }, scene->touchHandler(),
+                    game->touchHandler(), "touch handler");
+        expectGiven(requires(Scene* s, NetworkManager* n) { s->setNetworkManager(n); }, scene->networkManager(),
+                    game->networkManager(), "network manager");
+        reached.insert(Scene::kSceneKey);
     }
-}
+    std::set<std::string> reached;
+};
 
-TEST_F(SceneRegistry, ScenesAreMadeAndGivenTheirSettersInTheRegistryOrder) {
-    SetterLog log;
+TEST_F(SceneRegistry, EverySceneKeyReachesItsSceneWithItsCollaborators) {
     launch();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{
-                             "LoadingScene setSceneManager",
-                             "MainMenuScene setSceneManager", "MainMenuScene setFood", "MainMenuScene setUser",
-                             "OptionScene setSceneManager", "OptionScene setNetworkManager",
-                             "ChooseDoughScene setSceneManager", "ChooseDoughScene setFood",
-                             "ChooseDoughScene setConfig", "ChooseDoughScene setUser",
-                             "ChooseIngredientsScene setSceneManager", "ChooseIngredientsScene setFood",
-                             "ChooseIngredientsScene setConfig", "ChooseIngredientsScene setUser",
-                             "MixingScene setSceneManager", "MixingScene setFood", "MixingScene setTouchHandler",
-                             "MixingScene setConfig", "MixingScene setUser",
-                             "ChooseCookieShapeScene setSceneManager", "ChooseCookieShapeScene setFood",
-                             "ChooseCookieShapeScene setConfig", "ChooseCookieShapeScene setUser",
-                             "BakeCookieScene setSceneManager", "BakeCookieScene setFood",
-                             "BakeCookieScene setTouchHandler", "BakeCookieScene setConfig", "BakeCookieScene setUser",
-                             "ChooseToppingScene setFood", "ChooseToppingScene setSceneManager",
-                             "ChooseToppingScene setConfig", "ChooseToppingScene setTouchHandler",
-                             "ChooseToppingScene setUser",
-                             "ChooseFrostingScene setFood", "ChooseFrostingScene setSceneManager",
-                             "ChooseFrostingScene setTouchHandler", "ChooseFrostingScene setConfig",
-                             "ChooseFrostingScene setUser",
-                             "EatCookieScene setSceneManager", "EatCookieScene setFood",
-                             "EatCookieScene setTouchHandler", "EatCookieScene setConfig", "EatCookieScene setUser",
-                             "EatCookieScene setNetworkManager", "EatCookieScene setUser",
-                             "TwitterScene setSceneManager", "TwitterScene setTouchHandler",
-                             "TwitterIOS5Scene setSceneManager",
-                             "EmailScene setSceneManager",
-                             "CookieStorageScene setSceneManager", "CookieStorageScene setUser",
-                             "CookieStorageScene setConfig", "CookieStorageScene setFood",
-                             "CookieStorageScene setNetworkManager",
-                             "CreditScene setSceneManager",
-                         }));
-}
-
-TEST_F(SceneRegistry, SettersHandOverTheGameRootsManagers) {
-    launch();
-    GameHandler* game = root();
-    for (const auto& [key, scene] : scenes()->scenes()) {
-        SCOPED_TRACE(key);
-        auto* s = dynamic_cast<GameScene*>(scene);
-        ASSERT_NE(s, nullptr);
-        // Each reference is either not given to this scene or the root's own.
-        for (auto [given, owned] : std::initializer_list<std::pair<const void*, const void*>>{
-                 {s->food(), game->food()},
-                 {s->user(), game->userData()},
-                 {s->config(), game->config()},
-                 {s->touchHandler(), game->touchHandler()},
-                 {s->networkManager(), game->networkManager()}}) {
-            if (given) {
-                EXPECT_EQ(given, owned);
-            }
-        }
-    }
-    EXPECT_NE(game->touchHandler(), nullptr);
-    EXPECT_EQ(dynamic_cast<GameScene*>(scenes()->sceneForKey("MixingScene"))->touchHandler(), game->touchHandler());
-    EXPECT_EQ(dynamic_cast<GameScene*>(scenes()->sceneForKey("OptionScene"))->networkManager(),
-              game->networkManager());
+    defaults().setBool(false, kDefaultsTransition);
+    expectChangeReaches<LoadingScene>();
+    expectChangeReaches<MainMenuScene>();
+    expectChangeReaches<OptionScene>();
+    expectChangeReaches<ChooseDoughScene>();
+    expectChangeReaches<ChooseIngredientsScene>();
+    expectChangeReaches<MixingScene>();
+    expectChangeReaches<ChooseCookieShapeScene>();
+    expectChangeReaches<BakeCookieScene>();
+    expectChangeReaches<ChooseToppingScene>();
+    expectChangeReaches<ChooseFrostingScene>();
+    expectChangeReaches<EatCookieScene>();
+    expectChangeReaches<TwitterScene>();
+    expectChangeReaches<TwitterIOS5Scene>();
+    expectChangeReaches<EmailScene>();
+    expectChangeReaches<CookieStorageScene>();
+    expectChangeReaches<CreditScene>();
+    expectChangeReaches<MainMenuScene>();  // and back: scenes are reused
+    std::set<std::string> registered;
+    for (const auto& [key, scene] : scenes()->scenes()) registered.insert(key);
+    EXPECT_EQ(registered, reached) << "every registered scene is one the game can reach";
 }
 
 TEST_F(SceneRegistry, SetFoodTakesTheComponentsEachSceneWorksOn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GeneratedBundle.h"
+#include "TempDir.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
@@ -49,9 +50,6 @@ public:
 class SoundManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-sound-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
         ns::setAppHomePath(home.string());
         ns::setBundlePath(generatedBundle());
         NSUserDefaults::resetStandardUserDefaults();
@@ -62,8 +60,6 @@ protected:
         NSUserDefaults::resetStandardUserDefaults();
         ns::setBundlePath("");
         ns::setAppHomePath("");
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
     void make(bool preload = false) {
         manager = new SoundManager();
@@ -78,7 +74,8 @@ protected:
         return PlistValue::readFile(generatedBundle() + "/SoundData.plist")[name]["key"].asString();
     }
 
-    fs::path home;
+    TempDir temp{"zc-sound"};
+    fs::path home = temp.path();
     std::shared_ptr<RecordingFacade> facade;
     SoundManager* manager = nullptr;
 };
@@ -208,9 +205,8 @@ TEST_F(SoundManagerTest, PreloadAndUnloadGoByKind) {
 }
 
 TEST_F(SoundManagerTest, AMissingSoundTableMakesEveryRequestDoNothing) {
-    std::string tmpl = (fs::temp_directory_path() / "zc-nosound-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    ns::setBundlePath(tmpl);
+    TempDir emptyBundle("zc-nosound");
+    ns::setBundlePath(emptyBundle.str());
     std::vector<std::string> lines;
     ns::LogSink previous = ns::setLogSink([&](const std::string& l) { lines.push_back(l); });
     make(true);
@@ -221,7 +217,6 @@ TEST_F(SoundManagerTest, AMissingSoundTableMakesEveryRequestDoNothing) {
     manager->playBGM("cookieBGM", true);
     EXPECT_TRUE(facade->calls.empty());
     EXPECT_TRUE(manager->isEnabled());
-    fs::remove_all(tmpl);
 }
 
 TEST_F(SoundManagerTest, WithoutAFacadeItDrivesTheSimpleAudioEngine) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "TempDir.h"
 #include "foundation/NSFileManager.h"
 
 namespace fs = std::filesystem;
@@ -16,25 +17,16 @@ namespace fs = std::filesystem;
 namespace {
 class FileManager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zc-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    std::string at(const std::string& rel) const { return (root_ / rel).string(); }
-    void write(const std::string& rel, const std::string& text) const {
-        fs::create_directories((root_ / rel).parent_path());
-        std::ofstream(root_ / rel, std::ios::binary) << text;
-    }
+    std::string at(const std::string& rel) const { return dir_.at(rel); }
+    void write(const std::string& rel, const std::string& text) const { dir_.write(rel, text); }
     std::string read(const std::string& rel) const {
         std::vector<uint8_t> bytes;
         return ns::readFile(at(rel), bytes) ? std::string(bytes.begin(), bytes.end()) : "<unreadable>";
     }
     static NSFileManager& fm() { return NSFileManager::defaultManager(); }
 
-    fs::path root_;
+    TempDir dir_{"zc-files"};
+    fs::path root_ = dir_.path();
 };
 }  // namespace
 

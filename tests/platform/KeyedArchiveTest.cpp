@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "foundation/Log.h"
 #include "foundation/NSCoder.h"
 #include "foundation/NSKeyedArchiver.h"
@@ -174,8 +175,8 @@ TEST_F(KeyedArchive, ArchiveHasTheStandardLayout) {
 }
 
 TEST_F(KeyedArchive, FileRoundTripIsBinaryAndAtomic) {
-    fs::path dir = fs::temp_directory_path() / ("zc-archive-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    TempDir temp("zc-archive");
+    const fs::path& dir = temp.path();
     std::string path = (dir / "box.sav").string();
     Pastry* tree = makeTree();
     ASSERT_TRUE(NSKeyedArchiver::archiveRootObjectToFile(tree, path));
@@ -190,7 +191,6 @@ TEST_F(KeyedArchive, FileRoundTripIsBinaryAndAtomic) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->twinA->name, "sprinkle");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
 }
 
 TEST_F(KeyedArchive, PlainValuesAsCollections) {

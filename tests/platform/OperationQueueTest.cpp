@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunLoopPump.h"
 #include "foundation/Assert.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
@@ -18,17 +19,6 @@
 
 namespace {
 constexpr auto kBound = std::chrono::seconds(10);
-
-bool pumpUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + kBound;
-    NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop->runOnce();
-        loop->waitForWork(0.01);
-    }
-    return true;
-}
 
 // A door that operations wait at until the test opens it.
 class Gate {

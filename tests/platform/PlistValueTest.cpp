@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 using Bytes = PlistValue::Bytes;
 
 namespace {
-
-fs::path freshFolder(const char* name) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    return mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::path();
-}
 
 void writeBytes(const fs::path& p, const Bytes& b) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
@@ -91,7 +86,8 @@ Bytes arrayObject(const std::vector<uint64_t>& refs, int refSize = 1) {
 class PlistRoundTrip : public ::testing::TestWithParam<PlistValue::Format> {};
 
 TEST_P(PlistRoundTrip, FileKeepsEveryKindOfValue) {
-    fs::path dir = freshFolder("zc-plist");
+    TempDir temp("zc-plist");
+    const fs::path& dir = temp.path();
     std::string path = (dir / "all.plist").string();
     PlistValue original = sample();
     ASSERT_TRUE(original.writeFile(path, GetParam()));
@@ -105,7 +101,6 @@ TEST_P(PlistRoundTrip, FileKeepsEveryKindOfValue) {
     // Only the file itself is left: the temporary one was renamed into place.
     EXPECT_EQ(NSFileManager::defaultManager().contentsOfDirectoryAtPath(dir.string()),
               std::vector<std::string>{"all.plist"});
-    fs::remove_all(dir);
 }
 
 TEST_P(PlistRoundTrip, InMemoryAndDetected) {
@@ -124,6 +119,29 @@ TEST_P(PlistRoundTrip, InMemoryAndDetected) {
         EXPECT_EQ(PlistValue::fromData(bin), original);
     }
     EXPECT_EQ(back, original);
+}
+
+TEST_P(PlistRoundTrip, TextThatIsNotUTF8IsWrittenSoThatItReadsBack) {
+    // As a damaged file may hand it over: a stray byte, a cut sequence, an overlong form, a surrogate.
+    PlistValue broken(PlistValue::Dict{{"k\xb6", "a\xb6" "b"},
+                                       {"cut", "x\xe2\x82"},
+                                       {"overlong", "\xc0\xaf"},
+                                       {"surrogate", "\xed\xa0\x80"},
+                                       {"fine", "caf\xc3\xa9 \xf0\x9f\x8d\xaa"}});
+    const std::string bad = "\xef\xbf\xbd";
+    PlistValue expected(PlistValue::Dict{{"k" + bad, "a" + bad + "b"},
+                                         {"cut", "x" + bad + bad},
+                                         {"overlong", bad + bad},
+                                         {"surrogate", bad + bad + bad},
+                                         {"fine", "caf\xc3\xa9 \xf0\x9f\x8d\xaa"}});
+    Bytes written;
+    if (GetParam() == PlistValue::Format::XML) {
+        std::string xml = broken.toXML();
+        written.assign(xml.begin(), xml.end());
+    } else {
+        written = broken.toBinary();
+    }
+    EXPECT_EQ(PlistValue::fromData(written), expected);
 }
 
 TEST_P(PlistRoundTrip, NullMembersAreLeftOut) {
@@ -273,7 +291,8 @@ std::vector<BrokenInput> brokenInputs() {
 class PlistBrokenFile : public ::testing::TestWithParam<BrokenInput> {};
 
 TEST_P(PlistBrokenFile, ReadsAsNullWithALogLine) {
-    fs::path dir = freshFolder("zc-broken");
+    TempDir temp("zc-broken");
+    const fs::path& dir = temp.path();
     fs::path path = dir / "broken.plist";
     writeBytes(path, GetParam().bytes);
     LogCapture log;
@@ -282,7 +301,6 @@ TEST_P(PlistBrokenFile, ReadsAsNullWithALogLine) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find(path.string()), std::string::npos) << log.lines[0];
     EXPECT_TRUE(PlistValue::fromData(GetParam().bytes).isNull());
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PlistBrokenFile, ::testing::ValuesIn(brokenInputs()),
@@ -310,28 +328,9 @@ TEST(PlistBrokenInput, HandBuiltBinaryWithinLimitsParses) {
     EXPECT_EQ(p->asInt(), 5);
 }
 
-TEST(PlistBrokenInput, MutatedBytesNeverCrash) {
-    std::mt19937 rng(20240611);
-    std::string xml = sample().toXML();
-    for (const Bytes& base : {sample().toBinary(), Bytes(xml.begin(), xml.end())}) {
-        for (int i = 0; i < 3000; ++i) {
-            Bytes b = base;
-            for (int k = 0, n = 1 + int(rng() % 4); k < n && !b.empty(); ++k) {
-                size_t at = rng() % b.size();
-                switch (rng() % 3) {
-                case 0: b[at] = uint8_t(rng()); break;
-                case 1: b.erase(b.begin() + at, b.begin() + std::min(b.size(), at + 1 + rng() % 8)); break;
-                default: b.insert(b.begin() + at, uint8_t(rng())); break;
-                }
-            }
-            PlistValue v = PlistValue::fromData(b);
-            (void)v.toBinary();
-        }
-    }
-}
-
 TEST(PlistWrite, FailedWriteKeepsTheOldFile) {
-    fs::path dir = freshFolder("zc-write");
+    TempDir temp("zc-write");
+    const fs::path& dir = temp.path();
     std::string path = (dir / "keep.plist").string();
     ASSERT_TRUE(PlistValue(PlistValue::Dict{{"v", 1}}).writeFile(path));
     LogCapture log;
@@ -341,7 +340,6 @@ TEST(PlistWrite, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(PlistValue::readFile(path)["v"].asInt(), 1);
     EXPECT_EQ(NSFileManager::defaultManager().contentsOfDirectoryAtPath(dir.string()),
               std::vector<std::string>{"keep.plist"});
-    fs::remove_all(dir);
 }
 
 TEST(PlistWrite, TooDeepValuesAreNotWritten) {

@@ -8,24 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "RunLoopPump.h"
 #include "foundation/Assert.h"
 #include "foundation/Clock.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 
 namespace {
-// Runs passes until `done` holds; the bound only keeps a broken test from hanging.
-bool pumpUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        loop->runOnce();
-        loop->waitForWork(0.01);
-    }
-    return true;
-}
-
 struct Fired {
     std::string name;
     double at;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "TempDir.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
@@ -30,19 +31,16 @@ class UserDefaults : public ::testing::Test {
 protected:
     void SetUp() override {
         NSUserDefaults::resetStandardUserDefaults();
-        std::string tmpl = (fs::temp_directory_path() / "zc-defaults-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        home_ = tmpl;
         ns::setAppHomePath(home_);
     }
     void TearDown() override {
         NSUserDefaults::resetStandardUserDefaults();
         ns::setAppHomePath("");
-        fs::remove_all(home_);
     }
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
 
-    std::string home_;
+    TempDir homeDir_{"zc-defaults"};
+    std::string home_ = homeDir_.str();
 };
 }  // namespace
 

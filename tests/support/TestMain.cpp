@@ -2,11 +2,12 @@
 // application home is a fresh temporary folder so nothing leaks between runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
+#include <exception>
+#include <memory>
 
+#include "TempDir.h"
 #include "foundation/Assert.h"
 #include "foundation/NSRunLoop.h"
 
@@ -14,13 +15,14 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ns::setMainThread();
     ns::setAssertionHandler(ns::throwingAssertionHandler);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zc-home-XXXXXX").string();
-    if (char* home = mkdtemp(tmpl.data())) setenv("ZC_APP_HOME", home, 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    int rc = RUN_ALL_TESTS();
-    if (const char* home = getenv("ZC_APP_HOME")) {
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
+    std::unique_ptr<TempDir> home;
+    try {
+        home = std::make_unique<TempDir>("zc-home");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
     }
-    return rc;
+    setenv("ZC_APP_HOME", home->str().c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    return RUN_ALL_TESTS();
 }

@@ -298,6 +298,37 @@ int depthOf(const PlistValue& v, int limit) {
     return 0;
 }
 
+// The text as valid UTF-8: each byte that starts no well-formed sequence
+// becomes U+FFFD. A string read from a damaged file may hold such bytes, and
+// the writers would otherwise produce a file that no reader accepts.
+std::string wellFormedUTF8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+        if (ok && len == 3) {
+            unsigned char d = p[i + 1];
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);  // overlong, surrogates
+        } else if (ok && len == 4) {
+            unsigned char d = p[i + 1];
+            ok = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);  // overlong, beyond U+10FFFF
+        }
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 struct PlistFree {
     void operator()(plist_t p) const { if (p) plist_free(p); }
 };
@@ -398,7 +429,7 @@ struct PlistConverter {
         case PlistValue::Type::Bool: return plist_new_bool(std::get<bool>(v.v_) ? 1 : 0);
         case PlistValue::Type::Integer: return plist_new_uint(static_cast<uint64_t>(std::get<int64_t>(v.v_)));
         case PlistValue::Type::Real: return plist_new_real(std::get<double>(v.v_));
-        case PlistValue::Type::String: return plist_new_string(std::get<std::string>(v.v_).c_str());
+        case PlistValue::Type::String: return plist_new_string(wellFormedUTF8(std::get<std::string>(v.v_)).c_str());
         case PlistValue::Type::Data: {
             const auto& b = std::get<PlistValue::Bytes>(v.v_);
             return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
@@ -421,7 +452,7 @@ struct PlistConverter {
         case PlistValue::Type::Dict: {
             plist_t d = plist_new_dict();
             for (const auto& [k, e] : std::get<PlistValue::Dict>(v.v_))
-                if (plist_t n = toNode(e)) plist_dict_set_item(d, k.c_str(), n);
+                if (plist_t n = toNode(e)) plist_dict_set_item(d, wellFormedUTF8(k).c_str(), n);
             return d;
         }
         }
