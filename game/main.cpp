@@ -2,11 +2,13 @@
 // a script through the harness.
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "AppDelegate.h"
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
+#include "shell/GameRandom.h"
 #include "ui/UIApplication.h"
 
 namespace {
@@ -18,7 +20,7 @@ const char* kUsage =
     "  --screenshot FILE  write the last frame as a PNG at exit\n"
     "  --stats            show the frame statistics\n"
     "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, key, type,\n"
-    "                     shot, expect-scene); the run ends with the script\n"
+    "                     shot, expect-scene, scene); the run ends with the script\n"
     "  --out DIR          folder for the script's shots (default: the current folder)\n";
 }  // namespace
 
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     // The bundle the build generates, unless the environment names another.
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
+    // A replay draws the same numbers every run; play does not.
+    GameRandom::shared().seed(std::random_device{}());
     AppDelegate delegate;
     return UIApplication::sharedApplication()->run(options, &delegate);
 }

@@ -21,6 +21,7 @@
 #include "gl/GLDisplay.h"
 #include "image/PngWriter.h"
 #include "shell/GameHandler.h"
+#include "shell/GameRandom.h"
 #include "shell/SceneManager.h"
 #include "ui/CADisplayLink.h"
 #include "ui/UIAlertView.h"
@@ -111,6 +112,7 @@ bool GameHarness::start(const HarnessOptions& o) {
         teardown();
         return fail("the game did not launch");
     }
+    GameRandom::shared().seed(o.randomSeed);
     return true;
 }
 
@@ -343,6 +345,16 @@ bool GameHarness::captureFrame(const std::string& pngPath) {
     return true;
 }
 
+bool GameHarness::changeScene(const std::string& key) {
+    if (!running_) return fail("the game is not running");
+    GameHandler* root = GameHandler::existingInstance();
+    SceneManager* scenes = root ? root->sceneManager() : nullptr;
+    if (!scenes) return fail("the game has no scene manager yet");
+    if (!scenes->sceneForKey(key)) return fail("no scene is registered as \"" + key + "\"");
+    scenes->changeSceneWithKey(key);
+    return step(1);
+}
+
 std::string GameHarness::currentSceneKey() const {
     GameHandler* root = GameHandler::existingInstance();
     SceneManager* scenes = root ? root->sceneManager() : nullptr;
@@ -384,6 +396,7 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
             if (scene != c.text) return fail("the scene is \"" + scene + "\", not \"" + c.text + "\"");
             return true;
         }
+        case ScriptOp::Scene: return changeScene(c.text);
     }
     return fail("unknown command");
 }
