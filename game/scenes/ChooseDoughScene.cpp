@@ -1,6 +1,13 @@
 #include "scenes/ChooseDoughScene.h"
 
+#include "CCDirector.h"
 #include "CCLayer.h"
+#include "Platforms/Linux/EAGLView.h"
+#include "foundation/NSUserDefaults.h"
+#include "services/MailingListForm.h"
+#include "shell/GameConstants.h"
+#include "ui/UIApplication.h"
+#include "ui/UIController.h"
 #include "assets/AssetManager.h"
 #include "model/Dough.h"
 #include "model/Food.h"
@@ -47,6 +54,11 @@ const MakingFrame& ChooseDoughScene::makingFrame() const {
     return frame;
 }
 
+ChooseDoughScene::~ChooseDoughScene() {
+    MailingListManager* mailing = MailingListManager::sharedManager();
+    if (mailing && mailing->delegate() == this) mailing->setDelegate(nullptr);
+}
+
 void ChooseDoughScene::loadSystem() {
     note("loadSystem");
     resetComponents();
@@ -63,6 +75,7 @@ void ChooseDoughScene::loadSystem() {
     addChooserLayer();
 
     addCookieToWorld(doughId);
+    showPrompts();
 }
 
 void ChooseDoughScene::addSceneProps() {
@@ -95,6 +108,7 @@ void ChooseDoughScene::_didSelectItemInTable(int doughId) {
         d->setDoughColor(doughId);
     }
     addCookieToWorld(doughId);
+    showPrompts();
 }
 
 void ChooseDoughScene::resetOnBack() {
@@ -111,3 +125,61 @@ void ChooseDoughScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int
     if (foodTable_) foodTable_->setUserInteraction(true);
     MakingScene::alertViewClickedButtonAtIndex(alertView, buttonIndex);
 }
+
+void ChooseDoughScene::answerAlert(UIAlertView* alertView, int buttonIndex) {
+    // "Okay" opens the rating page; "Later" does nothing more.
+    if (alertView->tag() == kRateMeAlertTag && buttonIndex != 1) tapRateMe();
+}
+
+// ---------------------------------------------------------------- prompts
+
+void ChooseDoughScene::showPrompts() {
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    MailingListManager* mailing = MailingListManager::sharedManager();
+    if (defaults.boolForKey(kDefaultsFromPlayButton)) {
+        defaults.setBool(false, kDefaultsFromPlayButton);
+        if (mailing) mailing->mailPopUpChecker();
+        defaults.setInteger(defaults.integerForKey(kDefaultsRateMeChances) + 1, kDefaultsRateMeChances);
+        if (rateMeChecker() && !defaults.boolForKey(kDefaultsAlertPrompted)) {
+            UIAlertView* alert = UIAlertView::alertWithTitle(
+                "Rate me!",
+                "We're delighted that you like this game. Would you like to help us with a positive rating on "
+                "iTunes? Thanks!",
+                this, "Okay", {"Later"});
+            alert->setTag(kRateMeAlertTag);
+            alert->show();
+            defaults.setBool(true, kDefaultsAlertPrompted);
+        }
+        defaults.synchronize();
+    }
+
+    if (!mailing) return;
+    mailing->setDelegate(this);
+    if (!mailing->canShow()) return;
+    mailing->setCanShow(false);
+    if (MailingListForm* form = mailing->mailingListForm()) {
+        if (EAGLView* glView = CCDirector::sharedDirector()->openGLView()) {
+            glView->addSubview(form->view());
+            glView->bringSubviewToFront(form->view());
+        }
+    }
+    if (uiController_) uiController_->disableUIElement(kMakingNextButton);
+    if (foodTable_) foodTable_->setUserInteraction(false);
+}
+
+void ChooseDoughScene::tapRateMe() {
+    if (UIApplication::sharedApplication()->openURL(kRatingPageURL)) return;
+    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
+                                                     localized("No internet connection found"), nullptr,
+                                                     localized("Dismiss"), {});
+    alert->setTag(kConnectionFailedAlertTag);
+    alert->show();
+}
+
+void ChooseDoughScene::mailingListFormClosed() {
+    if (foodTable_) foodTable_->setUserInteraction(true);
+    if (uiController_) uiController_->enableAll();
+}
+
+void ChooseDoughScene::MailingListEmailSubmitted() { mailingListFormClosed(); }
+void ChooseDoughScene::MailingListEmailCancelled() { mailingListFormClosed(); }

@@ -137,14 +137,14 @@ void MakingScene::addWorldLayer() {
 void MakingScene::loadSystem() {
     note("loadSystem");
     chooseCookie();
-    prepareDough(true);
+    prepareDough(makingFrame().colourDoughAtLoad);
     makeUIController();
     makeWorldLayer();
-    makeChooser(1);
+    makeChooser(currentItem());
     addChooserLayer();
     addWorldLayer();
     addUiToWorld();
-    addCookieToWorld(1);
+    addCookieToWorld(currentItem());
 }
 
 void MakingScene::onEnterTransitionDidFinish() {

@@ -53,6 +53,8 @@ struct MakingFrame {
     const char* firstTitle = "";
     const char* secondTitle = "";
     bool hasUndo = false;
+    // Whether loading sets the dough colour from its id (else the scene does when it draws the dough).
+    bool colourDoughAtLoad = true;
     // The second menu's colour.
     ccColor3B labelColor{189, 55, 54};
     // Cookie components the scene works on.
@@ -90,6 +92,8 @@ public:
     virtual void addSceneProps() {}
     virtual void addButtons();
     virtual void addCookieToWorld(int itemId) {}
+    // The item the chooser starts at and the cookie picture is drawn for.
+    virtual int currentItem() const { return 1; }
 
     // --- buttons
     virtual void moveToNextScene(NSObject* sender);
