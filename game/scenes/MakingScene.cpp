@@ -262,6 +262,7 @@ void MakingScene::addButtons() {
             arrow->setAnchorPoint(CGPointMake(0, 0));
             arrow->setPosition(l.backArrow);
             buttons.push_back(arrow);
+            backArrow_ = arrow;
         }
     }
 
@@ -316,6 +317,7 @@ void MakingScene::cleanScene() {
     CC_SAFE_RELEASE_NULL(cookieSprite_);
     CC_SAFE_RELEASE_NULL(buttonMenu_);
     CC_SAFE_RELEASE_NULL(labelMenu_);
+    backArrow_ = nullptr;
     if (foodTable_) {
         if (CCLayer* chooser = foodTable_->uiLayer()) chooser->removeFromParentAndCleanup(true);
         // A scene left without its buttons (a scene change from elsewhere)

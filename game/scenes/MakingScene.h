@@ -111,6 +111,10 @@ public:
     UIController* uiController() const { return uiController_; }
     FoodTable* foodTable() const { return foodTable_; }
     CCSpriteTouchable* cookieSprite() const { return cookieSprite_; }
+    // The menu of the picture buttons (next, back arrow, undo arrow) and the one of the label buttons.
+    CCMenu* buttonMenu() const { return buttonMenu_; }
+    CCMenu* labelMenu() const { return labelMenu_; }
+    CCMenuItem* backArrow() const { return backArrow_; }
     int32_t fontSize1() const { return fontSize1_; }
     int32_t fontSize2() const { return fontSize2_; }
     CGSize windowSize() const { return windowSize_; }
@@ -159,6 +163,7 @@ protected:
     CCSpriteTouchable* cookieSprite_ = nullptr;  // retained
     CCMenu* buttonMenu_ = nullptr;         // retained
     CCMenu* labelMenu_ = nullptr;          // retained
+    CCMenuItem* backArrow_ = nullptr;      // a child of buttonMenu_
     int32_t fontSize1_ = 0, fontSize2_ = 0;
     MakingSceneLayout layout_;
 };
