@@ -584,6 +584,7 @@ std::vector<PictureSpec> sharedAssetsFrames() {
         f.push_back(nextButton(n.key, n.label, n.width, false));
         f.push_back(nextButton(n.key, n.label, n.width, true));
     }
+    for (PictureSpec& extra : makingSharedFrames()) f.push_back(std::move(extra));
     f.push_back(frame("mixDough", 150, 110, [](cairo_t* cr) { doughBlob(cr, 150, 110); }));
     f.push_back(frame("bowl", 230, 150, [](cairo_t* cr) {
         const Color bowl = Color::rgb(150, 200, 236);
