@@ -179,8 +179,14 @@ TEST_P(DoughMailingForm, LocksTheChooserAndNextUntilItCloses) {
     EXPECT_FALSE(s->uiController()->getButton(kMakingNextButton)->isEnabled());
     EXPECT_TRUE(s->uiController()->getButton(kMakingBackButton)->isEnabled()) << "back stays usable";
 
-    if (submit) form->submit();
-    else form->cancel();
+    if (submit) {
+        form->submit();
+    } else {
+        // The stand-in form's close button, in the middle of its panel's lower part.
+        UIView* panel = form->view()->subviews().at(0);
+        CGRect frame = panel->frame();
+        ASSERT_TRUE(game.tap(CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height - 35)));
+    }
     EXPECT_EQ(form->view()->superview(), nullptr);
     EXPECT_TRUE(s->foodTable()->scrollView()->isUserInteractionEnabled());
     EXPECT_TRUE(s->uiController()->getButton(kMakingNextButton)->isEnabled());
