@@ -13,6 +13,7 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "CCScene.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSRunLoop.h"
@@ -350,7 +351,12 @@ bool GameHarness::changeScene(const std::string& key) {
     GameHandler* root = GameHandler::existingInstance();
     SceneManager* scenes = root ? root->sceneManager() : nullptr;
     if (!scenes) return fail("the game has no scene manager yet");
-    if (!scenes->sceneForKey(key)) return fail("no scene is registered as \"" + key + "\"");
+    CCScene* target = scenes->sceneForKey(key);
+    if (!target) return fail("no scene is registered as \"" + key + "\"");
+    // A scene cannot replace itself (the director refuses it).
+    CCDirector* director = CCDirector::existingDirector();
+    if (scenes->currentScene() == key || (director && director->runningScene() == target))
+        return fail("the scene is \"" + key + "\" already");
     scenes->changeSceneWithKey(key);
     return step(1);
 }
