@@ -63,9 +63,9 @@ void GameScene::setSceneManager(SceneManager* manager) {
     note("setSceneManager");
 }
 
-void GameScene::storeFood(Food* food, std::initializer_list<const char*> componentKeys) {
+void GameScene::storeFood(Food* food, const std::vector<const char*>& componentKeys) {
     food_ = food;
-    takeComponents(food, std::vector<const char*>(componentKeys));
+    takeComponents(food, componentKeys);
     note("setFood");
 }
 

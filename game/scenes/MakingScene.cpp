@@ -52,11 +52,7 @@ MakingScene::~MakingScene() {
 
 // ---------------------------------------------------------------- collaborators
 
-void MakingScene::setFood(Food* food) {
-    const std::vector<const char*>& keys = makingFrame().components;
-    storeFood(food, {});
-    takeComponents(food, keys);
-}
+void MakingScene::setFood(Food* food) { storeFood(food, makingFrame().components); }
 
 void MakingScene::setConfig(CookiesConfig* config) { storeConfig(config); }
 void MakingScene::setUser(UserData* user) { storeUser(user); }
