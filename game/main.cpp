@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "AppDelegate.h"
 #include "CDAudioDevice.h"
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
+#include "shell/GameRandom.h"
 #include "ui/UIApplication.h"
 
 namespace {
@@ -24,7 +26,7 @@ const char* kUsage =
     "  --screenshot FILE  write the last frame as a PNG at exit\n"
     "  --stats            show the frame statistics\n"
     "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, key, type,\n"
-    "                     shot, expect-scene); the run ends with the script\n"
+    "                     shot, expect-scene, scene); the run ends with the script\n"
     "  --out DIR          folder for the script's shots (default: the current folder)\n"
     "  --help             show this and exit\n";
 
@@ -57,6 +59,8 @@ int run(const LaunchOptions& options) {
     if (!checkBundle()) return 1;
     if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
     if (!checkHome()) return 1;
+    // A replay draws the same numbers every run; play does not.
+    GameRandom::shared().seed(std::random_device{}());
     AppDelegate delegate;
     return UIApplication::sharedApplication()->run(options, &delegate);
 }

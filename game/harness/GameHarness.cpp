@@ -13,6 +13,7 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "CCScene.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSRunLoop.h"
@@ -21,6 +22,7 @@
 #include "gl/GLDisplay.h"
 #include "image/PngWriter.h"
 #include "shell/GameHandler.h"
+#include "shell/GameRandom.h"
 #include "shell/SceneManager.h"
 #include "ui/CADisplayLink.h"
 #include "ui/UIAlertView.h"
@@ -124,6 +126,7 @@ bool GameHarness::start(const HarnessOptions& o) {
         teardown();
         return fail("the game did not launch");
     }
+    GameRandom::shared().seed(o.randomSeed);
     return true;
 }
 
@@ -357,6 +360,21 @@ bool GameHarness::captureFrame(const std::string& pngPath) {
     return true;
 }
 
+bool GameHarness::changeScene(const std::string& key) {
+    if (!running_) return fail("the game is not running");
+    GameHandler* root = GameHandler::existingInstance();
+    SceneManager* scenes = root ? root->sceneManager() : nullptr;
+    if (!scenes) return fail("the game has no scene manager yet");
+    CCScene* target = scenes->sceneForKey(key);
+    if (!target) return fail("no scene is registered as \"" + key + "\"");
+    // A scene cannot replace itself (the director refuses it).
+    CCDirector* director = CCDirector::existingDirector();
+    if (scenes->currentScene() == key || (director && director->runningScene() == target))
+        return fail("the scene is \"" + key + "\" already");
+    scenes->changeSceneWithKey(key);
+    return step(1);
+}
+
 std::string GameHarness::currentSceneKey() const {
     GameHandler* root = GameHandler::existingInstance();
     SceneManager* scenes = root ? root->sceneManager() : nullptr;
@@ -398,6 +416,7 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
             if (scene != c.text) return fail("the scene is \"" + scene + "\", not \"" + c.text + "\"");
             return true;
         }
+        case ScriptOp::Scene: return changeScene(c.text);
     }
     return fail("unknown command");
 }

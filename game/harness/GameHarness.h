@@ -29,12 +29,16 @@
 
 namespace harness {
 
+// Every run starts the game's random stream from the same seed unless told otherwise.
+inline constexpr uint32_t kHarnessRandomSeed = 20121214u;
+
 struct HarnessOptions {
     std::string device;  // "phone", "phone-hd" or "tablet"; empty: as ZC_DEVICE says
     std::string home;    // application home; empty: a fresh temporary folder, removed at stop
     bool headless = true;
     int stats = 0;       // frame statistics, as --stats
     std::string screenshot;  // written at stop, as --screenshot
+    uint32_t randomSeed = kHarnessRandomSeed;  // the game's random stream starts here
 };
 
 // A frame read back: RGBA, top row first.
@@ -102,6 +106,9 @@ public:
     // --- the game
     // The scene manager's current scene key ("" before there is one).
     std::string currentSceneKey() const;
+    // Changes to the scene registered under the key, as the scene's buttons
+    // do (with the transition the settings ask for), then a frame.
+    bool changeScene(const std::string& key);
 
     // --- scripts (see HarnessScript.h); pictures go under `outDir`
     bool runScript(const std::string& text, const std::string& outDir, ScriptError* error = nullptr);

@@ -227,6 +227,10 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
         if (!arity(1, "expect-scene KEY")) return false;
         c.op = ScriptOp::ExpectScene;
         c.text = args[0];
+    } else if (name == "scene") {
+        if (!arity(1, "scene KEY")) return false;
+        c.op = ScriptOp::Scene;
+        c.text = args[0];
     } else {
         *error = "unknown command \"" + name + "\"";
         return false;

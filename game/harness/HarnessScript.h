@@ -12,6 +12,7 @@
 //   type TEXT                  the rest of the line, typed as text
 //   shot NAME.png              writes the last frame into the output folder
 //   expect-scene KEY           the scene manager's current scene must be KEY
+//   scene KEY                  changes to the scene registered under KEY
 //
 // Parsing checks everything that can be checked without the game, so a long
 // play-through does not fail late on a typing error.
@@ -22,7 +23,7 @@
 
 namespace harness {
 
-enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, Key, Type, Shot, ExpectScene };
+enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, Key, Type, Shot, ExpectScene, Scene };
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;

@@ -63,20 +63,27 @@ void GameScene::setSceneManager(SceneManager* manager) {
     note("setSceneManager");
 }
 
-void GameScene::storeFood(Food* food, std::initializer_list<const char*> componentKeys) {
+void GameScene::storeFood(Food* food, const std::vector<const char*>& componentKeys) {
     food_ = food;
-    releaseComponents();
-    if (food) {
+    takeComponents(food, componentKeys);
+    note("setFood");
+}
+
+void GameScene::takeComponents(Food* from, const std::vector<const char*>& componentKeys) {
+    // Retained before the old ones go: `from` may hold the same components.
+    std::map<std::string, FoodComponent*> taken;
+    if (from) {
         for (const char* key : componentKeys) {
-            FoodComponent* component = food->componentsForKey(key);
+            FoodComponent* component = from->componentsForKey(key);
             if (!component) {
                 NSLog("%s: the cookie has no %s", className().c_str(), key);
                 continue;
             }
-            components_.emplace(key, ns_retain(component));
+            taken.emplace(key, ns_retain(component));
         }
     }
-    note("setFood");
+    releaseComponents();
+    components_ = std::move(taken);
 }
 
 void GameScene::storeUser(UserData* user) {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CCScene.h"
 #include "shell/SystemProtocol.h"
@@ -87,7 +88,10 @@ protected:
 
     void note(const std::string& event);
     // The setters' bodies: store the reference (not owned) and note the call.
-    void storeFood(Food* food, std::initializer_list<const char*> componentKeys);
+    void storeFood(Food* food, const std::vector<const char*>& componentKeys);
+    // Takes the components from a cookie (the shared one or a stored one)
+    // without changing which cookie food() is.
+    void takeComponents(Food* from, const std::vector<const char*>& componentKeys);
     void storeUser(UserData* user);
     void storeConfig(CookiesConfig* config);
     void storeTouchHandler(TouchHandler* handler);

@@ -2,6 +2,7 @@
 
 #include "services/GameConfigParser.h"
 #include "services/MailingListManager.h"
+#include "services/Reachability.h"
 #include "services/VarnelConfigs.h"
 #include "services/vnEventLogs.h"
 #include "services/vnFacebookManager.h"
@@ -34,5 +35,6 @@ void purgeServiceStandIns() {
     vnEventLogs::purgeSharedInstance();
     vnFeaturedAppManager::purgeSharedInstance();
     MailingListManager::purgeSharedManager();
+    Reachability::purgeSharedInstance();
     ServiceCallLog::shared().clear();
 }

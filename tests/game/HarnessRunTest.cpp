@@ -256,6 +256,8 @@ TEST_F(HarnessRun, ScriptErrorsNameTheirLineAndStopTheScript) {
         {"frames 1\nshot link/escape.png\n", 2, "\"link/escape.png\" leaves the output folder", 1},
         {"frames 3\nwait x\n", 2, "\"x\" is not a number", 0},
         {"shot ../x.png\n", 1, "\"../x.png\" leaves the output folder", 0},
+        {"frames 1\nscene NoSuchScene\n", 2, "no scene is registered as \"NoSuchScene\"", 1},
+        {"frames 1\nscene LoadingScene\n", 2, "the scene is \"LoadingScene\" already", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -42,6 +42,7 @@ TEST(HarnessScript, ValidLines) {
         {"shot menu/Options.PNG", ScriptOp::Shot, 0, 0, {}, {}, "menu/Options.PNG"},
         {"shot ./a.png", ScriptOp::Shot, 0, 0, {}, {}, "./a.png"},
         {"expect-scene LoadingScene", ScriptOp::ExpectScene, 0, 0, {}, {}, "LoadingScene"},
+        {"scene ChooseDoughScene # the first making scene", ScriptOp::Scene, 0, 0, {}, {}, "ChooseDoughScene"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -111,6 +112,8 @@ TEST(HarnessScript, RefusedLines) {
         {"shot .png", "\".png\" is not a .png file name"},
         {"shot shots/", "\"shots/\" is not a .png file name"},
         {"expect-scene", "usage: expect-scene KEY"},
+        {"scene", "usage: scene KEY"},
+        {"scene A B", "usage: scene KEY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -101,7 +101,7 @@ TEST_F(SceneRegistry, SetFoodTakesTheComponentsEachSceneWorksOn) {
     const std::map<std::string, std::set<std::string>> want = {
         {"MainMenuScene", all},
         {"ChooseDoughScene", {kDoughComponentKey}},
-        {"ChooseIngredientsScene", {kIngredientComponentKey}},
+        {"ChooseIngredientsScene", {kDoughComponentKey, kIngredientComponentKey}},
         {"MixingScene", {kIngredientComponentKey}},
         {"ChooseShape", {kShapeComponentKey}},
         {"BakeCookieScene", {kDoughComponentKey, kTemperatureComponentKey}},

@@ -28,6 +28,8 @@ std::vector<AssetPicture> itemPictures();
 std::vector<AssetPicture> scenePictures();
 // The sprite sheets.
 std::vector<SheetSpec> sheetSpecs();
+// Frames of the making scenes added to the "sharedAssets" sheet (MakingPictures.cpp).
+std::vector<PictureSpec> makingSharedFrames();
 // Pictures that lie in the bundle under a fixed file name outside the catalogue
 // ("Default.png", the promotion pop-up's pictures, the particle picture
 // "fire.png"). Written at scale 1.

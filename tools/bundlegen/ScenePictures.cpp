@@ -412,11 +412,24 @@ void zuliMainMenu(cairo_t* cr) {
 
 PictureSpec frame(std::string name, int w, int h, DrawFn fn) { return {std::move(name), w, h, std::move(fn)}; }
 
-PictureSpec nextButton(const std::string& key, const std::string& label, bool pressed) {
-    return frame(key + (pressed ? "_p" : ""), 150, 40, [label, pressed](cairo_t* cr) {
-        buttonFace(cr, 2, 2, 146, 36, hotPink, pressed);
-        drawText(cr, label, 66 + (pressed ? 1 : 0), 20 + (pressed ? 1 : 0), {15, white, wine, 1.6, Weight::Bold}, 106);
-        polygon(cr, {{128, 13}, {138, 20}, {128, 27}});
+// The next buttons stand right of the window's centre on phones (their right
+// edge may reach past the window's), so each is only as wide as its place
+// leaves; narrow ones put their label on two lines ('|' breaks it).
+PictureSpec nextButton(const std::string& key, const std::string& label, int width, bool pressed) {
+    return frame(key + (pressed ? "_p" : ""), width, 40, [label, width, pressed](cairo_t* cr) {
+        const double w = width, shift = pressed ? 1 : 0;
+        // The top stays clear: on phones the frame stands 20 points up in its
+        // item, against the window's top edge.
+        buttonFace(cr, 2, 9, w - 4, 29, hotPink, pressed);
+        const double textWidth = w - 34, centre = 4 + textWidth / 2 + shift;
+        size_t bar = label.find('|');
+        if (bar == std::string::npos) {
+            drawText(cr, label, centre, 23.5 + shift, {14, white, wine, 1.5, Weight::Bold}, textWidth);
+        } else {
+            drawText(cr, label.substr(0, bar), centre, 17.5 + shift, {10.5, white, wine, 1.2, Weight::Bold}, textWidth);
+            drawText(cr, label.substr(bar + 1), centre, 30 + shift, {10.5, white, wine, 1.2, Weight::Bold}, textWidth);
+        }
+        polygon(cr, {{w - 22, 17}, {w - 12, 23.5}, {w - 22, 30}});
         fillStroke(cr, white, wine, 1.2);
     });
 }
@@ -557,15 +570,21 @@ std::vector<PictureSpec> sharedAssetsFrames() {
         setColor(cr, Color::rgb(250, 214, 120));
         cairo_fill(cr);
     }));
-    const std::pair<const char*, const char*> nexts[] = {{"chooseIngredients", "Ingredients"},
-                                                         {"letsMixIt", "Let's Mix It!"},
-                                                         {"letsBakeIt", "Let's Bake It!"},
-                                                         {"chooseTopping", "Toppings"},
-                                                         {"letsEat", "Let's Eat!"}};
-    for (auto [key, label] : nexts) {
-        f.push_back(nextButton(key, label, false));
-        f.push_back(nextButton(key, label, true));
+    struct Next {
+        const char* key;
+        const char* label;
+        int width;
+    };
+    const Next nexts[] = {{"chooseIngredients", "Ingredients", 150},
+                          {"letsMixIt", "Let's|Mix It!", 92},
+                          {"letsBakeIt", "Let's|Bake It!", 92},
+                          {"chooseTopping", "Toppings", 140},
+                          {"letsEat", "Let's|Eat!", 72}};
+    for (const Next& n : nexts) {
+        f.push_back(nextButton(n.key, n.label, n.width, false));
+        f.push_back(nextButton(n.key, n.label, n.width, true));
     }
+    for (PictureSpec& extra : makingSharedFrames()) f.push_back(std::move(extra));
     f.push_back(frame("mixDough", 150, 110, [](cairo_t* cr) { doughBlob(cr, 150, 110); }));
     f.push_back(frame("bowl", 230, 150, [](cairo_t* cr) {
         const Color bowl = Color::rgb(150, 200, 236);

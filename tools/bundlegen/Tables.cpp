@@ -369,6 +369,16 @@ void writeStringTable() {
     for (const std::string& n : names) root.set(n, n);
     // A plist-format strings file, which the platform's string tables accept.
     root.writeXML(outputPath("en.lproj/Localizable.strings"));
+
+    // In Chinese the next buttons stand further right on phones: their frames
+    // are the compact arrow. Every other key falls back to the English table.
+    Plist chinese = Plist::dict();
+    for (const char* k : {"chooseIngredients", "letsMixIt", "letsBakeIt", "chooseTopping", "letsEat"}) {
+        chinese.set(k, "nextCompact");
+        chinese.set(std::string(k) + "_p", "nextCompact_p");
+    }
+    for (const char* language : {"zh-Hans", "zh-Hant"})
+        chinese.writeXML(outputPath(std::string(language) + ".lproj/Localizable.strings"));
 }
 
 void writeTitleAnimationFrames(const SheetSpec& zuli, const SheetLayout& layout) {

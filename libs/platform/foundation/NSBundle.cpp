@@ -33,15 +33,17 @@ std::string NSBundle::localizedStringForKey(const std::string& key, const std::s
     static std::mutex mutex;
     static std::map<std::tuple<std::string, std::string, std::string>, PlistValue> tables;
     if (key.empty()) return value;
+    // No table name means the default table.
+    const std::string tableName = table.empty() ? "Localizable" : table;
 
     std::string bundle = bundlePath();
     std::lock_guard lock(mutex);
     for (const std::string& language : {ns::preferredLanguage(), std::string("en")}) {
-        auto slot = std::make_tuple(bundle, language, table);
+        auto slot = std::make_tuple(bundle, language, tableName);
         auto it = tables.find(slot);
         if (it == tables.end()) {
             PlistValue read;
-            std::string path = pathForResource(table, "strings", language + ".lproj");
+            std::string path = pathForResource(tableName, "strings", language + ".lproj");
             if (!path.empty()) read = PlistValue::readFile(path);
             it = tables.emplace(slot, read.isDict() ? read : PlistValue()).first;
         }

@@ -15,7 +15,8 @@ public:
 
     // The text of `key` in "<table>.strings" of the preferred language's
     // ".lproj" folder, else of "en"; `value` when neither has it, or the key
-    // itself when `value` is empty. Thread-safe (tables are read once).
+    // itself when `value` is empty. An empty table name means "Localizable".
+    // Thread-safe (tables are read once).
     std::string localizedStringForKey(const std::string& key, const std::string& value = "",
                                       const std::string& table = "Localizable") const;
 };

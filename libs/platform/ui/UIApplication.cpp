@@ -304,3 +304,11 @@ void UIApplication::shutdown() {
         SDL_Quit();
     }
 }
+
+bool UIApplication::openURL(const std::string& url) {
+    NSLog("UIApplication: open %s", url.c_str());
+    if (urlOpener_) return urlOpener_(url);
+    // Without a window there is no desktop to show the page on.
+    if (options_.headless || !started_) return false;
+    return ns::openURLOnDesktop(url);
+}

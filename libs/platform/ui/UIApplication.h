@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/NSObject.h"
+#include "ui/URLOpener.h"
 #include "ui/UIView.h"
 
 class UIApplication;
@@ -121,6 +122,11 @@ public:
 
     bool idleTimerDisabled = false;
 
+    // Opens a page outside the game; false when it cannot be opened (see URLOpener.h).
+    bool openURL(const std::string& url);
+    // Replaces the opener (an empty one puts the default back).
+    void setURLOpener(ns::URLOpener opener) { urlOpener_ = std::move(opener); }
+
 private:
     UIApplication() = default;
     void handleEvents(double now);
@@ -138,4 +144,5 @@ private:
     UIApplicationState state_ = UIApplicationStateInactive;
     bool active_ = false;
     bool started_ = false;
+    ns::URLOpener urlOpener_;
 };

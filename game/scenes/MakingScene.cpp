@@ -1,0 +1,368 @@
+#include "scenes/MakingScene.h"
+
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "assets/AssetManager.h"
+#include "data/CookiesConfig.h"
+#include "data/UserData.h"
+#include "device/UIDevice.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "model/Dough.h"
+#include "model/Food.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "ui/UIController.h"
+
+namespace {
+
+constexpr const char* kTitleFont = "Helvetica35-Thin";
+constexpr const char* kSheetChooseDough = "chooseDoughScene";
+constexpr const char* kSheetShared = "sharedAssets";
+
+// z-orders in the world layer.
+constexpr int kBackgroundZ = 0;
+constexpr int kButtonMenuZ = 2;
+constexpr int kLabelMenuZ = 3;
+
+// A picture of the shared sheet, anchored at its lower left corner.
+CCSpriteTouchable* sheetPicture(const char* sheet, const char* frame) {
+    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
+    if (sprite) sprite->setAnchorPoint(CGPointMake(0, 0));
+    return sprite;
+}
+
+}  // namespace
+
+MakingScene::MakingScene() { windowSize_ = CCDirector::sharedDirector()->winSize(); }
+
+MakingScene::~MakingScene() {
+    CC_SAFE_RELEASE(worldLayer_);
+    CC_SAFE_RELEASE(uiController_);
+    if (foodTable_) foodTable_->setDelegate(nullptr);
+    CC_SAFE_RELEASE(foodTable_);
+    CC_SAFE_RELEASE(cookieSprite_);
+    CC_SAFE_RELEASE(buttonMenu_);
+    CC_SAFE_RELEASE(labelMenu_);
+}
+
+// ---------------------------------------------------------------- collaborators
+
+void MakingScene::setFood(Food* food) { storeFood(food, makingFrame().components); }
+
+void MakingScene::setConfig(CookiesConfig* config) { storeConfig(config); }
+void MakingScene::setUser(UserData* user) { storeUser(user); }
+void MakingScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
+
+void MakingScene::setFoodComponents() {
+    SceneManager* manager = sceneManager();
+    CCArray* stored = user() ? user()->foodArray() : nullptr;
+    int32_t index = manager ? manager->cookieStorageIndex() : -1;
+    if (!stored || index < 0 || uint32_t(index) >= stored->count()) {
+        // The box names only cookies it holds; anything else works on the shared cookie.
+        NSLog("%s: no stored cookie %d", className().c_str(), int(index));
+        takeComponents(food(), makingFrame().components);
+        return;
+    }
+    takeComponents(dynamic_cast<Food*>(stored->objectAtIndex(uint32_t(index))), makingFrame().components);
+}
+
+void MakingScene::chooseCookie() {
+    SceneManager* manager = sceneManager();
+    if (!manager || manager->cookieStorageIndex() < 0) setFood(food());
+    else setFoodComponents();
+}
+
+void MakingScene::prepareDough(bool setColour) {
+    Dough* d = dough();
+    if (!d) return;
+    d->setConfig(config());
+    if (setColour) d->setDoughColor(d->doughId());
+}
+
+// ---------------------------------------------------------------- device
+
+bool MakingScene::isChinese() {
+    std::string language = ns::preferredLanguage();
+    return language == "zh-Hans" || language == "zh-Hant";
+}
+
+MakingDevice MakingScene::currentDevice() {
+    MakingDevice device;
+    AssetManager* assets = AssetManager::sharedInstance();
+    device.deviceClass = assets ? assets->deviceResolution() : kAssetDeviceStandardPhone;
+    device.chinese = isChinese();
+    device.largeMemory = AssetManager::hasHighMemory();
+    return device;
+}
+
+std::string MakingScene::localized(const std::string& key) {
+    return NSBundle::mainBundle().localizedStringForKey(key, "", "");
+}
+
+// ---------------------------------------------------------------- a visit
+
+void MakingScene::makeWorldLayer() { ns_assign(worldLayer_, CCLayer::node()); }
+
+void MakingScene::makeUIController() { ns_assign(uiController_, UIController::controller()); }
+
+void MakingScene::makeChooser(int startItem) {
+    const MakingFrame& f = makingFrame();
+    if (foodTable_) foodTable_->setDelegate(nullptr);
+    ns_assign(foodTable_, FoodTable::table());
+    foodTable_->setStartingPoint(startItem);
+    foodTable_->setDelegate(this);
+    PlistValue data = config() && f.chooserDataKey ? config()->getDictionaryForScene(f.chooserDataKey) : PlistValue();
+    foodTable_->createTableWithData(data);
+}
+
+void MakingScene::addChooserLayer() {
+    const MakingFrame& f = makingFrame();
+    if (foodTable_ && foodTable_->uiLayer()) addChild(foodTable_->uiLayer(), f.chooserZ, f.chooserTag);
+}
+
+void MakingScene::addWorldLayer() {
+    const MakingFrame& f = makingFrame();
+    if (worldLayer_) addChild(worldLayer_, f.worldZ, f.worldTag);
+}
+
+void MakingScene::loadSystem() {
+    note("loadSystem");
+    chooseCookie();
+    prepareDough(makingFrame().colourDoughAtLoad);
+    makeUIController();
+    makeWorldLayer();
+    makeChooser(currentItem());
+    addChooserLayer();
+    addWorldLayer();
+    addUiToWorld();
+    addCookieToWorld(currentItem());
+}
+
+void MakingScene::onEnterTransitionDidFinish() {
+    GameScene::onEnterTransitionDidFinish();
+    if (foodTable_) foodTable_->showTable();
+}
+
+void MakingScene::onExit() {
+    cleanScene();
+    CCScene::onExit();
+}
+
+void MakingScene::addUiToWorld() {
+    AssetManager::addSpriteSheetWithKey(kSheetChooseDough);
+    AssetManager::addSpriteSheetWithKey(kSheetShared);
+
+    layout_ = MakingSceneLayout::forScene(makingFrame().kind, currentDevice());
+    fontSize1_ = layout_.fontSize1;
+    fontSize2_ = layout_.fontSize2;
+
+    if (CCSpriteTouchable* background = CCSpriteTouchable::spriteWithAssetKey("bricksBG")) {
+        background->setPosition(CGPointMake(0, 0));
+        background->setAnchorPoint(CGPointMake(0, 0));
+        if (currentDevice().tablet()) {
+            background->setScaleX(layout_.backgroundScaleX);
+            background->setScaleY(layout_.backgroundScaleY);
+        }
+        worldLayer_->addChild(background, kBackgroundZ);
+    }
+
+    addPeripherals();
+    addSceneProps();
+    addButtons();
+}
+
+void MakingScene::addPeripherals() {
+    AssetManager::addSpriteFramesFromPlistWithKey(kSheetShared);
+    const MakingSceneLayout& l = layout_;
+    struct Piece {
+        const char* frame;
+        CGPoint position;
+        int z;
+    };
+    for (const Piece& p : {Piece{"pinkTopArc", l.topArc, 1}, Piece{"pinkTitleBanner", l.titleBanner, 2},
+                           Piece{"yellowBG", l.lowerBackground, 1}}) {
+        if (CCSpriteTouchable* sprite = sheetPicture(kSheetShared, p.frame)) {
+            sprite->setPosition(p.position);
+            worldLayer_->addChild(sprite, p.z);
+        }
+    }
+
+    const bool tablet = currentDevice().tablet();
+    struct Title {
+        const char* key;
+        CGPoint position;
+        int32_t size;
+        ccColor3B colour;
+    };
+    const MakingFrame& f = makingFrame();
+    for (const Title& t :
+         {Title{f.firstTitle, l.firstTitle, fontSize1_, tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}},
+          Title{f.secondTitle, l.secondTitle, fontSize2_, tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}}}) {
+        CCLabelTTF* label =
+            CCLabelTTF::labelWithString(localized(t.key), l.titleBox, kCCTextAlignmentCenter, kTitleFont, float(t.size));
+        if (!label) continue;
+        label->setColor(t.colour);
+        label->setPosition(t.position);
+        worldLayer_->addChild(label, 5);
+    }
+}
+
+CCMenuItem* MakingScene::labelButton(const std::string& key, SEL_MenuHandler selector) {
+    CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), layout_.buttonLabelBox, kCCTextAlignmentCenter,
+                                                    kTitleFont, layout_.buttonLabelSize);
+    if (!label) return nullptr;
+    CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, this, selector);
+    if (item) item->setAnchorPoint(CGPointMake(0, 0));
+    return item;
+}
+
+void MakingScene::addButtons() {
+    const MakingFrame& f = makingFrame();
+    const MakingSceneLayout& l = layout_;
+    const bool tablet = currentDevice().tablet();
+
+    std::vector<CCMenuItem*> buttons;
+    if (f.nextFrameKey) {
+        std::string normalFrame = localized(f.nextFrameKey);
+        std::string selectedFrame = localized(std::string(f.nextFrameKey) + "_p");
+        CCSpriteTouchable* normal = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, normalFrame);
+        CCSpriteTouchable* selected = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, selectedFrame);
+        CCMenuItemSprite* next = normal && selected ? CCMenuItemSprite::itemFromNormalSprite(
+                                                          normal, selected, nullptr, this,
+                                                          menu_selector(MakingScene::moveToNextScene))
+                                                    : nullptr;
+        if (next) {
+            next->setAnchorPoint(CGPointMake(1, 0));
+            if (!tablet) {
+                normal->setPosition(CGPointMake(0, 20));
+                selected->setPosition(CGPointMake(0, 20));
+                next->setContentSize(CGSizeMake(154, 40));
+            }
+            next->setPosition(l.next);
+            uiController_->registerUIElement(next, kMakingNextButton);
+            buttons.push_back(next);
+        }
+    }
+
+    // The arrow goes back as the label beside it does.
+    CCSpriteTouchable* backNormal = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "back");
+    CCSpriteTouchable* backSelected = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "back");
+    if (backNormal && backSelected) {
+        if (CCMenuItemSprite* arrow = CCMenuItemSprite::itemFromNormalSprite(
+                backNormal, backSelected, nullptr, this, menu_selector(MakingScene::backToPreviousScene))) {
+            arrow->setAnchorPoint(CGPointMake(0, 0));
+            arrow->setPosition(l.backArrow);
+            buttons.push_back(arrow);
+            backArrow_ = arrow;
+        }
+    }
+
+    if (f.hasUndo) {
+        CCSpriteTouchable* undoNormal = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
+        CCSpriteTouchable* undoSelected = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
+        if (undoNormal && undoSelected) {
+            if (CCMenuItemSprite* arrow = CCMenuItemSprite::itemFromNormalSprite(undoNormal, undoSelected)) {
+                arrow->setAnchorPoint(CGPointMake(0, 0));
+                arrow->setPosition(l.undoArrow);
+                buttons.push_back(arrow);
+            }
+        }
+    }
+
+    std::vector<CCMenuItem*> labels;
+    if (CCMenuItem* back = labelButton("Back", menu_selector(MakingScene::backToPreviousScene))) {
+        back->setPosition(l.backLabel);
+        uiController_->registerUIElement(back, kMakingBackButton);
+        labels.push_back(back);
+    }
+    if (f.hasUndo) {
+        if (CCMenuItem* undoLabel = labelButton("Undo", menu_selector(MakingScene::undo))) {
+            undoLabel->setPosition(l.undoLabel);
+            uiController_->registerUIElement(undoLabel, kMakingUndoButton);
+            labels.push_back(undoLabel);
+        }
+    }
+
+    CCMenu* first = CCMenu::menuWithItems({});
+    for (CCMenuItem* item : buttons) first->addChild(item, 0, -1);
+    CCMenu* second = CCMenu::menuWithItems({});
+    for (CCMenuItem* item : labels) second->addChild(item, 0, -1);
+    second->setColor(f.labelColor);
+    ns_assign(buttonMenu_, first);
+    ns_assign(labelMenu_, second);
+    worldLayer_->addChild(first, kButtonMenuZ);
+    worldLayer_->addChild(second, kLabelMenuZ);
+}
+
+void MakingScene::setCookieSprite(CCSpriteTouchable* sprite) { ns_assign(cookieSprite_, sprite); }
+
+void MakingScene::cleanScene() {
+    note("cleanScene");
+    CC_SAFE_RELEASE_NULL(uiController_);
+    if (worldLayer_) {
+        removeSceneNodes();
+        if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+        worldLayer_->removeAllChildrenWithCleanup(true);
+        worldLayer_->removeFromParentAndCleanup(true);
+    }
+    CC_SAFE_RELEASE_NULL(cookieSprite_);
+    CC_SAFE_RELEASE_NULL(buttonMenu_);
+    CC_SAFE_RELEASE_NULL(labelMenu_);
+    backArrow_ = nullptr;
+    if (foodTable_) {
+        if (CCLayer* chooser = foodTable_->uiLayer()) chooser->removeFromParentAndCleanup(true);
+        // A scene left without its buttons (a scene change from elsewhere)
+        // would otherwise keep its grid over the GL view on tablets.
+        foodTable_->removeLoadingThumbnails();
+        foodTable_->removeScrollViewFromLayer();
+        foodTable_->setDelegate(nullptr);
+    }
+    CC_SAFE_RELEASE_NULL(foodTable_);
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+    removeAllChildrenWithCleanup(true);
+    AssetManager::removedAllUnused();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void MakingScene::playSFX(const std::string& name) {
+    if (sceneManager() && sceneManager()->soundManager()) sceneManager()->soundManager()->playSFX(name);
+}
+
+void MakingScene::changeScene(const char* key) {
+    if (key && sceneManager()) sceneManager()->changeSceneWithKey(key);
+}
+
+void MakingScene::moveToNextScene(NSObject*) {
+    playSFX("tappingEffect");
+    saveBeforeNext();
+    if (foodTable_) foodTable_->removeLoadingThumbnails();
+    changeScene(makingFrame().nextScene);
+}
+
+void MakingScene::backToPreviousScene(NSObject*) {
+    playSFX("tappingEffect");
+    resetOnBack();
+    if (foodTable_) foodTable_->removeLoadingThumbnails();
+    changeScene(makingFrame().backScene);
+}
+
+// ---------------------------------------------------------------- chooser and alerts
+
+void MakingScene::_didFinishDownloading() {
+    const MakingFrame& f = makingFrame();
+    if (!foodTable_ || !f.chooserDataKey || !config()) return;
+    foodTable_->reloadTableWithData(config()->getDictionaryForScene(f.chooserDataKey));
+}
+
+void MakingScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) {
+    if (!alertView) return;
+    // The download offer's answer comes with the content packages.
+    if (alertView->tag() == kDownloadOfferAlertTag || alertView->tag() == kDownloadOfferSecondAlertTag) return;
+    answerAlert(alertView, buttonIndex);
+}

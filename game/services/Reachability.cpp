@@ -1,0 +1,15 @@
+#include "services/Reachability.h"
+
+namespace {
+Reachability* gShared = nullptr;
+}
+
+Reachability* Reachability::reachabilityForInternetConnection() {
+    if (!gShared) {
+        gShared = new Reachability();
+        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    }
+    return gShared;
+}
+
+void Reachability::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }

@@ -1,0 +1,98 @@
+// The making scenes' common layout by scene, device class and language.
+#include <gtest/gtest.h>
+
+#include "scenes/MakingSceneLayout.h"
+
+namespace {
+
+struct LayoutRow {
+    const char* name;
+    MakingSceneKind kind;
+    int deviceClass;
+    bool chinese;
+    int title1, title2;
+    CGSize labelBox;
+    float labelSize;
+    CGPoint next;
+    CGPoint secondTitle;
+    CGPoint backArrow, backLabel;
+};
+
+void PrintTo(const LayoutRow& r, std::ostream* os) { *os << r.name; }
+
+class MakingLayout : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(MakingLayout, FollowsSceneDeviceAndLanguage) {
+    const LayoutRow& r = GetParam();
+    MakingDevice device;
+    device.deviceClass = r.deviceClass;
+    device.chinese = r.chinese;
+    MakingSceneLayout l = MakingSceneLayout::forScene(r.kind, device);
+    EXPECT_EQ(l.fontSize1, r.title1);
+    EXPECT_EQ(l.fontSize2, r.title2);
+    EXPECT_EQ(l.buttonLabelBox, r.labelBox);
+    EXPECT_FLOAT_EQ(l.buttonLabelSize, r.labelSize);
+    EXPECT_FLOAT_EQ(l.next.x, r.next.x);
+    EXPECT_FLOAT_EQ(l.next.y, r.next.y);
+    EXPECT_EQ(l.secondTitle, r.secondTitle);
+    EXPECT_FLOAT_EQ(l.backArrow.x, r.backArrow.x);
+    EXPECT_FLOAT_EQ(l.backArrow.y, r.backArrow.y);
+    EXPECT_FLOAT_EQ(l.backLabel.x, r.backLabel.x);
+    EXPECT_FLOAT_EQ(l.backLabel.y, r.backLabel.y);
+}
+
+constexpr float r = 2.1f;
+using K = MakingSceneKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MakingLayout,
+    ::testing::Values(
+        LayoutRow{"DoughPhone", K::Dough, 1, false, 17, 23, {100, 30}, 16, {150, 190}, {160, 130}, {-160, -85},
+                  {-172, -92}},
+        LayoutRow{"DoughPhoneChinese", K::Dough, 1, true, 17, 23, {100, 40}, 16, {240, 190}, {160, 140}, {-160, -85},
+                  {-172, -92}},
+        LayoutRow{"DoughHighResolutionPhone", K::Dough, 2, false, 17, 23, {100, 30}, 16, {150, 190}, {160, 130},
+                  {-160, -85}, {-172, -92}},
+        LayoutRow{"IngredientsPhone", K::Ingredients, 2, false, 17, 23, {100, 30}, 16, {220, 190}, {160, 130},
+                  {-160, -85}, {-172, -92}},
+        LayoutRow{"ShapePhoneChinese", K::Shape, 2, true, 17, 23, {100, 40}, 16, {240, 190}, {160, 140},
+                  {-160, -85}, {-172, -92}},
+        LayoutRow{"FrostingPhone", K::Frosting, 1, false, 17, 23, {100, 30}, 16, {170, 190}, {160, 130},
+                  {-160, -85}, {-172, -92}},
+        LayoutRow{"ToppingPhone", K::Topping, 1, false, 17, 23, {100, 30}, 16, {240, 190}, {160, 130},
+                  {-160, -85}, {-172, -92}},
+        LayoutRow{"DoughTablet", K::Dough, 3, false, 40, 50, {210, 65}, 35, {180 * r, 210 * r}, {380, 290},
+                  {-190 * r, -85 * r}, {-190 * r, -90 * r}},
+        LayoutRow{"DoughTabletChinese", K::Dough, 3, true, 37, 37, {210, 80}, 30, {180 * r, 210 * r}, {380, 290},
+                  {-190 * r, -85 * r}, {-190 * r, -90 * r}},
+        LayoutRow{"MixingPhone", K::Mixing, 2, false, 30, 21, {100, 30}, 16, {0, 190}, {160, 130}, {-160, -120},
+                  {-170, -125}},
+        LayoutRow{"MixingPhoneChinese", K::Mixing, 1, true, 30, 13, {100, 40}, 16, {240, 190}, {160, 140},
+                  {-160, -120}, {-170, -125}},
+        LayoutRow{"MixingTablet", K::Mixing, 3, false, 55, 50, {210, 65}, 35, {180 * r, 210 * r}, {380, 290},
+                  {-190 * r, -120 * r}, {-190 * r, -125 * r}},
+        LayoutRow{"BakePhone", K::Bake, 2, false, 30, 25, {100, 30}, 16, {0, 190}, {160, 130}, {-160, -120},
+                  {-170, -127}},
+        LayoutRow{"BakePhoneChinese", K::Bake, 2, true, 30, 20, {100, 40}, 16, {240, 190}, {160, 140},
+                  {-160, -120}, {-170, -127}},
+        LayoutRow{"BakeTabletChinese", K::Bake, 3, true, 55, 60, {210, 80}, 35, {180 * r, 210 * r}, {380, 290},
+                  {-190 * r, -130 * r}, {-190 * r, -135 * r}}),
+    [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
+
+TEST(MakingLayoutBackground, IsStretchedOnTabletsMoreWithLittleMemory) {
+    struct Row {
+        int deviceClass;
+        bool largeMemory;
+        float x, y;
+    } rows[] = {{3, true, 1.2f, 1.067f}, {3, false, 2.4f, 2.134f}, {2, false, 1, 1}, {1, true, 1, 1}};
+    for (const Row& row : rows) {
+        MakingDevice device;
+        device.deviceClass = row.deviceClass;
+        device.largeMemory = row.largeMemory;
+        MakingSceneLayout l = MakingSceneLayout::forScene(MakingSceneKind::Dough, device);
+        EXPECT_FLOAT_EQ(l.backgroundScaleX, row.x) << row.deviceClass << " " << row.largeMemory;
+        EXPECT_FLOAT_EQ(l.backgroundScaleY, row.y) << row.deviceClass << " " << row.largeMemory;
+    }
+}
+
+}  // namespace
