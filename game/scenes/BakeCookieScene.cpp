@@ -314,12 +314,15 @@ void BakeCookieScene::alertViewClickedButtonAtIndex(UIAlertView*, int) { changeS
 // ---------------------------------------------------------------- back and clean-up
 
 void BakeCookieScene::resetOnBack() {
-    if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
+    // As the other touch scenes do on back: a leave left queued would undo the
+    // join of the next visit if no touch reached the fan-out in between.
+    if (TouchHandler* handler = touchHandler()) {
+        handler->resignTouch(this);
+        handler->removeAllDelegates();
+    }
 }
 
 void BakeCookieScene::removeSceneNodes() {
-    // Whatever way the visit ends, the scene stops hearing touches with it.
-    if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
     for (CCSpriteTouchable* node : {dial_, dialTimer_, oven_})
         if (node) node->removeFromParentAndCleanup(true);
     clearVisit();

@@ -65,7 +65,7 @@ public:
 protected:
     ~BakeCookieScene() override;
     void removeSceneNodes() override;
-    // Back leaves the touch fan-out too.
+    // Back leaves the touch fan-out.
     void resetOnBack() override;
 
 private:
