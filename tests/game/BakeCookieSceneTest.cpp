@@ -123,6 +123,15 @@ TEST_F(BakeCookieSceneTest, ReleaseBakesTheTintAndTheAlertComesAfterTheZoomAndOn
         int32_t step;
     };
     const Case cases[] = {{{100, 0}, 2}, {{0, 100}, 4}};
+    // Whether the dial's red pointer covers the point this far from the pivot (window points).
+    auto pointerAt = [&](BakeCookieScene* scene, CGPoint offset) {
+        harness::CapturedFrame frame;
+        if (!game.capturePixels(&frame)) return false;
+        const float scale = float(frame.width) / game.windowSize().width;
+        const CGPoint p = nearDial(scene, offset.x, offset.y);
+        const uint8_t* px = frame.pixel(int(p.x * scale), int(p.y * scale));
+        return px[0] > 150 && px[1] < 110 && px[2] < 110;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         BakeCookieScene* scene = enterBake();
@@ -130,11 +139,17 @@ TEST_F(BakeCookieSceneTest, ReleaseBakesTheTintAndTheAlertComesAfterTheZoomAndOn
         Dough* dough = scene->dough();
         ASSERT_NE(dough, nullptr);
         PlistValue colour = root()->config()->getDoughColorDataWithId(dough->doughId());
+        const CGPoint along = CGPointMake(c.fingerOffset.x * 0.3f, c.fingerOffset.y * 0.3f);
+        EXPECT_TRUE(pointerAt(scene, CGPointMake(0, -30))) << "the pointer starts straight up";
+        EXPECT_FALSE(pointerAt(scene, along));
 
         ASSERT_TRUE(game.touchDown(nearDial(scene, 0, 0)));
         ASSERT_TRUE(game.touchMove(nearDial(scene, c.fingerOffset.x, c.fingerOffset.y)));
         EXPECT_EQ(scene->ovenTimer(), c.step);
         EXPECT_FLOAT_EQ(scene->dial()->rotation(), 45.0f * c.step);
+        ASSERT_TRUE(game.step(1));
+        EXPECT_TRUE(pointerAt(scene, along)) << "the pointer shows the finger's step";
+        EXPECT_FALSE(pointerAt(scene, CGPointMake(0, -30)));
         EXPECT_TRUE(scene->uiController()->getButton(kMakingBackButton)->isEnabled());
         ASSERT_TRUE(game.touchUp(nearDial(scene, c.fingerOffset.x, c.fingerOffset.y)));
 
@@ -151,7 +166,7 @@ TEST_F(BakeCookieSceneTest, ReleaseBakesTheTintAndTheAlertComesAfterTheZoomAndOn
         EXPECT_EQ(scene->ovenTimer(), c.step);
 
         const long frames = long((0.5 + c.step) * 60);
-        ASSERT_TRUE(game.step(frames - 6 - 7));
+        ASSERT_TRUE(game.step(frames - 6 - 8));
         EXPECT_EQ(game.visibleAlertCount(), 0);
         ASSERT_TRUE(game.step(12));
         ASSERT_EQ(game.visibleAlertCount(), 1);
