@@ -1,7 +1,99 @@
 #include "scenes/ChooseCookieShapeScene.h"
 
+#include "CCLayer.h"
+#include "assets/AssetManager.h"
+#include "data/CookiesConfig.h"
+#include "model/Dough.h"
 #include "model/Food.h"
+#include "model/Shape.h"
+#include "touch/CCSpriteTouchable.h"
 
-void ChooseCookieShapeScene::setFood(Food* food) { storeFood(food, {kShapeComponentKey}); }
-void ChooseCookieShapeScene::setConfig(CookiesConfig* config) { storeConfig(config); }
-void ChooseCookieShapeScene::setUser(UserData* user) { storeUser(user); }
+namespace {
+
+constexpr const char* kSheetChooseDough = "chooseDoughScene";
+constexpr const char* kSheetShared = "sharedAssets";
+constexpr int kTrayZ = 1, kTrayTag = 5;
+constexpr int kShapeZ = 3, kShapeTag = 7;
+
+// w: window size; r as the frame's layout factor.
+CGPoint trayPosition(const MakingDevice& d, CGSize w) {
+    if (d.tablet()) return d.largeMemory ? CGPointMake(w.width / 2 + 70, w.height / 2 + 90 * d.r())
+                                         : CGPointMake(w.width / 2 + 430, w.height / 2 + 230 * d.r());
+    if (d.deviceClass == 2 && !d.largeMemory) return CGPointMake(w.width / 2 + 130, w.height / 2 + 160);
+    return CGPointMake(w.width / 2, w.height / 2 + 65);
+}
+
+CGPoint shapePosition(const MakingDevice& d, CGSize w) {
+    if (d.tablet()) return CGPointMake(w.width / 2 - 80, w.height / 2 + 50);
+    if (d.deviceClass == 2) return CGPointMake(w.width / 2, w.height / 2 + 75);
+    return CGPointMake(w.width / 2 - 50, w.height / 2 + 25);
+}
+
+}  // namespace
+
+const MakingFrame& ChooseCookieShapeScene::makingFrame() const {
+    static const MakingFrame frame = [] {
+        MakingFrame f;
+        f.kind = MakingSceneKind::Shape;
+        f.chooserDataKey = "ChooseShape";
+        f.chooserZ = 2, f.chooserTag = 1;
+        f.worldZ = 1, f.worldTag = 0;
+        f.nextFrameKey = "letsBakeIt";
+        f.nextScene = "BakeCookieScene";
+        f.backScene = "ChooseIngredientsScene";
+        f.firstTitle = "choose cookie";
+        f.secondTitle = "shape";
+        f.components = {kDoughComponentKey, kShapeComponentKey};
+        return f;
+    }();
+    return frame;
+}
+
+void ChooseCookieShapeScene::loadSystem() {
+    note("loadSystem");
+    chooseCookie();
+    prepareDough(true);
+    const int shapeId = shape() ? shape()->shapeId() : 1;
+    makeUIController();
+    makeWorldLayer();
+    makeChooser(shapeId);
+    addChooserLayer();
+    addWorldLayer();
+    addUiToWorld();
+    addCookieToWorld(shapeId);
+}
+
+void ChooseCookieShapeScene::addSceneProps() {
+    if (CCSpriteTouchable* tray = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "tray")) {
+        tray->setPosition(trayPosition(currentDevice(), windowSize_));
+        worldLayer_->addChild(tray, kTrayZ, kTrayTag);
+    }
+}
+
+void ChooseCookieShapeScene::addCookieToWorld(int shapeId) {
+    if (!worldLayer_) return;
+    AssetManager::addSpriteFramesFromPlistWithKey(kSheetShared);
+    AssetManager::addSpriteFramesFromPlistWithKey(kSheetChooseDough);
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    setCookieSprite(nullptr);
+
+    shapeData_ = config() ? config()->getShapeDataWithdId(shapeId) : PlistValue();
+    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(shapeData_["image"].asString());
+    if (!sprite) return;
+    if (Dough* d = dough()) sprite->setColor(d->color());
+    const MakingDevice device = currentDevice();
+    sprite->setPosition(shapePosition(device, windowSize_));
+    if (device.tablet()) sprite->setScale(1.0f);
+    worldLayer_->addChild(sprite, kShapeZ, kShapeTag);
+    setCookieSprite(sprite);
+}
+
+void ChooseCookieShapeScene::_didSelectItemInTable(int shapeId) {
+    playSFX("itemSelectedEffect");
+    addCookieToWorld(shapeId);
+    if (Shape* s = shape()) s->setShapeId(shapeId);
+}
+
+void ChooseCookieShapeScene::resetOnBack() {
+    if (Shape* s = shape()) s->resetComponent();
+}

@@ -1,8 +1,417 @@
 #include "scenes/MixingScene.h"
 
-#include "model/Food.h"
+#include <cstdio>
+#include <cstdlib>
 
-void MixingScene::setFood(Food* food) { storeFood(food, {kIngredientComponentKey}); }
-void MixingScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
-void MixingScene::setConfig(CookiesConfig* config) { storeConfig(config); }
-void MixingScene::setUser(UserData* user) { storeUser(user); }
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "assets/AssetManager.h"
+#include "data/CookiesConfig.h"
+#include "foundation/NSRunLoop.h"
+#include "model/Dough.h"
+#include "model/Food.h"
+#include "model/Ingredients.h"
+#include "scenes/FingerAngle.h"
+#include "shell/GameRandom.h"
+#include "touch/CCSpriteTouchable.h"
+#include "touch/TouchHandler.h"
+#include "ui/UIController.h"
+
+namespace {
+
+constexpr const char* kSheetShared = "sharedAssets";
+constexpr const char* kSheetMenu = "menuScene";
+constexpr const char* kFont = "Helvetica35-Thin";
+
+// World layer z-orders and tags.
+constexpr int kDoughZ = 2, kDoughTag = 6;
+constexpr int kPieceZ = 3;
+constexpr int kBowlZ = 1, kBowlTag = 2;
+constexpr int kBarZ = 1, kBarTag = 3;
+constexpr int kCircleZ = 2, kCircleTag = 4;
+constexpr int kDotZ[3] = {12, 13, 14};
+constexpr int kArrowMenuZ = 1, kArrowMenuTag = 5;
+constexpr int kLabelMenuZ = 2, kLabelMenuTag = 20;
+constexpr int kTopArcZ = 1, kTopArcTag = 19;
+constexpr int kLabelZ = 5, kFirstLabelTag = 15;
+// On the scene itself.
+constexpr int kProgressArrowZ = 1, kProgressArrowTag = 7;
+constexpr int kProgressCircleZ = 10, kProgressCircleTag = 8;
+
+// The spin that ends mixing, and when the dots blink during it.
+constexpr float kSpinSeconds = 3.0f;
+constexpr float kSpinDegrees = 1080.0f;
+
+// Tablets with at least this much memory (MB) get the larger bowl and dough.
+constexpr int kLargeTabletMemory = 266;
+
+bool largeTablet() { return AssetManager::memoryFigure() >= kLargeTabletMemory; }
+
+CCSpriteTouchable* framePicture(const char* sheet, const char* frame, CGPoint position) {
+    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
+    if (!sprite) return nullptr;
+    sprite->setAnchorPoint(CGPointMake(0, 0));
+    sprite->setPosition(position);
+    return sprite;
+}
+
+void setMenuEnabled(CCMenu* menu, bool enabled) {
+    if (!menu || !menu->children()) return;
+    for (uint32_t i = 0; i < menu->children()->count(); ++i)
+        if (auto* item = dynamic_cast<CCMenuItem*>(menu->children()->objectAtIndex(i))) item->setIsEnabled(enabled);
+}
+
+}  // namespace
+
+const MakingFrame& MixingScene::makingFrame() const {
+    static const MakingFrame frame = [] {
+        MakingFrame f;
+        f.kind = MakingSceneKind::Mixing;
+        f.worldZ = 1, f.worldTag = 0;
+        f.backScene = "ChooseIngredientsScene";
+        f.labelColor = ccColor3B{159, 39, 38};
+        f.components = {kDoughComponentKey, kIngredientComponentKey};
+        return f;
+    }();
+    return frame;
+}
+
+MixingScene::~MixingScene() { clearVisit(); }
+
+// ---------------------------------------------------------------- a visit
+
+void MixingScene::loadSystem() {
+    note("loadSystem");
+    windowSize_ = CCDirector::sharedDirector()->winSize();
+    chooseCookie();
+    prepareDough(true);
+    didTouchSprite_ = false;
+    finished_ = false;
+    makeUIController();
+    makeWorldLayer();
+    addWorldLayer();
+    addUiToWorld();
+    addCookieToWorld(dough() ? dough()->doughId() : 1);
+    showTable();
+}
+
+void MixingScene::showTable() {
+    if (TouchHandler* handler = touchHandler()) handler->registerTouch(this, 0, false);
+}
+
+void MixingScene::addPeripherals() {
+    AssetManager::addSpriteFramesFromPlistWithKey(kSheetShared);
+    const MakingDevice device = currentDevice();
+    const bool tablet = device.tablet();
+    const bool chinese = device.chinese;
+
+    if (CCSpriteTouchable* arc = framePicture(kSheetShared, "pinkTopArc", tablet ? CGPointMake(0, 820) : CGPointMake(0, 390)))
+        worldLayer_->addChild(arc, kTopArcZ, kTopArcTag);
+
+    const CGSize titleBox = tablet ? CGSizeMake(400, 150) : CGSizeMake(200, 70);
+    const CGSize hintBox = tablet ? CGSizeMake(400, chinese ? 170 : 150) : CGSizeMake(200, 70);
+    struct Label {
+        const char* key;
+        CGSize box;
+        int32_t alignment;
+        int32_t size;
+        ccColor3B colour;
+        CGPoint position;
+    };
+    const Label labels[] = {
+        {"let's     it", titleBox, kCCTextAlignmentLeft, fontSize1_,
+         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200},
+         tablet ? CGPointMake(480, 940) : CGPointMake(205, 438)},
+        {"mix", titleBox, kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45},
+         tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438)},
+        {"*drag the dough", hintBox, kCCTextAlignmentCenter, fontSize2_,
+         tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45},
+         tablet ? CGPointMake(220, 160) : CGPointMake(100, 70)},
+        {"clockwise to mix", hintBox, kCCTextAlignmentCenter, fontSize2_, ccColor3B{99, 39, 43},
+         tablet ? CGPointMake(220, 120) : CGPointMake(100, 50)},
+    };
+    int tag = kFirstLabelTag;
+    for (const Label& l : labels) {
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(l.key), l.box, l.alignment, kFont, float(l.size));
+        int thisTag = tag++;
+        if (!label) continue;
+        label->setColor(l.colour);
+        label->setPosition(l.position);
+        worldLayer_->addChild(label, kLabelZ, thisTag);
+        if (thisTag == kFirstLabelTag + 2) ns_assign(titleBottom1_, label);
+        if (thisTag == kFirstLabelTag + 3) ns_assign(titleBottom2_, label);
+    }
+}
+
+void MixingScene::addSceneProps() {
+    AssetManager::addSpriteSheetWithKey(kSheetMenu);
+    const MakingDevice device = currentDevice();
+    const bool tablet = device.tablet();
+    const float r = device.r();
+
+    CGPoint bowlAt = tablet ? CGPointMake((largeTablet() ? 70 : 60) * r, 168 * r) : CGPointMake(55, 168);
+    if (CCSpriteTouchable* bowl = framePicture(kSheetShared, "bowl", bowlAt)) worldLayer_->addChild(bowl, kBowlZ, kBowlTag);
+    if (CCSpriteTouchable* bar = framePicture(kSheetShared, "bgBar", CGPointMake(0, 40 * r)))
+        worldLayer_->addChild(bar, kBarZ, kBarTag);
+    if (CCSpriteTouchable* circle =
+            framePicture(kSheetShared, "circle", tablet ? CGPointMake(220 * r, 40 * r) : CGPointMake(200, 40)))
+        worldLayer_->addChild(circle, kCircleZ, kCircleTag);
+
+    for (int i = 0; i < 3; ++i) {
+        CGPoint at = tablet ? CGPointMake((140 + 30 * i) * r, 80 * r) : CGPointMake(120 + 30 * i, 70);
+        CCSpriteTouchable* dot = framePicture(kSheetMenu, "loadingDot", at);
+        if (!dot) continue;
+        dot->setVisible(false);
+        worldLayer_->addChild(dot, kDotZ[i], kDotZ[i]);
+        ns_assign(loadingDots_[i], dot);
+    }
+}
+
+void MixingScene::addButtons() {
+    MakingScene::addButtons();
+    if (buttonMenu_) {
+        worldLayer_->reorderChild(buttonMenu_, kArrowMenuZ);
+        buttonMenu_->setTag(kArrowMenuTag);
+    }
+    if (labelMenu_) {
+        worldLayer_->reorderChild(labelMenu_, kLabelMenuZ);
+        labelMenu_->setTag(kLabelMenuTag);
+    }
+
+    // The progress arrow and its circle, on the scene above the world layer.
+    const MakingDevice device = currentDevice();
+    const float r = device.r();
+    struct Progress {
+        CGPoint arrowAt;
+        float arrowScale;
+        CGPoint arrowAnchor;
+        CGPoint circleAt;
+        float circleScale;
+        bool circleAnchoredAtCorner;
+    };
+    Progress p;
+    if (device.tablet()) {
+        p = device.largeMemory ? Progress{{278 * r, 96 * r}, 2.5f, {0.05f, 0.1f}, {245 * r, 70 * r}, 2.5f, true}
+                               : Progress{{278 * r, 96 * r}, 5.0f, {0.01f, 0.01f}, {245 * r, 70 * r}, 5.0f, true};
+    } else if (device.deviceClass == 2 && !device.largeMemory) {
+        p = Progress{{250, 90}, 5.0f, {0.01f, 0.05f}, {565, 383}, 5.0f, false};
+    } else {
+        p = Progress{{245, 93}, 2.5f, {0.05f, 0.25f}, {300, 140}, 2.5f, false};
+    }
+    if (CCSpriteTouchable* arrow = CCSpriteTouchable::spriteWithAssetKey(kSheetMenu, "loadingArrow")) {
+        arrow->setPosition(p.arrowAt);
+        arrow->setScale(p.arrowScale);
+        arrow->setAnchorPoint(p.arrowAnchor);
+        addChild(arrow, kProgressArrowZ, kProgressArrowTag);
+        ns_assign(loadingArrow_, arrow);
+    }
+    if (CCSpriteTouchable* circle = CCSpriteTouchable::spriteWithAssetKey(kSheetMenu, "loadingCircle")) {
+        circle->setPosition(p.circleAt);
+        circle->setScale(p.circleScale);
+        if (p.circleAnchoredAtCorner) circle->setAnchorPoint(CGPointMake(0, 0));
+        addChild(circle, kProgressCircleZ, kProgressCircleTag);
+        ns_assign(loadingCircle_, circle);
+    }
+}
+
+void MixingScene::addCookieToWorld(int) {
+    if (!worldLayer_) return;
+    for (CCSpriteTouchable* piece : componentsArray_) {
+        piece->removeFromParentAndCleanup(true);
+        piece->release();
+    }
+    componentsArray_.clear();
+    rotationArray_.clear();
+    angle_ = 0.0f;
+    componentsAlpha_ = 255.0f;
+
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    setCookieSprite(nullptr);
+    const MakingDevice device = currentDevice();
+    const CGSize w = windowSize_;
+    if (CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, "mixDough")) {
+        if (Dough* d = dough()) sprite->setColor(d->color());
+        sprite->setDelegate(this);
+        sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 30));
+        if (device.deviceClass == 2 && !device.largeMemory) sprite->setAnchorPoint(CGPointMake(0.25f, 0.25f));
+        if (device.tablet()) {
+            const float r = device.r();
+            if (largeTablet()) {
+                sprite->setPosition(CGPointMake(w.width / 2 + 10, w.height / 2 + 40 * r));
+                sprite->setAnchorPoint(CGPointMake(0.425f, 0.425f));
+            } else {
+                sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 45 * r));
+                sprite->setAnchorPoint(CGPointMake(0.21f, 0.21f));
+            }
+        }
+        worldLayer_->addChild(sprite, kDoughZ, kDoughTag);
+        setCookieSprite(sprite);
+    }
+
+    Ingredients* placed = ingredients();
+    if (placed && !placed->ingredientsArray().empty()) {
+        for (const std::string& id : placed->ingredientsArray()) {
+            ingredientsData_ = config() ? config()->getIngredientsDataWithId(std::atoi(id.c_str())) : PlistValue();
+            renderIngredients();
+        }
+        // Mixed in: the cookie does not keep its ingredients.
+        placed->resetComponent();
+    }
+}
+
+void MixingScene::renderIngredients() {
+    const uint32_t n = GameRandom::shared().next();
+    CCSpriteTouchable* piece = CCSpriteTouchable::spriteWithAssetKey(ingredientsData_["image"].asString());
+    if (!piece || !worldLayer_) return;
+    const MakingDevice device = currentDevice();
+    const CGSize w = windowSize_;
+    const float degrees = float(n & 7) * 45.0f;
+    piece->setPosition(CGPointMake(w.width / 2, w.height / 2 + 30));
+    piece->setRotation(degrees);
+    if (device.tablet()) {
+        piece->setPosition(CGPointMake(w.width / 2, w.height / 2 + 75));
+        piece->setAnchorPoint(CGPointMake(0.75f, 0.75f));
+        piece->setScale(1.3f);
+    } else if (device.deviceClass == 1) {
+        piece->setAnchorPoint(CGPointMake(1, 1));
+    }
+    worldLayer_->addChild(piece, kPieceZ);
+    componentsArray_.push_back(ns_retain(piece));
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", double(degrees));
+    rotationArray_.push_back(text);
+}
+
+// ---------------------------------------------------------------- touches
+
+void MixingScene::_didTouchSprite(CCSpriteTouchable*) { didTouchSprite_ = true; }
+
+void MixingScene::_touchEnded(CGPoint) { didTouchSprite_ = false; }
+
+void MixingScene::_touchMoved(CGPoint location) {
+    const CGPoint finger = CCDirector::sharedDirector()->convertToGL(location);
+    if (!didTouchSprite_ || finished_ || !cookieSprite_) return;
+
+    angle_ = fingerAngle(cookieSprite_->position(), finger);
+    cookieSprite_->setRotation(angle_);
+    componentsAlpha_ -= kAlphaPerMove;
+    const GLubyte opacity = GLubyte(int(componentsAlpha_));
+    for (size_t i = 0; i < componentsArray_.size(); ++i) {
+        componentsArray_[i]->setRotation(std::strtof(rotationArray_[i].c_str(), nullptr) - angle_);
+        componentsArray_[i]->setOpacity(opacity);
+    }
+    if (componentsAlpha_ < kFinishedAlpha) finishMixing();
+}
+
+// ---------------------------------------------------------------- the end of mixing
+
+void MixingScene::finishMixing() {
+    finished_ = true;
+    if (uiController_) uiController_->disableAll();
+    // The arrow beside the label goes back too, so it stops with it.
+    setMenuEnabled(buttonMenu_, false);
+    playSFX("mixingEffect");
+
+    const MakingDevice device = currentDevice();
+    if (titleBottom1_) {
+        titleBottom1_->setString(localized("Mixing"));
+        titleBottom1_->setScale(device.chinese ? 2.0f : 1.6f);
+        titleBottom1_->setPosition(device.tablet() ? CGPointMake(150, 100) : CGPointMake(60, 40));
+    }
+    if (titleBottom2_) titleBottom2_->setVisible(false);
+    if (loadingDots_[0]) loadingDots_[0]->setVisible(true);
+
+    resignTouches();
+
+    if (cookieSprite_) {
+        cookieSprite_->runAction(CCSequence::actions(
+            {CCSpawn::actionOne(CCRotateBy::actionWithDuration(kSpinSeconds, kSpinDegrees),
+                                CCCallFunc::actionWithTarget(this, callfunc_selector(MixingScene::ingredientsAction))),
+             CCCallFunc::actionWithTarget(this, callfunc_selector(MixingScene::showAlert))}));
+    }
+}
+
+void MixingScene::resignTouches() {
+    if (TouchHandler* handler = touchHandler()) {
+        handler->resignTouch(this);
+        handler->removeAllDelegates();
+    }
+}
+
+void MixingScene::ingredientsAction() {
+    for (CCSpriteTouchable* piece : componentsArray_) {
+        piece->runAction(CCSpawn::actionOne(CCRotateBy::actionWithDuration(kSpinSeconds, -kSpinDegrees),
+                                            CCFadeOut::actionWithDuration(kSpinSeconds)));
+    }
+    if (loadingArrow_) loadingArrow_->runAction(CCRotateBy::actionWithDuration(kSpinSeconds, kSpinDegrees));
+    movingActionFunction();
+}
+
+void MixingScene::movingActionFunction() {
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    const std::pair<SEL_CallFunc, double> steps[] = {
+        {callfunc_selector(MixingScene::moveTo1), 1.0}, {callfunc_selector(MixingScene::moveTo2), 1.3},
+        {callfunc_selector(MixingScene::moveTo3), 1.6}, {callfunc_selector(MixingScene::moveTo1), 1.9},
+        {callfunc_selector(MixingScene::moveTo2), 2.2}, {callfunc_selector(MixingScene::moveTo3), 2.5},
+    };
+    for (const auto& [selector, delay] : steps) loop->performSelector(this, selector, delay);
+}
+
+void MixingScene::moveTo1() {
+    if (loadingDots_[1]) loadingDots_[1]->setVisible(false);
+    if (loadingDots_[2]) loadingDots_[2]->setVisible(false);
+}
+
+void MixingScene::moveTo2() {
+    if (loadingDots_[1]) loadingDots_[1]->setVisible(true);
+}
+
+void MixingScene::moveTo3() {
+    if (loadingDots_[2]) loadingDots_[2]->setVisible(true);
+}
+
+void MixingScene::showAlert() {
+    playSFX("finishMixingEffect");
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(localized("Your delicious cookie is done mixing!"), "", this,
+                                                         localized("Yay!"), {}))
+        alert->show();
+}
+
+void MixingScene::alertViewClickedButtonAtIndex(UIAlertView*, int) { changeScene("ChooseShape"); }
+
+// ---------------------------------------------------------------- back and clean-up
+
+void MixingScene::resetOnBack() { resignTouches(); }
+
+void MixingScene::removeSceneNodes() {
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+    for (CCSpriteTouchable* piece : componentsArray_) piece->removeFromParentAndCleanup(true);
+    for (CCSpriteTouchable* dot : loadingDots_)
+        if (dot) dot->removeFromParentAndCleanup(true);
+    for (CCLabelTTF* label : {titleBottom1_, titleBottom2_})
+        if (label) label->removeFromParentAndCleanup(true);
+    clearVisit();
+}
+
+void MixingScene::clearVisit() {
+    for (CCSpriteTouchable* piece : componentsArray_) piece->release();
+    componentsArray_.clear();
+    rotationArray_.clear();
+    for (CCSpriteTouchable*& dot : loadingDots_) CC_SAFE_RELEASE_NULL(dot);
+    CC_SAFE_RELEASE_NULL(titleBottom1_);
+    CC_SAFE_RELEASE_NULL(titleBottom2_);
+    CC_SAFE_RELEASE_NULL(loadingArrow_);
+    CC_SAFE_RELEASE_NULL(loadingCircle_);
+}
+
+CCSpriteTouchable* MixingScene::loadingDot(int index) const {
+    return index >= 1 && index <= 3 ? loadingDots_[index - 1] : nullptr;
+}
+
+CCLabelTTF* MixingScene::hintLabel(int index) const {
+    return index == 1 ? titleBottom1_ : index == 2 ? titleBottom2_ : nullptr;
+}

@@ -41,5 +41,7 @@ PictureSpec statisticsDigits();
 // Shared drawers used by both files.
 void drawCookieShapeAt(cairo_t* cr, const std::string& shapeName, double cx, double cy, double size);
 void drawZuli(cairo_t* cr, double cx, double cy, double scale, int pose);
+// The spoon in the mixing bowl (bowl picture coordinates, 230 x 150).
+void drawBowlSpoon(cairo_t* cr);
 
 }  // namespace bundlegen

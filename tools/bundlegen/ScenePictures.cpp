@@ -612,6 +612,7 @@ std::vector<PictureSpec> sharedAssetsFrames() {
         setColor(cr, white.alpha(0.85));
         cairo_fill(cr);
         glint(cr, 60, 90, 22, 10, 0.5);
+        drawBowlSpoon(cr);
     }));
     f.push_back(frame("bgBar", 320, 60, [](cairo_t* cr) {
         cairo_rectangle(cr, 0, 4, 320, 52);

@@ -359,6 +359,13 @@ void writeStringTable() {
     };
     Plist root = Plist::dict();
     for (const char* k : keys) root.set(k, k);
+    // The mixing and bake titles are two labels laid over each other: the
+    // second word, drawn apart, needs room in the first line and a step off
+    // the first word.
+    root.set("let's     it", "let's         it");
+    root.set("mix", "   mix");
+    root.set("let's       it", "let's           it");
+    root.set("bake", "   bake");
     // The chooser cells look their item names up too.
     std::set<std::string> names;
     for (const auto& d : doughFlavors()) names.insert(displayText(d.name));
