@@ -1,5 +1,7 @@
 #include "CCSpriteFrameCache.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -204,6 +206,16 @@ std::optional<std::string> readEntry(const PlistValue& frame, int format, FrameE
     }
 }
 
+// Names a sheet file as it is now (its place, size and time of change) with
+// the texture its frames use; empty when the file cannot be looked at.
+std::string sheetKey(const std::string& plist, const std::string& texture) {
+    std::string path = CCFileUtils::fullPathFromRelativePath(plist);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return path + '\n' + texture + '\n' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
 PlistValue readSheet(const std::string& plist) {
     std::string path = CCFileUtils::fullPathFromRelativePath(plist);
     if (path.empty()) return {};
@@ -308,9 +320,12 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const
     NSAssert(!textureFilename.empty(), "textureReference should not be nil");
     NSAssert(!plist.empty(), "plist filename should not be nil");
     if (textureFilename.empty() || plist.empty()) return;
+    const std::string key = sheetKey(plist, textureFilename);
+    if (!key.empty() && loadedSheets_.count(key)) return;
     PlistValue dict = readSheet(plist);
     if (dict.isNull()) return;
     addSpriteFramesWithDictionary(dict, textureFilename);
+    if (!key.empty()) loadedSheets_.insert(key);
 }
 
 void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, CCTexture2D* texture) {
@@ -325,6 +340,8 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, CCTex
 void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     NSAssert(!plist.empty(), "plist filename should not be nil");
     if (plist.empty()) return;
+    const std::string key = sheetKey(plist, {});
+    if (!key.empty() && loadedSheets_.count(key)) return;
     PlistValue dict = readSheet(plist);
     if (dict.isNull()) return;
 
@@ -335,6 +352,7 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     else
         texturePath = ccpath::deletingPathExtension(plist) + ".png";
     addSpriteFramesWithDictionary(dict, texturePath);
+    if (!key.empty()) loadedSheets_.insert(key);
 }
 
 void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* frame, const std::string& name) {
@@ -343,6 +361,7 @@ void CCSpriteFrameCache::addSpriteFrame(CCSpriteFrame* frame, const std::string&
     frame->retain();
     auto [it, added] = spriteFrames_.try_emplace(name, frame);
     if (!added) {
+        loadedSheets_.clear();  // a sheet's frame replaced: that sheet must be read again
         it->second->release();
         it->second = frame;
     }
@@ -365,11 +384,13 @@ void CCSpriteFrameCache::removeSpriteFrames() {
     frames.reserve(spriteFrames_.size());
     for (auto& [name, frame] : spriteFrames_) frames.push_back(frame);
     spriteFrames_.clear();
+    loadedSheets_.clear();
     spriteFramesAliases_.clear();
     for (CCSpriteFrame* f : frames) f->release();
 }
 
 void CCSpriteFrameCache::removeUnusedSpriteFrames() {
+    loadedSheets_.clear();
     for (auto it = spriteFrames_.begin(); it != spriteFrames_.end();) {
         if (it->second->retainCount() == 1) {
             CCSpriteFrame* frame = it->second;
@@ -383,6 +404,7 @@ void CCSpriteFrameCache::removeUnusedSpriteFrames() {
 
 void CCSpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     if (name.empty()) return;
+    loadedSheets_.clear();
     std::string key = name;
     auto alias = spriteFramesAliases_.find(name);
     if (alias != spriteFramesAliases_.end()) {
@@ -405,6 +427,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 }
 
 void CCSpriteFrameCache::removeSpriteFramesFromDictionary(const PlistValue& dictionary) {
+    loadedSheets_.clear();
     for (const auto& [name, entry] : dictionary["frames"].asDict()) {
         auto it = spriteFrames_.find(name);
         if (it == spriteFrames_.end()) continue;
@@ -415,6 +438,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromDictionary(const PlistValue& dict
 }
 
 void CCSpriteFrameCache::removeSpriteFramesFromTexture(CCTexture2D* texture) {
+    loadedSheets_.clear();
     std::vector<std::string> doomed;
     for (auto& [name, frame] : spriteFrames_)
         if (frame->texture() == texture) doomed.push_back(name);

@@ -7,6 +7,7 @@
 // value or a malformed geometry string are logged and left out, never trusted.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/NSObject.h"
 
@@ -63,4 +64,8 @@ private:
 
     std::unordered_map<std::string, CCSpriteFrame*> spriteFrames_;  // values retained
     std::unordered_map<std::string, std::string> spriteFramesAliases_;
+    // Sheet files as they were read (place, size, time of change, texture's
+    // file name) whose frames are all still here, so loading them again need
+    // not read them again. Any removal or replaced frame forgets them all.
+    std::unordered_set<std::string> loadedSheets_;
 };

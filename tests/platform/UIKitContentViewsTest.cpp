@@ -110,9 +110,10 @@ TEST_F(UIKitContentViews, LabelDrawsTextIncludingNonAscii) {
             for (int x = 0; x < p.width; ++x) coloured += p.at(x, y).a > 200 && p.at(x, y).r > 40;
         EXPECT_EQ(coloured, 0) << text;
         CGRect box = p.inkBox(128);
-        // Centred vertically.
+        // Centred vertically: the line is, so the ink is within a few points
+        // (the ring of the Å rises well above the capitals in Helvetica's metrics).
         float top = box.origin.y, bottom = 30 - (box.origin.y + box.size.height);
-        EXPECT_NEAR(top, bottom, 6) << text;
+        EXPECT_NEAR(top, bottom, 9) << text;
     }
 }
 

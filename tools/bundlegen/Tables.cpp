@@ -8,6 +8,7 @@
 #include "Catalogue.h"
 #include "Output.h"
 #include "Plist.h"
+#include "text/FontTable.h"
 
 namespace bundlegen {
 
@@ -298,10 +299,9 @@ void writePackageLists() {
 }
 
 void writeFontMap() {
+    // The text layer's own table: each name to the face file copied into the bundle.
     Plist root = Plist::dict();
-    root.set("Helvetica35-Thin", "fonts/DejaVuSans.ttf");
-    root.set("Helvetica", "fonts/DejaVuSans.ttf");
-    root.set("Helvetica-Bold", "fonts/DejaVuSans-Bold.ttf");
+    for (const FontTableEntry& e : kFontTable) root.set(e.name, std::string("fonts/") + fontFileName(e.file));
     writePlist("Fonts", root);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "Sheets.h"
 #include "Sounds.h"
 #include "Tables.h"
+#include "text/FontTable.h"
 
 using namespace bundlegen;
 
@@ -96,10 +99,14 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < sheets.size(); ++i)
             if (sheets[i].name == "zuli") writeTitleAnimationFrames(sheets[i], layouts[i]);
     });
-    jobs.push_back([&] {
-        for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
-            std::string from = fontDir + "/" + font;
-            if (std::filesystem::exists(from)) copyFile(from, outputPath(std::string("fonts/") + font));
+    jobs.push_back([] {
+        // Every face Fonts.plist names; a missing one is an error, not a silent fallback.
+        std::set<std::string> files;
+        for (const FontTableEntry& e : kFontTable) files.insert(e.file);
+        for (const std::string& from : files) {
+            if (!std::filesystem::exists(from))
+                throw std::runtime_error("the font " + from + " is not installed (scripts/apt-packages.txt lists its package)");
+            copyFile(from, outputPath("fonts/" + std::string(fontFileName(from.c_str()))));
         }
     });
     jobs.push_back([] { writeNotificationBell(); });

@@ -8,33 +8,17 @@
 
 #include "foundation/Format.h"
 #include "text/FontMap.h"
+#include "text/FontTable.h"
 
 namespace {
 
 // The phone's font names and the installed faces that stand in for them.
 const std::map<std::string, UIFontFace>& fontTable() {
-    static const std::map<std::string, UIFontFace> table = {
-        {"Helvetica", {"DejaVu Sans", 400, false, false}},
-        {"Helvetica-Bold", {"DejaVu Sans", 700, false, false}},
-        {"Helvetica-Oblique", {"DejaVu Sans", 400, true, false}},
-        {"Helvetica-BoldOblique", {"DejaVu Sans", 700, true, false}},
-        {"Helvetica35-Thin", {"DejaVu Sans", 200, false, false}},
-        {"Helvetica Neue", {"DejaVu Sans", 400, false, false}},
-        {"HelveticaNeue", {"DejaVu Sans", 400, false, false}},
-        {"HelveticaNeue-Bold", {"DejaVu Sans", 700, false, false}},
-        {"Marker Felt", {"DejaVu Sans", 700, false, true}},
-        {"MarkerFelt-Thin", {"DejaVu Sans", 400, false, true}},
-        {"MarkerFelt-Wide", {"DejaVu Sans", 700, false, false}},
-        {"Arial", {"DejaVu Sans", 400, false, false}},
-        {"ArialMT", {"DejaVu Sans", 400, false, false}},
-        {"Arial-BoldMT", {"DejaVu Sans", 700, false, false}},
-        {"Verdana", {"DejaVu Sans", 400, false, false}},
-        {"Courier", {"DejaVu Sans Mono", 400, false, false}},
-        {"Courier-Bold", {"DejaVu Sans Mono", 700, false, false}},
-        {"Courier New", {"DejaVu Sans Mono", 400, false, false}},
-        {"Georgia", {"DejaVu Serif", 400, false, false}},
-        {"Times New Roman", {"DejaVu Serif", 400, false, false}},
-    };
+    static const std::map<std::string, UIFontFace> table = [] {
+        std::map<std::string, UIFontFace> t;
+        for (const FontTableEntry& e : kFontTable) t[e.name] = {e.family, e.weight, e.italic, e.condensed};
+        return t;
+    }();
     return table;
 }
 
