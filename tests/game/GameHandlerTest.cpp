@@ -39,7 +39,7 @@ TEST_F(GameRoot, InitializeManagersCreatesAndWiresEveryManager) {
     ASSERT_NE(game->networkManager(), nullptr);
     ASSERT_NE(game->food(), nullptr);
     ASSERT_NE(game->soundManager(), nullptr);
-    EXPECT_TRUE(game->networkManager()->isConnected());
+    EXPECT_FALSE(game->networkManager()->internetActive());  // nothing is checked at launch
     EXPECT_EQ(game->sceneManager()->soundManager(), game->soundManager());
 
     CookieSceneGenerator* generator = game->sceneGenerator();
