@@ -84,7 +84,8 @@ TEST_F(FrostingScene, AStrokeUncoversFrostingAlongItsPathOnlyAndUndoBringsTheCoo
 
     scene->undoFrostings(nullptr);
     ASSERT_TRUE(game.step(1));
-    EXPECT_EQ(frame().rgba, before.rgba) << "down to the plain cookie";
+    harness::CapturedFrame plain = frame();
+    EXPECT_EQ(plain.rgba, before.rgba) << "down to the plain cookie";
     EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "0"})) << "the plain cookie comes back as a new entry";
     EXPECT_EQ(scene->snapshotCount(), 2u);
 

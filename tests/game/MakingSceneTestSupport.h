@@ -31,7 +31,8 @@ protected:
     }
     void show(const std::string& sceneKey) {
         ASSERT_TRUE(game.changeScene(sceneKey)) << game.lastError();
-        ASSERT_TRUE(game.step(3));
+        // The chooser fills in over the first frames.
+        ASSERT_TRUE(game.wait(0.5));
         ASSERT_EQ(game.currentSceneKey(), sceneKey);
     }
     template <class T> static T* scene(const std::string& key) {

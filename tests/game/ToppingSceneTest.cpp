@@ -55,6 +55,7 @@ TEST_F(ToppingScene, PlacesInsideTheOutlineTurnsOnlyTheNewestAndStoresExactTexts
     ASSERT_NE(scene->hitShapes(), nullptr);
     EXPECT_GT(scene->hitShapes()->numberOfVertices(), 0);
 
+    scene->_didSelectItemInTable(2);  // chocolate chips: no variants
     touch(CGPointMake(90, 105));
     EXPECT_EQ(scene->toppingCount(), 0u) << "inside the picture, outside the outline";
 
@@ -82,9 +83,9 @@ TEST_F(ToppingScene, PlacesInsideTheOutlineTurnsOnlyTheNewestAndStoresExactTexts
     scene->moveToNextScene(nullptr);
     ASSERT_TRUE(game.step(3));
     EXPECT_EQ(game.currentSceneKey(), "EatCookieScene");
-    EXPECT_EQ(stored(), (std::vector<StoredTopping>{{"1", "{165, 302}", "0.000000"},
-                                                   {"1", "{165, 332}", "-270.000000"},
-                                                   {"1", "{140, 280}", "-270.000000"}}));
+    EXPECT_EQ(stored(), (std::vector<StoredTopping>{{"2", "{165, 302}", "0.000000"},
+                                                   {"2", "{165, 332}", "-270.000000"},
+                                                   {"2", "{140, 280}", "-270.000000"}}));
 
     // Coming back shows them again, empties the component, and next stores them anew.
     show(ChooseToppingScene::kSceneKey);
@@ -99,8 +100,8 @@ TEST_F(ToppingScene, PlacesInsideTheOutlineTurnsOnlyTheNewestAndStoresExactTexts
     EXPECT_EQ(scene->toppingCount(), 2u);
     scene->moveToNextScene(nullptr);
     ASSERT_TRUE(game.step(3));
-    EXPECT_EQ(stored(), (std::vector<StoredTopping>{{"1", "{165, 302}", "0.000000"},
-                                                   {"1", "{165, 332}", "-270.000000"}}));
+    EXPECT_EQ(stored(), (std::vector<StoredTopping>{{"2", "{165, 302}", "0.000000"},
+                                                   {"2", "{165, 332}", "-270.000000"}}));
 }
 
 TEST_F(ToppingScene, UndoWithoutToppingsAndBackLeaveNothingStored) {
