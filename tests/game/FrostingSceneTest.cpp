@@ -162,7 +162,11 @@ TEST_F(FrostingScene, ComingBackRestoresTheStoredLayersAndEmptiesTheComponent) {
         EXPECT_TRUE(same(at(painted, kCookieX + dx, kCookieY + dy, 2), at(restored, kCookieX + dx, kCookieY + dy, 2), 24))
             << dx << ", " << dy;
 
-    // Undo walks back through the restored layers.
+    // Painting goes on over the restored layers, and undo walks back through them.
+    pause();
+    stroke(kCookieX - 40, kCookieX + 40, kCookieY - 30);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1", "2", "1"}));
+    scene->undoFrostings(nullptr);
     scene->undoFrostings(nullptr);
     EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1"}));
 

@@ -140,8 +140,9 @@ TEST_F(SceneRegistry, SetFoodTakesTheComponentsEachSceneWorksOn) {
         {"MixingScene", {kIngredientComponentKey}},
         {"ChooseShape", {kShapeComponentKey}},
         {"BakeCookieScene", {kDoughComponentKey, kTemperatureComponentKey}},
-        {"ChooseFrostings", {kShapeComponentKey, kFrostingComponentKey}},
-        {"ChooseToppings", {kShapeComponentKey, kToppingComponentKey}},
+        {"ChooseFrostings", {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey, kFrostingComponentKey}},
+        {"ChooseToppings",
+         {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey, kToppingComponentKey, kFrostingComponentKey}},
         {"EatCookieScene", all},
         {"CookieStorage", all},
     };

@@ -96,6 +96,13 @@ TEST_F(ToppingScene, PlacesInsideTheOutlineTurnsOnlyTheNewestAndStoresExactTexts
     EXPECT_FLOAT_EQ(scene->toppingSprite(1)->rotation(), -270.0f);
     EXPECT_FLOAT_EQ(scene->angle(), 0.0f) << "a new visit starts upright";
 
+    // Placing and turning go on over the restored toppings.
+    const CGPoint left = CGPointMake(110, 190);
+    touch(CGPointMake(160, 190), &left);
+    ASSERT_EQ(scene->toppingCount(), 4u);
+    EXPECT_FLOAT_EQ(scene->toppingSprite(3)->rotation(), -90.0f);
+
+    scene->undoToppings(nullptr);
     scene->undoToppings(nullptr);
     EXPECT_EQ(scene->toppingCount(), 2u);
     scene->moveToNextScene(nullptr);
