@@ -1,8 +1,455 @@
 #include "scenes/ChooseFrostingScene.h"
 
-#include "model/Food.h"
+#include "CCDirector.h"
+#include "CCLayer.h"
+#include "CCRenderTexture.h"
+#include "CCTexture2D.h"
+#include "data/CookiesConfig.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "model/Dough.h"
+#include "model/Frosting.h"
+#include "model/Shape.h"
+#include "model/Temperature.h"
+#include "scenes/MakingPlate.h"
+#include "touch/CCSpriteTouchable.h"
+#include "touch/TouchHandler.h"
+#include "ui/UIController.h"
 
-void ChooseFrostingScene::setFood(Food* food) { storeFood(food, {kShapeComponentKey, kFrostingComponentKey}); }
-void ChooseFrostingScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
-void ChooseFrostingScene::setConfig(CookiesConfig* config) { storeConfig(config); }
-void ChooseFrostingScene::setUser(UserData* user) { storeUser(user); }
+namespace {
+
+constexpr int kPlateZ = 1, kPlateTag = 5;
+constexpr int kCookieZ = 2;
+constexpr int kCoverZ = 100;
+
+// A sprite showing the whole texture; autoreleased, or null.
+CCSpriteTouchable* spriteWithTexture(CCTexture2D* texture) {
+    if (!texture) return nullptr;
+    auto* sprite = new CCSpriteTouchable();
+    if (!sprite->initWithTexture(texture)) {
+        sprite->release();
+        return nullptr;
+    }
+    return ns_autorelease(sprite);
+}
+
+// A texture of the picture (count 1), or null.
+CCTexture2D* newTexture(const CGImage& image) {
+    auto* texture = new CCTexture2D();
+    if (!texture->initWithImage(&image, kCCResolutioniPhone)) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
+}
+
+void drawInto(CCRenderTexture* target, CCNode* node) {
+    if (!target || !node) return;
+    target->begin();
+    node->visit();
+    target->end();
+}
+
+template <class T> void releaseAll(std::vector<T*>& list) {
+    for (T* item : list) item->release();
+    list.clear();
+}
+
+}  // namespace
+
+const MakingFrame& ChooseFrostingScene::makingFrame() const {
+    static const MakingFrame frame = [] {
+        MakingFrame f;
+        f.kind = MakingSceneKind::Frosting;
+        f.chooserDataKey = "ChooseFrostings";
+        f.chooserZ = 2, f.chooserTag = 1;
+        f.worldZ = 1, f.worldTag = 0;
+        f.nextFrameKey = "chooseTopping";
+        f.nextScene = "ChooseToppings";
+        f.backScene = "ChooseShape";
+        f.firstTitle = "choose cookie";
+        f.secondTitle = "frosting";
+        f.hasUndo = true;
+        f.components = {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey, kFrostingComponentKey};
+        return f;
+    }();
+    return frame;
+}
+
+ChooseFrostingScene::~ChooseFrostingScene() {
+    clearImages();
+    CC_SAFE_RELEASE(fingerSprite_);
+}
+
+size_t ChooseFrostingScene::layerCap() const {
+    return currentDevice().largeMemory ? kLayerCapLargeMemory : kLayerCapSmallMemory;
+}
+
+// ---------------------------------------------------------------- a visit
+
+void ChooseFrostingScene::loadSystem() {
+    note("loadSystem");
+    clearImages();
+    enteredRecords_.clear();
+    isCurrentlyFrosting_ = false;
+    frostingIndex_ = 1;
+
+    chooseCookie();
+    makeUIController();
+    makeWorldLayer();
+    makeChooser(1);
+    addChooserLayer();
+
+    if (Frosting* f = frosting()) f->setConfig(config());
+    chooseFrostingImage(frostingIndex_);
+
+    addCookieToWorld();
+    addWorldLayer();
+    addUiToWorld();
+    addTable();
+}
+
+void ChooseFrostingScene::addTable() {
+    if (touchHandler()) touchHandler()->registerTouch(this, 0, false);
+}
+
+void ChooseFrostingScene::addSceneProps() {
+    if (CCSpriteTouchable* plate = MakingPlate::makeSprite(currentDevice(), windowSize_))
+        worldLayer_->addChild(plate, kPlateZ, kPlateTag);
+}
+
+void ChooseFrostingScene::cleanScene() {
+    // A scene change from elsewhere leaves without the buttons' resign.
+    // The leave is applied now: the handler applies queued joins before
+    // leaves, so a leave still queued would undo the next visit's join.
+    if (TouchHandler* handler = touchHandler()) {
+        handler->resignTouch(this);
+        handler->processCachedDelegates();
+    }
+    clearImages();
+    CC_SAFE_RELEASE_NULL(fingerSprite_);
+    MakingScene::cleanScene();
+}
+
+void ChooseFrostingScene::resignTouches() {
+    if (!touchHandler()) return;
+    touchHandler()->resignTouch(this);
+    touchHandler()->removeAllDelegates();
+}
+
+void ChooseFrostingScene::chooseFrostingImage(int frostingId) {
+    Frosting* f = frosting();
+    Shape* s = shape();
+    frostingImage_ = f && s ? f->getImageWithFrostingId(frostingId, s->shapeId()) : std::nullopt;
+    if (!frostingImage_) NSLog("ChooseFrostingScene: no picture for frosting %d", frostingId);
+    CC_SAFE_RELEASE_NULL(frostingTexture_);
+}
+
+CCRenderTexture* ChooseFrostingScene::newWindowTexture() const {
+    CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(
+        int(windowSize_.width), int(windowSize_.height), kCCTexture2DPixelFormat_RGBA8888);
+    if (!texture) return nullptr;
+    texture->clear(0, 0, 0, 0);
+    texture->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2));
+    return texture;
+}
+
+CGPoint ChooseFrostingScene::layerPosition() const {
+    const CGSize w = windowSize_;
+    switch (currentDevice().deviceClass) {
+        case 3: return CGPointMake(w.width / 2 + 22, w.height / 2 + 125);
+        case 1: return hasFrosting_ ? CGPointMake(w.width / 2 + 45, w.height / 2 + 73)
+                                    : CGPointMake(w.width / 2 - 20, w.height / 2 + 40);
+        default: return CGPointMake(w.width / 2, w.height / 2 + 65);
+    }
+}
+
+// ---------------------------------------------------------------- the cookie
+
+void ChooseFrostingScene::makeFinger() {
+    CCSpriteTouchable* finger = CCSpriteTouchable::spriteWithAssetKey("frostingMaskCircle");
+    // Drawing the mask keeps (1 - its alpha) of what lies below: it clears the cover.
+    if (finger) finger->setBlendFunc(ccBlendFunc{GL_ZERO, GL_ONE_MINUS_SRC_ALPHA});
+    ns_assign(fingerSprite_, finger);
+}
+
+void ChooseFrostingScene::addCookieToWorld(int) {
+    if (!worldLayer_) return;
+    makeFinger();
+    std::vector<FoodRecord> records = frosting() ? frosting()->frostingArray() : std::vector<FoodRecord>{};
+    if (!records.empty()) {
+        enteredRecords_ = records;
+        restoreLayers(records);
+        if (!frostingSpriteArray_.empty()) return;
+    }
+    addPlainCookie();
+}
+
+void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) {
+    const CGSize w = windowSize_;
+    const int deviceClass = currentDevice().deviceClass;
+    // A list longer than this device keeps (a save from a larger device) keeps its newest layers.
+    size_t first = records.size() > layerCap() ? records.size() - layerCap() : 0;
+    for (size_t i = first; i < records.size(); ++i) {
+        const PlistValue::Bytes& png = records[i]["imageData"].asData();
+        CGImage picture;
+        std::string error;
+        if (png.empty() || !ns::decodePNG(png.data(), png.size(), picture, &error)) {
+            NSLog("ChooseFrostingScene: frosting record %zu is no picture (%s); skipped", i, error.c_str());
+            continue;
+        }
+        CCTexture2D* texture = newTexture(picture);
+        CCSpriteTouchable* sprite = spriteWithTexture(texture);
+        CC_SAFE_RELEASE(texture);
+        CCRenderTexture* snapshot = newWindowTexture();
+        if (!sprite || !snapshot) continue;
+        if (deviceClass == 1) {
+            sprite->setPosition(CGPointMake(w.width / 2 + 45, w.height / 2 + 73));
+            sprite->setAnchorPoint(CGPointMake(0.65f, 0.65f));
+        } else if (deviceClass == 3) {
+            sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
+            sprite->setAnchorPoint(CGPointMake(0.528f, 0.622f));
+            sprite->setScale(1.0f);
+        } else {
+            sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
+            sprite->setAnchorPoint(CGPointMake(0.5f, 0.635f));
+        }
+        drawInto(snapshot, sprite);
+        setCookieSprite(sprite);
+        ns_assign(cookieTexture_, snapshot);
+        frostingSpriteArray_.push_back(ns_retain(sprite));
+        frostingId_.push_back(records[i]["id"].asString("0"));
+        imageArray_.push_back(ns_retain(snapshot));
+    }
+    if (frostingSpriteArray_.empty()) return;
+    worldLayer_->addChild(frostingSpriteArray_.back(), kCookieZ);
+    // What the visit shows now lives in the lists; next stores them again.
+    frosting()->resetComponent();
+    hasFrosting_ = true;
+}
+
+void ChooseFrostingScene::addPlainCookie() {
+    const CGSize w = windowSize_;
+    Dough* d = dough();
+    if (d) d->setDoughColorWithDoughId(d->doughId(), temperature());
+    PlistValue entry = config() && shape() ? config()->getShapeDataWithdId(shape()->shapeId()) : PlistValue();
+    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(entry["image"].asString());
+    if (!sprite) {
+        NSLog("ChooseFrostingScene: no picture for shape %d", shape() ? shape()->shapeId() : 0);
+        return;
+    }
+    if (d) sprite->setColor(d->color());
+    switch (currentDevice().deviceClass) {
+        case 1:
+            sprite->setPosition(CGPointMake(w.width / 2 - 20, w.height / 2 + 40));
+            sprite->setAnchorPoint(CGPointMake(0.75f, 0.65f));
+            break;
+        case 3:
+            sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
+            sprite->setAnchorPoint(CGPointMake(0.48f, 0.48f));
+            sprite->setContentSize(CGSizeMake(400, 400));
+            sprite->setScale(1.0f);
+            break;
+        default: sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65)); break;
+    }
+    worldLayer_->addChild(sprite, kCookieZ);
+    setCookieSprite(sprite);
+    addRenderTexture();
+    hasFrosting_ = false;
+}
+
+void ChooseFrostingScene::addRenderTexture() {
+    CCRenderTexture* snapshot = newWindowTexture();
+    if (!snapshot || !cookieSprite_) return;
+    drawInto(snapshot, cookieSprite_);
+    ns_assign(cookieTexture_, snapshot);
+    frostingSpriteArray_.push_back(ns_retain(cookieSprite_));
+    frostingId_.push_back("0");
+    imageArray_.push_back(ns_retain(snapshot));
+}
+
+// ---------------------------------------------------------------- painting
+
+void ChooseFrostingScene::addFrosting() {
+    if (!worldLayer_ || frostingSpriteArray_.empty()) return;
+    if (!frostingTexture_ && frostingImage_) frostingTexture_ = newTexture(*frostingImage_);
+    CCSpriteTouchable* layer = spriteWithTexture(frostingTexture_);
+    CCRenderTexture* cover = newWindowTexture();
+    if (!layer || !cover) return;  // nothing to uncover: the touch paints nothing
+
+    const CGSize w = windowSize_;
+    isCurrentlyFrosting_ = true;
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(false);
+
+    // The cover holds the cookie as it looks now, drawn at its centre.
+    CCSpriteTouchable* last = frostingSpriteArray_.back();
+    last->setPosition(CGPointMake(w.width / 2, w.height / 2));
+    drawInto(cover, last);
+
+    layer->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
+    if (currentDevice().deviceClass == 1)
+        layer->setContentSize(hasFrosting_ ? CGSizeMake(295, 209) : CGSizeMake(158, 140));
+    CGSize size = layer->contentSize();
+    cover->setPosition(CGPointMake(size.width / 2, size.height / 2));
+    layer->setPosition(layerPosition());
+    layer->addChild(cover, kCoverZ);
+    worldLayer_->addChild(layer, kCookieZ);
+
+    setCookieSprite(layer);
+    ns_assign(cookieTexture_, cover);
+    frostingSpriteArray_.push_back(ns_retain(layer));
+    frostingId_.push_back(ns::format("%d", frostingIndex_));
+    if (frostingSpriteArray_.size() > layerCap()) {
+        frostingSpriteArray_.front()->release();
+        frostingSpriteArray_.erase(frostingSpriteArray_.begin());
+        frostingId_.erase(frostingId_.begin());
+    }
+}
+
+void ChooseFrostingScene::positionFrosting(CGPoint p) {
+    if (!fingerSprite_ || !cookieTexture_) return;
+    const MakingDevice device = currentDevice();
+    fingerSprite_->setAnchorPoint(device.tablet() && !device.largeMemory ? CGPointMake(0.25f, 0.25f)
+                                                                        : CGPointMake(0.5f, 0.5f));
+    CGPoint at;
+    switch (device.deviceClass) {
+        case 2: at = CGPointMake(p.x, p.y - 65); break;
+        case 3: at = CGPointMake(p.x, p.y - 120); break;
+        default: at = hasFrosting_ ? CGPointMake(p.x - 50, p.y - 50) : CGPointMake(p.x, p.y - 30); break;
+    }
+    fingerSprite_->setPosition(at);
+    drawInto(cookieTexture_, fingerSprite_);
+}
+
+void ChooseFrostingScene::queueImage() {
+    if (!isCurrentlyFrosting_ || frostingSpriteArray_.empty()) return;
+    CCRenderTexture* snapshot = newWindowTexture();
+    if (!snapshot) return;
+    snapshot->setAnchorPoint(CGPointMake(0, 0));
+    drawInto(snapshot, frostingSpriteArray_.back());
+    imageArray_.push_back(ns_retain(snapshot));
+    if (imageArray_.size() > layerCap()) {
+        imageArray_.front()->release();
+        imageArray_.erase(imageArray_.begin());
+    }
+}
+
+void ChooseFrostingScene::_didTapLocation(CGPoint location) {
+    if (!worldLayer_) return;
+    // A stroke whose end never came is closed first, so the lists stay parallel.
+    if (isCurrentlyFrosting_) {
+        queueImage();
+        isCurrentlyFrosting_ = false;
+    }
+    addFrosting();
+    if (isCurrentlyFrosting_) positionFrosting(CCDirector::sharedDirector()->convertToGL(location));
+}
+
+void ChooseFrostingScene::_didDoubleTapLocation(CGPoint location) { _didTapLocation(location); }
+
+void ChooseFrostingScene::_touchMoved(CGPoint location) {
+    // Only a stroke paints: what is shown is what its snapshot keeps.
+    if (!worldLayer_ || !isCurrentlyFrosting_) return;
+    positionFrosting(CCDirector::sharedDirector()->convertToGL(location));
+}
+
+void ChooseFrostingScene::_touchEnded(CGPoint) {
+    if (worldLayer_) queueImage();
+    isCurrentlyFrosting_ = false;
+}
+
+void ChooseFrostingScene::_didSelectItemInTable(int itemId) {
+    frostingIndex_ = itemId;
+    chooseFrostingImage(itemId);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void ChooseFrostingScene::undoFrostings(NSObject*) {
+    playSFX("tappingEffect");
+    if (frostingSpriteArray_.size() < 2 || !worldLayer_) return;
+    if (isCurrentlyFrosting_) {
+        queueImage();
+        isCurrentlyFrosting_ = false;
+    }
+    CCSpriteTouchable* dropped = frostingSpriteArray_.back();
+    frostingSpriteArray_.pop_back();
+    frostingId_.pop_back();
+    if (!imageArray_.empty()) {
+        imageArray_.back()->release();
+        imageArray_.pop_back();
+    }
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    dropped->release();
+
+    CCSpriteTouchable* top = frostingSpriteArray_.back();
+    setCookieSprite(top);
+    top->setPosition(layerPosition());
+    if (frostingSpriteArray_.size() == 1) {
+        // The plain cookie comes back as a new entry after the remaining one.
+        top->removeFromParentAndCleanup(true);
+        if (cookieTexture_) cookieTexture_->removeFromParentAndCleanup(true);
+        addCookieToWorld();
+    } else {
+        worldLayer_->addChild(top, kCookieZ);
+    }
+}
+
+std::optional<std::vector<uint8_t>> ChooseFrostingScene::snapshotPNG(CCRenderTexture* snapshot) {
+    if (!snapshot) return std::nullopt;
+    return snapshot->getUIImageAsDataFromBuffer(kCCImageFormatPNG);
+}
+
+void ChooseFrostingScene::saveFrosting() {
+    Frosting* f = frosting();
+    if (!f) return;
+    if (isCurrentlyFrosting_) {
+        queueImage();
+        isCurrentlyFrosting_ = false;
+    }
+    if (imageArray_.empty()) return;
+    std::vector<FoodRecord> records;
+    for (size_t i = 0; i < imageArray_.size(); ++i) {
+        std::optional<std::vector<uint8_t>> png = snapshotPNG(imageArray_[i]);
+        if (!png || png->empty()) {
+            NSLog("ChooseFrostingScene: snapshot %zu could not be read back; the stored frosting stays as it was", i);
+            if (f->frostingArray().empty())
+                for (const FoodRecord& record : enteredRecords_) f->addFrosting(record);
+            return;
+        }
+        PlistValue::Dict record;
+        record["imageData"] = PlistValue::data(std::move(*png));
+        record["id"] = i < frostingId_.size() ? frostingId_[i] : std::string("0");
+        records.emplace_back(std::move(record));
+    }
+    for (const FoodRecord& record : records) f->addFrosting(record);
+}
+
+void ChooseFrostingScene::clearImages() {
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    if (cookieTexture_) cookieTexture_->removeFromParentAndCleanup(true);
+    CC_SAFE_RELEASE_NULL(cookieTexture_);
+    releaseAll(frostingSpriteArray_);
+    releaseAll(imageArray_);
+    frostingId_.clear();
+    frostingImage_.reset();
+    CC_SAFE_RELEASE_NULL(frostingTexture_);
+    isCurrentlyFrosting_ = false;
+}
+
+void ChooseFrostingScene::moveToNextScene(NSObject* sender) {
+    if (uiController_) uiController_->disableAll();
+    MakingScene::moveToNextScene(sender);
+}
+
+void ChooseFrostingScene::saveBeforeNext() {
+    resignTouches();
+    saveFrosting();
+    clearImages();
+}
+
+void ChooseFrostingScene::resetOnBack() {
+    resignTouches();
+    if (Frosting* f = frosting()) f->resetComponent();
+    clearImages();
+}

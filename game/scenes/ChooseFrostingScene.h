@@ -1,19 +1,116 @@
 #pragma once
-// Frosting painted on the cookie with a finger.
-// setFood takes the shape and frosting components.
-#include "scenes/GameScene.h"
+// Sixth step of the making chain: frosting painted onto the baked cookie by
+// uncovering. Each stroke is a layer: a sprite of the chosen frosting cut to
+// the cookie's shape, under a window-size cover that holds the cookie as it
+// looked before the stroke; the finger clears the cover where it passes. Each
+// finished stroke leaves a snapshot of the whole window; undo drops the newest
+// layer; next stores the snapshots as PNG records in the Frosting component,
+// which the later scenes draw from and a later visit rebuilds the layers from.
+//
+// The three lists (layer sprites, snapshots, ids) run in parallel and hold at
+// most 6 entries on a large-memory device, 3 on a small one; the oldest entry
+// drops out first.
+#include <optional>
+#include <string>
+#include <vector>
 
-class ChooseFrostingScene : public GameScene {
+#include "image/ImageDecoder.h"
+#include "model/Food.h"
+#include "scenes/MakingScene.h"
+#include "touch/TouchHandlerDelegate.h"
+
+class CCRenderTexture;
+class CCTexture2D;
+
+class ChooseFrostingScene : public MakingScene,
+                            public CCSpriteTouchableDelegate,
+                            public TouchHandlerTapDelegate,
+                            public TouchHandlerDoubleTapDelegate,
+                            public TouchHandlerMovedDelegate,
+                            public TouchHandlerEndedDelegate {
 public:
     static constexpr const char* kSceneKey = "ChooseFrostings";
     static ChooseFrostingScene* node() { return makeScene<ChooseFrostingScene>(); }
     const char* sceneKey() const override { return kSceneKey; }
+    const MakingFrame& makingFrame() const override;
 
-    void setFood(Food* food);
-    void setTouchHandler(TouchHandler* handler);
-    void setConfig(CookiesConfig* config);
-    void setUser(UserData* user);
+    // Layers a visit keeps at most.
+    static constexpr size_t kLayerCapLargeMemory = 6;
+    static constexpr size_t kLayerCapSmallMemory = 3;
+
+    void loadSystem() override;
+    void cleanScene() override;
+    void addSceneProps() override;
+    // Registers the scene with the touch handler.
+    void addTable();
+
+    // The cookie: the layers of the stored frosting, or the plain tinted shape.
+    void addCookieToWorld(int itemId = 0) override;
+    // The plain cookie's snapshot.
+    void addRenderTexture();
+    // Begins a layer over the last one.
+    void addFrosting();
+    // Clears the current cover under the finger (GL point).
+    void positionFrosting(CGPoint glPoint);
+    // Keeps a snapshot of the finished stroke.
+    void queueImage();
+    // Stores the snapshots as records of the Frosting component.
+    void saveFrosting();
+    // Drops every layer and snapshot of the visit.
+    void clearImages();
+
+    void undo(NSObject* sender) override { undoFrostings(sender); }
+    void undoFrostings(NSObject* sender);
+    void moveToNextScene(NSObject* sender) override;
+
+    // --- touches (UIKit points of the GL view)
+    void _didTapLocation(CGPoint location) override;
+    // A touch that begins soon after the previous one is a stroke all the same.
+    void _didDoubleTapLocation(CGPoint location) override;
+    void _touchMoved(CGPoint location) override;
+    void _touchEnded(CGPoint location) override;
+    void _didSelectItemInTable(int itemId) override;
+
+    // --- what a visit holds
+    size_t layerCount() const { return frostingSpriteArray_.size(); }
+    size_t snapshotCount() const { return imageArray_.size(); }
+    const std::vector<std::string>& frostingIds() const { return frostingId_; }
+    int frostingIndex() const { return frostingIndex_; }
+    bool hasFrosting() const { return hasFrosting_; }
+    bool isCurrentlyFrosting() const { return isCurrentlyFrosting_; }
+    size_t layerCap() const;
 
 protected:
-    ~ChooseFrostingScene() override = default;
+    ~ChooseFrostingScene() override;
+
+    void saveBeforeNext() override;
+    void resetOnBack() override;
+    // The PNG of a snapshot; nothing when the read-back fails.
+    virtual std::optional<std::vector<uint8_t>> snapshotPNG(CCRenderTexture* snapshot);
+
+private:
+    // A window-size render texture at the window's centre, fully transparent.
+    CCRenderTexture* newWindowTexture() const;
+    // Where a layer sprite stands (step 5 of beginning a layer, also used by undo).
+    CGPoint layerPosition() const;
+    void restoreLayers(const std::vector<FoodRecord>& records);
+    void addPlainCookie();
+    void makeFinger();
+    void chooseFrostingImage(int frostingId);
+    void resignTouches();
+    // Drops the oldest entry of a list beyond the cap (the nodes leave their parents).
+    void capLayers();
+
+    bool isCurrentlyFrosting_ = false;
+    bool hasFrosting_ = false;
+    int frostingIndex_ = 1;
+    CCSpriteTouchable* fingerSprite_ = nullptr;   // retained
+    CCRenderTexture* cookieTexture_ = nullptr;    // retained
+    std::optional<CGImage> frostingImage_;
+    CCTexture2D* frostingTexture_ = nullptr;      // retained; made from frostingImage_ on first use
+    std::vector<CCSpriteTouchable*> frostingSpriteArray_;  // retained
+    std::vector<CCRenderTexture*> imageArray_;             // retained
+    std::vector<std::string> frostingId_;
+    // The records the visit began with: kept if storing fails.
+    std::vector<FoodRecord> enteredRecords_;
 };

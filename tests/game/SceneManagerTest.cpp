@@ -105,8 +105,9 @@ TEST_F(SceneRegistry, SetFoodTakesTheComponentsEachSceneWorksOn) {
         {"MixingScene", {kDoughComponentKey, kIngredientComponentKey}},
         {"ChooseShape", {kDoughComponentKey, kShapeComponentKey}},
         {"BakeCookieScene", {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey}},
-        {"ChooseFrostings", {kShapeComponentKey, kFrostingComponentKey}},
-        {"ChooseToppings", {kShapeComponentKey, kToppingComponentKey}},
+        {"ChooseFrostings", {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey, kFrostingComponentKey}},
+        {"ChooseToppings",
+         {kDoughComponentKey, kShapeComponentKey, kTemperatureComponentKey, kToppingComponentKey, kFrostingComponentKey}},
         {"EatCookieScene", all},
         {"CookieStorage", all},
     };

@@ -65,8 +65,13 @@ const std::vector<CookieShape>& cookieShapes();
 const std::vector<Frosting>& frostings();
 const std::vector<Topping>& toppings();
 
-// Size of a shape or frosting picture in points (square).
+// Size of a shape picture in points (square).
 inline constexpr int kShapePictureSize = 150;
+// Size of a frosting picture in points (square). The game cuts a frosting to
+// its shape on a canvas twice the frosting's size, the shape's square 8
+// high-density pixels in from the lower-left corner; at this size that square
+// lies in the middle of the canvas, where the layer sprite's centre is.
+inline constexpr int kFrostingPictureSize = kShapePictureSize / 2 + 4;
 
 // Items in id order: id k is element k - 1. Ids list the free items, then
 // package 1, then package 2, in every package state, so that an id keeps its

@@ -620,8 +620,8 @@ std::vector<AssetPicture> itemPictures() {
         });
     }
     for (const Frosting& f : frostings()) {
-        add(frostingImage(f), kShapePictureSize, kShapePictureSize,
-            [&f](cairo_t* cr) { drawFrosting(cr, f, kShapePictureSize); });
+        add(frostingImage(f), kFrostingPictureSize, kFrostingPictureSize,
+            [&f](cairo_t* cr) { drawFrosting(cr, f, kFrostingPictureSize); });
         add(thumbnailImage("frosting", f.name, f.pack), tw, th, [&f](cairo_t* cr) {
             badge(cr, tw, th);
             drawFrostedCookie(cr, tw / 2.0, th * 0.6, 13, f);

@@ -1,0 +1,232 @@
+// The frosting scene played through the harness: strokes uncover the
+// frosting where the finger passed and nowhere else, undo brings back the
+// earlier picture, next stores window-size PNG records, the layer cap of a
+// small-memory device, re-entry from the stored records, fast strokes that the
+// touch fan-out reports as double taps, and a snapshot that cannot be read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FrostingToppingTestSupport.h"
+#include "CCRenderTexture.h"
+#include "LogCapture.h"
+#include "image/ImageDecoder.h"
+#include "model/Frosting.h"
+#include "scenes/ChooseFrostingScene.h"
+#include "ui/UIController.h"
+
+namespace {
+
+// Where the plain cookie stands on a high-density phone, in window points
+// (top-left origin): the shape's centre and a little less than its radius.
+constexpr float kCookieX = 160, kCookieY = 175, kCookieReach = 55;
+
+// The frosting scene whose snapshots cannot be read back.
+class UnreadableFrostingScene : public ChooseFrostingScene {
+protected:
+    std::optional<std::vector<uint8_t>> snapshotPNG(CCRenderTexture*) override { return std::nullopt; }
+};
+
+}  // namespace
+
+class FrostingScene : public MakingSceneTestBase {
+protected:
+    ChooseFrostingScene* frostingScene() { return scene<ChooseFrostingScene>(ChooseFrostingScene::kSceneKey); }
+    void stroke(float fromX, float toX, float y = kCookieY) {
+        ASSERT_TRUE(game.drag(CGPointMake(fromX, y), CGPointMake(toX, y), 0.25)) << game.lastError();
+        ASSERT_TRUE(game.step(1));
+    }
+    static std::vector<std::string> storedIds() {
+        std::vector<std::string> ids;
+        for (const FoodRecord& r : cookie()->frosting()->frostingArray()) ids.push_back(r["id"].asString());
+        return ids;
+    }
+    // Lets the double-tap gate open again, so the next touch is a plain tap.
+    void pause() { ASSERT_TRUE(game.wait(0.6)); }
+    void pressNext() {
+        ChooseFrostingScene* s = frostingScene();
+        s->moveToNextScene(nullptr);
+        ASSERT_TRUE(game.step(3));
+    }
+};
+
+TEST_F(FrostingScene, AStrokeUncoversFrostingAlongItsPathOnlyAndUndoBringsTheCookieBack) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    const float s = 2;
+    harness::CapturedFrame before = frame();
+    stroke(kCookieX - 40, kCookieX + 40);
+    harness::CapturedFrame after = frame();
+    ChooseFrostingScene* scene = frostingScene();
+    EXPECT_EQ(scene->layerCount(), 2u);
+    EXPECT_EQ(scene->snapshotCount(), 2u);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1"}));
+
+    int changedOnPath = 0;
+    for (float x = kCookieX - 30; x <= kCookieX + 30; x += 10)
+        changedOnPath += !same(at(before, x, kCookieY, s), at(after, x, kCookieY, s));
+    EXPECT_EQ(changedOnPath, 7) << "the frosting shows all along the stroke";
+    for (float dy : {-kCookieReach + 5, -40.f, 40.f, kCookieReach - 5})
+        EXPECT_TRUE(same(at(before, kCookieX, kCookieY + dy, s), at(after, kCookieX, kCookieY + dy, s)))
+            << "the cookie away from the stroke is untouched (dy " << dy << ")";
+    for (auto [x, y] : {std::pair{20.f, 240.f}, std::pair{300.f, 100.f}})
+        EXPECT_TRUE(same(at(before, x, y, s), at(after, x, y, s))) << x << ", " << y;
+
+    pause();
+    stroke(kCookieX - 20, kCookieX + 20, kCookieY + 30);
+    harness::CapturedFrame second = frame();
+    scene->undoFrostings(nullptr);
+    ASSERT_TRUE(game.step(1));
+    harness::CapturedFrame undone = frame();
+    EXPECT_EQ(undone.rgba, after.rgba) << "undo shows exactly what the earlier stroke left";
+    EXPECT_NE(second.rgba, after.rgba);
+
+    scene->undoFrostings(nullptr);
+    ASSERT_TRUE(game.step(1));
+    harness::CapturedFrame plain = frame();
+    EXPECT_EQ(plain.rgba, before.rgba) << "down to the plain cookie";
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "0"})) << "the plain cookie comes back as a new entry";
+    EXPECT_EQ(scene->snapshotCount(), 2u);
+
+    scene->undoFrostings(nullptr);
+    EXPECT_EQ(scene->layerCount(), 2u) << "undo past the plain cookie still rebuilds it after the remaining entry";
+}
+
+TEST_F(FrostingScene, NextWithoutPaintingStoresThePlainCookieAsOneWindowSizePicture) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    pressNext();
+    EXPECT_EQ(game.currentSceneKey(), "ChooseToppings");
+    std::vector<FoodRecord> records = cookie()->frosting()->frostingArray();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["id"].asString(), "0");
+    const PlistValue::Bytes& png = records[0]["imageData"].asData();
+    CGImage picture;
+    ASSERT_TRUE(ns::decodePNG(png.data(), png.size(), picture));
+    EXPECT_EQ(picture.width, 640u);
+    EXPECT_EQ(picture.height, 960u);
+    // The cookie stands where it stood on the screen; the corners are empty.
+    const uint8_t* centre = &picture.pixels[(size_t(kCookieY * 2) * picture.width + size_t(kCookieX * 2)) * 4];
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(picture.pixels[3], 0);
+}
+
+TEST_F(FrostingScene, OneStrokeThenUndoStoresTwoPlainEntries) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    stroke(kCookieX - 30, kCookieX + 30);
+    frostingScene()->undoFrostings(nullptr);
+    pressNext();
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"0", "0"}));
+}
+
+TEST_F(FrostingScene, ASmallMemoryDeviceKeepsThreeLayersAndDropsThePlainCookieAtTheThirdStroke) {
+    enter("phone", ChooseFrostingScene::kSceneKey);
+    ChooseFrostingScene* scene = frostingScene();
+    ASSERT_EQ(scene->layerCap(), 3u);
+    // Strokes on the plain cookie of the small phone (its stamp lands 30 points below the touch).
+    for (int i = 0; i < 4; ++i) {
+        stroke(80, 120, 200);
+        EXPECT_LE(scene->layerCount(), 3u);
+        EXPECT_EQ(scene->layerCount(), scene->snapshotCount());
+        pause();
+        if (i == 2) EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "1", "1"}));
+    }
+    // Undo down to the last stroke left shows the plain cookie again.
+    scene->undoFrostings(nullptr);
+    scene->undoFrostings(nullptr);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "0"}));
+    pressNext();
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1", "0"}));
+}
+
+TEST_F(FrostingScene, ComingBackRestoresTheStoredLayersAndEmptiesTheComponent) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    stroke(kCookieX - 40, kCookieX + 40);
+    pause();
+    frostingScene()->_didSelectItemInTable(2);
+    stroke(kCookieX - 40, kCookieX + 40, kCookieY + 30);
+    harness::CapturedFrame painted = frame();
+    pressNext();
+    ASSERT_EQ(storedIds(), (std::vector<std::string>{"0", "1", "2"}));
+
+    show(ChooseFrostingScene::kSceneKey);
+    ChooseFrostingScene* scene = frostingScene();
+    EXPECT_TRUE(scene->hasFrosting());
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(scene->snapshotCount(), 3u);
+    EXPECT_TRUE(cookie()->frosting()->frostingArray().empty()) << "the visit holds the layers until next";
+
+    // The last layer is shown where it was painted.
+    harness::CapturedFrame restored = frame();
+    for (auto [dx, dy] : {std::pair{0.f, 0.f}, std::pair{-30.f, 30.f}, std::pair{30.f, 0.f}, std::pair{0.f, -45.f}})
+        EXPECT_TRUE(same(at(painted, kCookieX + dx, kCookieY + dy, 2), at(restored, kCookieX + dx, kCookieY + dy, 2), 24))
+            << dx << ", " << dy;
+
+    // Painting goes on over the restored layers, and undo walks back through them.
+    pause();
+    stroke(kCookieX - 40, kCookieX + 40, kCookieY - 30);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1", "2", "1"}));
+    scene->undoFrostings(nullptr);
+    scene->undoFrostings(nullptr);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"0", "1"}));
+
+    scene->backToPreviousScene(nullptr);
+    ASSERT_TRUE(game.step(2));
+    EXPECT_TRUE(cookie()->frosting()->frostingArray().empty()) << "back discards the frosting";
+}
+
+TEST_F(FrostingScene, AFastStrokeReportedAsADoubleTapIsSavedAsShown) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    ChooseFrostingScene* scene = frostingScene();
+    // A tap and, at once, a stroke: the fan-out reports the stroke's start as a double tap.
+    ASSERT_TRUE(game.tap(CGPointMake(kCookieX - 40, kCookieY + 40)));
+    stroke(kCookieX - 40, kCookieX + 40);
+    EXPECT_EQ(scene->layerCount(), 3u);
+    EXPECT_EQ(scene->snapshotCount(), 3u);
+    harness::CapturedFrame shown = frame();
+    pressNext();
+
+    std::vector<FoodRecord> records = cookie()->frosting()->frostingArray();
+    ASSERT_EQ(records.size(), 3u);
+    const PlistValue::Bytes& png = records.back()["imageData"].asData();
+    CGImage saved;
+    ASSERT_TRUE(ns::decodePNG(png.data(), png.size(), saved));
+    ASSERT_EQ(saved.width, 640u);
+    int differing = 0;
+    for (float x = kCookieX - 50; x <= kCookieX + 50; x += 5) {
+        for (float y : {kCookieY - 20, kCookieY, kCookieY + 20, kCookieY + 40}) {
+            const uint8_t* p = &saved.pixels[(size_t(y * 2) * saved.width + size_t(x * 2)) * 4];
+            differing += !same(p, at(shown, x, y, 2), 12);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the stored picture is the cookie as shown";
+}
+
+TEST_F(FrostingScene, ASnapshotThatCannotBeReadBackKeepsTheStoredFrosting) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    stroke(kCookieX - 30, kCookieX + 30);
+    pressNext();
+    ASSERT_EQ(storedIds(), (std::vector<std::string>{"0", "1"}));
+    std::vector<FoodRecord> stored = cookie()->frosting()->frostingArray();
+
+    // The same scene, but its read-back fails.
+    auto* unreadable = GameScene::makeScene<UnreadableFrostingScene>();
+    GameHandler* root = GameHandler::existingInstance();
+    unreadable->setFood(root->food());
+    unreadable->setSceneManager(root->sceneManager());
+    unreadable->setTouchHandler(root->touchHandler());
+    unreadable->setConfig(root->config());
+    unreadable->setUser(root->userData());
+    root->sceneManager()->registerScene(unreadable, ChooseFrostingScene::kSceneKey);
+    show(ChooseFrostingScene::kSceneKey);
+    ASSERT_EQ(frostingScene(), unreadable);
+    EXPECT_EQ(unreadable->layerCount(), 2u);
+
+    stroke(kCookieX - 30, kCookieX + 30, kCookieY + 30);
+    LogCapture log;
+    pressNext();
+    EXPECT_TRUE(log.contains("could not be read back"));
+    std::vector<FoodRecord> kept = cookie()->frosting()->frostingArray();
+    ASSERT_EQ(kept.size(), stored.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i].isSameRecord(stored[i]));
+}
