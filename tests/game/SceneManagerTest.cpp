@@ -60,13 +60,17 @@ protected:
         expectGiven(requires(Scene* s, UserData* u) { s->setUser(u); }, scene->user(), game->userData(), "user");
         expectGiven(requires(Scene* s, CookiesConfig* c) { s->setConfig(c); }, scene->config(), game->config(),
                     "config");
-        expectGiven(requires(Scene* s, TouchHandler* t) { s->setTouchHandler(t); }, scene->touchHandler(),
-                    game->touchHandler(), "touch handler");
+        // The making frame offers every making scene the touch handler; only the
+        // scenes that follow a finger are given it, and it is the game's own.
+        const bool followsFingers = kFingerScenes.count(Scene::kSceneKey) > 0;
+        expectGiven(followsFingers, scene->touchHandler(), game->touchHandler(), "touch handler");
         expectGiven(requires(Scene* s, NetworkManager* n) { s->setNetworkManager(n); }, scene->networkManager(),
                     game->networkManager(), "network manager");
         reached.insert(Scene::kSceneKey);
     }
     std::set<std::string> reached;
+    const std::set<std::string> kFingerScenes = {"MixingScene",     "BakeCookieScene", "ChooseToppings",
+                                                 "ChooseFrostings", "EatCookieScene",  "TwitterScene"};
 };
 
 TEST_F(SceneRegistry, EverySceneKeyReachesItsSceneWithItsCollaborators) {
