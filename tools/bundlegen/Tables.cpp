@@ -359,6 +359,7 @@ void writeStringTable() {
     };
     Plist root = Plist::dict();
     for (const char* k : keys) root.set(k, k);
+    for (const std::string& k : eatingStringKeys()) root.set(k, k);
     // The chooser cells look their item names up too.
     std::set<std::string> names;
     for (const auto& d : doughFlavors()) names.insert(displayText(d.name));
