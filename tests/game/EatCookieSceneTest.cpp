@@ -8,6 +8,7 @@
 
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
+#include "image/ImageEncoder.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "scenes/CookieComposer.h"
@@ -133,6 +134,35 @@ TEST_F(EatCookieSceneTest, EatAgainRestoresTheUnbittenPicture) {
     const int eaten = sound->count(kEating);
     tap(outlineCentre());
     EXPECT_GT(sound->count(kEating), eaten) << "the hit shapes still answer";
+}
+
+// A frosted cookie shows only its last frosting picture, centred 30 points below the window's centre.
+TEST_F(EatCookieSceneTest, AFrostedCookieShowsItsLastFrostingPicture) {
+    launchGame();
+    auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> rgba(size_t(100) * 100 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b, rgba[i + 3] = 255;
+        std::vector<uint8_t> png;
+        EXPECT_TRUE(ns::encodePNG(100, 100, rgba.data(), png));
+        return FoodRecord(PlistValue::Dict{{"imageData", PlistValue::data(png)}, {"id", PlistValue(int64_t(1))}});
+    };
+    fill(root()->food(), {});
+    auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
+    frosting->addFrosting(solid(255, 0, 0));
+    frosting->addFrosting(solid(0, 0, 255));
+    scenes()->setCookieStorageIndex(-1);
+    scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+    frames(3);
+    auto* scene = dynamic_cast<EatCookieScene*>(director->runningScene());
+    ASSERT_NE(scene, nullptr);
+    Raw r = raw(scene->cookieTexture());
+    CGSize w = director->winSize();
+    float s = director->contentScaleFactor();
+    const uint8_t* centre = r.at(int(w.width / 2 * s), int((w.height / 2 + 30) * s));
+    EXPECT_LT(centre[0], 40);
+    EXPECT_GT(centre[2], 200);
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(r.at(2, 2)[3], 0) << "nothing drawn outside the picture";
 }
 
 TEST_F(EatCookieSceneTest, TapsDuringTheEnteringTransitionBiteNothing) {
