@@ -542,7 +542,9 @@ void EatCookieScene::cleanScene() {
     CC_SAFE_RELEASE_NULL(uiController_);
     uiController_ = nullptr;
     removeTexture();
-    // Ways out that the scene is not told about (the tweet sheet) still free the shapes here.
+    // Ways out that the scene is not told about (the tweet sheet) still leave
+    // the touch handler and free the shapes here.
+    if (touchHandler()) touchHandler()->resignTouch(this);
     if (hitShapes_) hitShapes_->freeShapes();
     if (worldLayer_) {
         worldLayer_->removeAllChildrenWithCleanup(true);
