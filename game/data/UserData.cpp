@@ -210,13 +210,15 @@ void UserData::saveGameState() {
     retain();  // until the completion step has run
     operationQueue_->addOperationWithBlock([this, state, serial, writer, path, blocked] {
         NSUserDefaults::standardUserDefaults().synchronize();
+        bool written = false;
         if (blocked) {
             NSLog("UserData: not saving over the unreadable save file %s", path.c_str());
         } else {
             PlistValue::Bytes bytes = archiveFor(state).toBinary();
-            if (bytes.empty() || !writer(path, bytes))
-                NSLog("UserData: could not write the save file %s", path.c_str());
+            written = !bytes.empty() && writer(path, bytes);
+            if (!written) NSLog("UserData: could not write the save file %s", path.c_str());
         }
+        lastSaveWritten_.store(written);
         state->release();
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -9,6 +9,7 @@
 // a temporary file and a rename (so a crash never leaves half a file), and
 // reports its end on the main thread to the delegate. A save file that cannot
 // be read is moved aside, never overwritten.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,9 @@ public:
     void finishPendingSaves();
     // A save is queued or running.
     bool isSaving() const;
+    // Whether the last save that ended wrote the file (true before any save);
+    // read it in _didFinishSaving.
+    bool lastSaveWritten() const { return lastSaveWritten_.load(); }
 
     // The stored cookies, oldest first; callers change it in place (main thread).
     CCArray* foodArray() const { return foodArray_; }
@@ -110,4 +114,5 @@ private:
     bool writeBlocked_ = false;
     // Cookies left out while decoding.
     size_t damagedCookies_ = 0;
+    std::atomic<bool> lastSaveWritten_{true};
 };

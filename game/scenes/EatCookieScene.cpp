@@ -1,9 +1,562 @@
 #include "scenes/EatCookieScene.h"
 
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "CCRenderTexture.h"
+#include "Support/CCArray.h"
+#include "assets/AssetManager.h"
+#include "device/UIDevice.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
 #include "model/Food.h"
+#include "model/Shape.h"
+#include "scenes/CookieComposer.h"
+#include "share/ShareUI.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "touch/CookieHitShapes.h"
+#include "touch/TouchHandler.h"
+#include "ui/UIController.h"
 
-void EatCookieScene::setFood(Food* food) { storeFood(food, GAME_SCENE_ALL_COMPONENTS); }
+namespace {
+
+const char* const kFont = "Helvetica35-Thin";
+const ccColor3B kButtonTextColor{189, 55, 54};
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
+
+int deviceClass() { return AssetManager::sharedInstance()->deviceResolution(); }
+bool isTablet() { return deviceClass() == kAssetDeviceTablet; }
+
+bool isChinese() {
+    std::string lang = ns::preferredLanguage();
+    return lang == "zh-Hans" || lang == "zh-Hant";
+}
+
+// Box and font size of the button captions, "Share" and "Back".
+struct CaptionStyle {
+    CGSize captionBox, backBox;
+    float fontSize;
+    int fontSize1, fontSize2;
+};
+
+CaptionStyle captionStyle() {
+    if (isTablet()) return isChinese() ? CaptionStyle{{210, 80}, {210, 80}, 30, 50, 25}
+                                       : CaptionStyle{{210, 65}, {210, 65}, 35, 55, 30};
+    return isChinese() ? CaptionStyle{{100, 30}, {100, 35}, 13, 30, 15} : CaptionStyle{{100, 30}, {100, 30}, 16, 30, 15};
+}
+
+CCLabelTTF* label(const std::string& key, CGSize box, float fontSize, ccColor3B color) {
+    CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), box, kCCTextAlignmentCenter, kFont, fontSize);
+    if (l) l->setColor(color);
+    return l;
+}
+
+CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) {
+    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
+    if (!s) NSLog("EatCookieScene: no frame %s of %s", frame, sheet);
+    return s;
+}
+
+// A picture item: two sprites of the same frame. Null when the frame is missing.
+CCMenuItemSprite* pictureItem(const char* sheet, const char* frame, CCMenuBlock block) {
+    CCSpriteTouchable* normal = frameSprite(sheet, frame);
+    CCSpriteTouchable* selected = frameSprite(sheet, frame);
+    if (!normal || !selected) return nullptr;
+    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
+                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+    if (item) item->setAnchorPoint(CGPointMake(0, 0));
+    return item;
+}
+
+CCMenuItemFont* textItem(const std::string& key, float fontSize, CCMenuBlock block) {
+    CCMenuItemFont* item = CCMenuItemFont::itemFromString(localized(key), std::move(block));
+    if (!item) return nullptr;
+    item->setFontNameObj(kFont);
+    item->setFontSizeObj(uint32_t(fontSize));
+    item->setAnchorPoint(CGPointMake(0, 0));
+    return item;
+}
+
+void addCaptions(CCNode* button, const char* top, const char* bottom, CGPoint topAt, CGPoint bottomAt,
+                 const CaptionStyle& style) {
+    if (!button) return;
+    if (CCLabelTTF* l = label(top, style.captionBox, style.fontSize, kButtonTextColor)) {
+        l->setPosition(topAt);
+        button->addChild(l);
+    }
+    if (CCLabelTTF* l = label(bottom, style.captionBox, style.fontSize, kButtonTextColor)) {
+        l->setPosition(bottomAt);
+        button->addChild(l);
+    }
+}
+
+}  // namespace
+
+EatCookieScene::~EatCookieScene() {
+    removeTexture();
+    CC_SAFE_RELEASE_NULL(composer_);
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+    CC_SAFE_RELEASE_NULL(uiController_);
+    CC_SAFE_RELEASE_NULL(shareLayer_);
+    CC_SAFE_RELEASE_NULL(shareUI_);
+    if (hitShapes_) {
+        hitShapes_->freeShapes();
+        hitShapes_->release();
+    }
+}
+
+void EatCookieScene::setFood(Food* food) {
+    sharedFood_ = food;
+    storeFood(food, GAME_SCENE_ALL_COMPONENTS);
+}
 void EatCookieScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
 void EatCookieScene::setConfig(CookiesConfig* config) { storeConfig(config); }
 void EatCookieScene::setUser(UserData* user) { storeUser(user); }
 void EatCookieScene::setNetworkManager(NetworkManager* manager) { storeNetworkManager(manager); }
+
+void EatCookieScene::setFoodComponents() {
+    const int index = sceneManager() ? sceneManager()->cookieStorageIndex() : -1;
+    if (index < 0 || index >= storedCookieCount()) {
+        NSLog("EatCookieScene: no stored cookie %d; showing the cookie being made", index);
+        storeFood(sharedFood_, GAME_SCENE_ALL_COMPONENTS);
+        return;
+    }
+    storeFood(static_cast<Food*>(user()->foodArray()->objectAtIndex(uint32_t(index))), GAME_SCENE_ALL_COMPONENTS);
+}
+
+int EatCookieScene::storedCookieCount() const {
+    return user() && user()->foodArray() ? int(user()->foodArray()->count()) : 0;
+}
+
+bool EatCookieScene::isReopenedCookie() const { return sceneManager() && sceneManager()->cookieStorageIndex() >= 0; }
+
+// ---------------------------------------------------------------- entering
+
+void EatCookieScene::loadSystem() {
+    note("loadSystem");
+    if (isReopenedCookie())
+        setFoodComponents();
+    else
+        setFood(sharedFood_);
+
+    windowSize_ = CCDirector::sharedDirector()->winSize();
+    addChipmunkVerticesToWorld();
+    if (user()) user()->setDelegate(this);
+    CC_SAFE_RELEASE_NULL(uiController_);
+    uiController_ = new UIController();
+    uiController_->init();
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+    worldLayer_ = ns_retain(CCLayer::node());
+    makeAnotherPressed_ = false;
+    hitShapeFrees_ = 0;
+
+    addUiToWorld();
+    addCookieToWorld();
+    addChild(worldLayer_, 1, kWorldLayerTag);
+    if (sceneManager()) sceneManager()->savePreviousSceneWithKey(kSceneKey);
+}
+
+void EatCookieScene::onEnterTransitionDidFinish() {
+    GameScene::onEnterTransitionDidFinish();
+    // Only now: taps during the entering transition bite nothing.
+    if (touchHandler()) touchHandler()->registerTouch(this, 0, false);
+}
+
+void EatCookieScene::addChipmunkVerticesToWorld() {
+    if (hitShapes_) {
+        hitShapes_->freeShapes();
+        hitShapes_->release();
+    }
+    hitShapes_ = new CookieHitShapes();
+    hitShapes_->init();
+    hitShapes_->setBodyPosition(CookieHitShapes::bodyPositionForScene(
+        CookieHitScene::Eating, CCDirector::sharedDirector()->winSize(), deviceClass()));
+    if (shape()) hitShapes_->addChipmunkVerticesToWorld(shape()->shapeId());
+}
+
+void EatCookieScene::addUiToWorld() {
+    AssetManager::addSpriteSheetWithKey("chooseDoughScene");
+    AssetManager::addSpriteSheetWithKey("eatCookieScene");
+    AssetManager::addSpriteSheetWithKey("sharedAssets");
+    AssetManager::addSpriteFramesFromPlistWithKey("sharedAssets");
+    addPeripherals();
+}
+
+void EatCookieScene::addPeripherals() {
+    const float w = windowSize_.width, h = windowSize_.height;
+    const int device = deviceClass();
+    const bool tablet = device == kAssetDeviceTablet;
+    const bool large = AssetManager::hasHighMemory();
+    const bool chinese = isChinese();
+    const float r = sceneManager() ? sceneManager()->ipadResolution() : 1.0f;
+    const CaptionStyle style = captionStyle();
+
+    if (CCSpriteTouchable* bg = CCSpriteTouchable::spriteWithAssetKey("bricksBG")) {
+        bg->setAnchorPoint(CGPointMake(0, 0));
+        bg->setPosition(CGPointMake(0, 0));
+        if (tablet) {
+            bg->setScaleX(large ? 1.2f : 2.4f);
+            bg->setScaleY(large ? 1.067f : 2.134f);
+        }
+        worldLayer_->addChild(bg, 0, 1);
+    }
+    if (CCSpriteTouchable* bar = frameSprite("sharedAssets", "bgBar")) {
+        bar->setAnchorPoint(CGPointMake(0, 0));
+        if (tablet) {
+            bar->setScaleY(large ? 2.0f : 4.0f);
+            bar->setPosition(CGPointMake(0, large ? -3 : 0));
+        } else if (device == kAssetDeviceHighDensityPhone && !large) {
+            bar->setScaleY(3.4f);
+            bar->setPosition(CGPointMake(0, 5));
+        } else {
+            bar->setScaleY(1.8f);
+            bar->setPosition(CGPointMake(0, -3));
+        }
+        worldLayer_->addChild(bar, 1, 2);
+    }
+    if (CCSpriteTouchable* plate = frameSprite("sharedAssets", "plate")) {
+        if (tablet) {
+            plate->setPosition(large ? CGPointMake(w / 2 + 35 * r, h / 2 + 60 * r)
+                                     : CGPointMake(w / 2 + 490 * r, h / 2 + 520 * r));
+            plate->setScale(large ? 1.0f : 2.0f);
+        } else if (device == kAssetDeviceHighDensityPhone && !large) {
+            plate->setPosition(CGPointMake(w / 2 + 130, h / 2 + 165));
+        } else {
+            plate->setPosition(CGPointMake(w / 2, h / 2 + 40));
+        }
+        worldLayer_->addChild(plate, 1, 4);
+    }
+    if (CCSpriteTouchable* sign = frameSprite("sharedAssets", "cookieStorageString")) {
+        sign->setAnchorPoint(CGPointMake(0, 0));
+        sign->setPosition(tablet ? CGPointMake(270 * r, 380 * r) : CGPointMake(235, 380));
+        worldLayer_->addChild(sign, 1);
+    }
+    if (CCSpriteTouchable* arc = frameSprite("sharedAssets", "pinkTopArc")) {
+        arc->setAnchorPoint(CGPointMake(0, 0));
+        arc->setPosition(tablet ? CGPointMake(0, 820) : CGPointMake(0, 390));
+        worldLayer_->addChild(arc, 1, 12);
+    }
+
+    // Titles.
+    const CGSize titleBox = tablet ? (chinese ? CGSizeMake(400, 190) : CGSizeMake(400, 150))
+                                   : (chinese ? CGSizeMake(200, 100) : CGSizeMake(200, 70));
+    const ccColor3B letsColor = tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200};
+    const ccColor3B hintColor = tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45};
+    if (CCLabelTTF* l = label("let's", titleBox, style.fontSize1, letsColor)) {
+        l->setPosition(tablet ? CGPointMake(chinese ? 360 : 375, 940) : CGPointMake(145, 438));
+        worldLayer_->addChild(l, 5, 9);
+    }
+    if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, ccColor3B{99, 39, 45})) {
+        l->setPosition(tablet ? CGPointMake(chinese ? 480 : 460, 940) : CGPointMake(chinese ? 205 : 195, 438));
+        worldLayer_->addChild(l, 5, 10);
+    }
+    if (CCLabelTTF* l = label("*tap to eat", titleBox, style.fontSize2, hintColor)) {
+        l->setPosition(tablet ? CGPointMake(390, 830) : CGPointMake(165, chinese ? 380 : 400));
+        worldLayer_->addChild(l, 5, 11);
+    }
+
+    // Buttons: offsets from the window's centre, where the menus stand.
+    auto at = [&](float px, float py, float tx, float ty) {
+        return tablet ? CGPointMake(tx * r, ty * r) : CGPointMake(px, py);
+    };
+    CCMenuItemSprite* backPicture = pictureItem("chooseDoughScene", "back", nullptr);
+    CCMenuItemSprite* sharePicture = pictureItem("eatCookieScene", "share", nullptr);
+    CCMenuItemSprite* store = pictureItem("eatCookieScene", "cookieStorage", [this](NSObject*) { storeCookie(); });
+    CCMenuItemSprite* again = pictureItem("eatCookieScene", "eatAgain", [this](NSObject*) { eatAgain(); });
+    CCMenuItemSprite* another = pictureItem("eatCookieScene", "makeAnother", [this](NSObject*) { makeAnother(); });
+    CCMenuItemFont* shareText = textItem("Share", style.fontSize, [this](NSObject*) { share(); });
+    CCMenuItemFont* backText = textItem("Back", style.fontSize, [this](NSObject*) { backToPreviousScene(); });
+
+    buttonMenu_ = CCMenu::menuWithItems({});
+    textMenu_ = CCMenu::menuWithItems({});
+    auto place = [](CCMenu* menu, CCMenuItem* item, CGPoint p, int tag = -1) {
+        if (!item) return;
+        item->setPosition(p);
+        if (tag >= 0)
+            menu->addChild(item, 0, tag);
+        else
+            menu->addChild(item);
+    };
+    place(buttonMenu_, backPicture, at(-160, -110, -190, -100));
+    place(buttonMenu_, sharePicture, at(-50, -190, -55, -191));
+    place(buttonMenu_, store, at(75, 140, 85, 140), kStoreButtonTag);
+    place(buttonMenu_, again, at(-147, -197, -170, -200));
+    place(buttonMenu_, another, at(60, -197, 75, -200));
+    place(textMenu_, shareText, at(-50, -180, -50, -175));
+    place(textMenu_, backText, at(-170, -117, -190, -107));
+    textMenu_->setColor(kButtonTextColor);
+
+    addCaptions(store, "cookie", "storage", at(35, 30, 37, 33), at(35, 15, 37, 18), style);
+    addCaptions(again, "Eat", "Again", at(40, 40, 50, 45), at(40, 25, 50, 30), style);
+    addCaptions(another, "Make", "Another", at(42, 40, 50, 45), at(42, 25, 50, 30), style);
+
+    if (sceneManager() && sceneManager()->didTapEatAgainCookie()) {
+        // A reopened cookie has no way back to the topping scene.
+        if (backPicture) backPicture->setVisible(false);
+        if (backText) backText->setVisible(false);
+    }
+    if (backText) uiController_->registerUIElement(backText, kBackType);
+    if (again) uiController_->registerUIElement(again, kEatAgainType);
+    if (shareText) uiController_->registerUIElement(shareText, kShareType);
+    if (another) uiController_->registerUIElement(another, kMakeAnotherType);
+
+    worldLayer_->addChild(buttonMenu_, 2, kButtonMenuTag);
+    worldLayer_->addChild(textMenu_, 3, kTextMenuTag);
+}
+
+// ---------------------------------------------------------------- the cookie picture
+
+void EatCookieScene::addCookieToWorld() {
+    const int device = deviceClass();
+    const bool doubled = (device == kAssetDeviceHighDensityPhone || device == kAssetDeviceTablet) &&
+                         !AssetManager::hasHighMemory();
+    CC_SAFE_RELEASE_NULL(biteSprite_);
+    biteSprite_ = ns_retain(CCSpriteTouchable::spriteWithAssetKey("cookieBiteMask"));
+    if (biteSprite_) {
+        biteSprite_->setScale(doubled ? 2.0f : 1.0f);
+        biteSprite_->setBlendFunc(ccBlendFunc{GL_ZERO, GL_ONE_MINUS_SRC_ALPHA});
+    } else {
+        NSLog("EatCookieScene: no bite picture");
+    }
+
+    if (!composer_) {
+        composer_ = new CookieComposer();
+        composer_->init();
+    }
+    CookieParts parts{dough(), shape(), temperature(), frosting(), toppings()};
+    if (composer_->compose(parts, config(), CookieLayout::eating(windowSize_, device))) {
+        composer_->cookieSprite()->setDelegate(this);
+        composer_->cookieSprite()->setTag(1);
+    }
+    maskCookie();
+}
+
+void EatCookieScene::maskCookie() {
+    cookieTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(int(windowSize_.width), int(windowSize_.height)));
+    if (!cookieTexture_) {
+        NSLog("EatCookieScene: no render texture for the cookie");
+        return;
+    }
+    cookieTexture_->setAnchorPoint(CGPointMake(0, 0));
+    cookieTexture_->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2));
+    cookieTexture_->begin();
+    composer_->draw();
+    cookieTexture_->end();
+    worldLayer_->addChild(cookieTexture_, 5);
+}
+
+void EatCookieScene::removeTexture() {
+    if (composer_) {
+        if (CCSpriteTouchable* s = composer_->cookieSprite()) s->setDelegate(nullptr);
+        composer_->clear();
+    }
+    CC_SAFE_RELEASE_NULL(biteSprite_);
+    biteSprite_ = nullptr;
+    if (cookieTexture_) {
+        cookieTexture_->removeFromParentAndCleanup(true);
+        cookieTexture_->release();
+        cookieTexture_ = nullptr;
+    }
+}
+
+void EatCookieScene::_didTapLocation(CGPoint location) {
+    if (!cookieTexture_) return;
+    CGPoint p = CCDirector::sharedDirector()->convertToGL(location);
+    if (biteSprite_) {
+        const int device = deviceClass();
+        const bool doubled = (device == kAssetDeviceHighDensityPhone || device == kAssetDeviceTablet) &&
+                             !AssetManager::hasHighMemory();
+        biteSprite_->setAnchorPoint(doubled ? CGPointMake(0.12f, 0.12f) : CGPointMake(0.25f, 0.25f));
+        biteSprite_->setPosition(p);
+        cookieTexture_->begin();
+        biteSprite_->visit();
+        cookieTexture_->end();
+    }
+    const int hits = hitShapes_ ? hitShapes_->checkChipmunkVerticesWithLocation(p, position()) : 0;
+    SoundManager* sound = sceneManager() ? sceneManager()->soundManager() : nullptr;
+    for (int i = 0; sound && i < hits; ++i) sound->playSFX("eatingEffect");
+}
+
+// ---------------------------------------------------------------- buttons
+
+namespace {
+void tapSound(SceneManager* manager) {
+    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
+}
+}  // namespace
+
+void EatCookieScene::resignAndFreeShapes() {
+    if (touchHandler()) {
+        touchHandler()->resignTouch(this);
+        touchHandler()->removeAllDelegates();
+    }
+    ++hitShapeFrees_;
+    if (hitShapes_) hitShapes_->freeShapes();
+}
+
+void EatCookieScene::setAllItemsEnabled(bool enabled) {
+    for (CCMenu* menu : {buttonMenu_, textMenu_}) {
+        if (!menu || !menu->children()) continue;
+        CCArray* items = menu->children();
+        for (uint32_t i = 0; i < items->count(); ++i)
+            if (auto* item = dynamic_cast<CCMenuItem*>(items->objectAtIndex(i))) item->setIsEnabled(enabled);
+    }
+    if (uiController_) enabled ? uiController_->enableAll() : uiController_->disableAll();
+}
+
+void EatCookieScene::showInformation(const char* title, const char* message) {
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(localized(title), localized(message), nullptr,
+                                                         localized(kAlertButton), {}))
+        alert->show();
+}
+
+void EatCookieScene::storeCookie() {
+    tapSound(sceneManager());
+    setAllItemsEnabled(false);
+    resignAndFreeShapes();
+    if (!isReopenedCookie()) {
+        if (storedCookieCount() < kMaxStoredCookies && user()) {
+            user()->foodArray()->addObject(foodForStorage());
+            saveAsked_ = true;
+            user()->saveGameState();
+        } else {
+            showInformation(kBoxFullTitle, kBoxFullMessage);
+        }
+    }
+    if (sceneManager()) sceneManager()->changeSceneWithKey("CookieStorage");
+}
+
+void EatCookieScene::eatAgain() {
+    tapSound(sceneManager());
+    removeTexture();
+    addCookieToWorld();
+}
+
+void EatCookieScene::share() {
+    tapSound(sceneManager());
+    CC_SAFE_RELEASE_NULL(shareLayer_);
+    shareLayer_ = ns_retain(CCLayer::node());
+    addChild(shareLayer_, 5);
+    if (uiController_) uiController_->disableAll();
+    CC_SAFE_RELEASE_NULL(shareUI_);
+    shareUI_ = new ShareUI();
+    shareUI_->initWithLayer(shareLayer_);
+    shareUI_->setDelegate(this);
+    shareUI_->setSceneManager(sceneManager());
+    shareUI_->setFood(sharedFood_);
+    shareUI_->setConfig(config());
+    shareUI_->setNetworkManager(networkManager());
+    shareUI_->setUser(user());
+    shareUI_->loadShareUI();
+}
+
+void EatCookieScene::_didCloseShareUI() {
+    if (shareUI_) shareUI_->setDelegate(nullptr);
+    if (shareLayer_) {
+        shareLayer_->removeFromParentAndCleanup(true);
+        shareLayer_->release();
+        shareLayer_ = nullptr;
+    }
+    if (uiController_) uiController_->enableAll();
+}
+
+void EatCookieScene::_didMoveToNextSceneTwitter() { resignAndFreeShapes(); }
+void EatCookieScene::_didMoveToNextSceneEmail() { resignAndFreeShapes(); }
+
+void EatCookieScene::makeAnother() {
+    tapSound(sceneManager());
+    if (sceneManager()) sceneManager()->setDidTapEatAgainCookie(false);
+    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Make Another"),
+                                                     localized("Are you sure you want to make another cookie?"),
+                                                     this, localized("No"), {localized("Make Another")});
+    if (!alert) return;
+    alert->show();
+    alert->setTag(kMakeAnotherAlertTag);
+}
+
+void EatCookieScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) {
+    if (alertView->tag() != kMakeAnotherAlertTag || buttonIndex != 1) return;
+    makeAnotherPressed_ = true;
+    tapSound(sceneManager());
+    // Nothing may start another way out while this one runs.
+    setAllItemsEnabled(false);
+    resignAndFreeShapes();
+    if (isReopenedCookie()) {
+        // Already in the box: no second copy.
+        makeAnotherPressed_ = false;
+        if (sceneManager()) sceneManager()->changeSceneWithKey("MainMenuScene");
+    } else if (storedCookieCount() >= kMaxStoredCookies || !user()) {
+        makeAnotherPressed_ = false;
+        showInformation(kBoxFullTitle, kBoxFullMessage);
+        if (sceneManager()) sceneManager()->changeSceneWithKey("MainMenuScene");
+    } else {
+        storeCookieOnMakeAnother();
+    }
+}
+
+void EatCookieScene::storeCookieOnMakeAnother() {
+    user()->foodArray()->addObject(foodForStorage());
+    saveAsked_ = true;
+    user()->saveGameState();
+}
+
+void EatCookieScene::_didFinishSaving() {
+    // An earlier save ended and ours, queued behind it, has only now started.
+    if (user() && user()->isSaving()) return;
+    if (saveAsked_) {
+        saveAsked_ = false;
+        // The cookie stays in the box in memory; the next save may still write it.
+        if (user() && !user()->lastSaveWritten()) showInformation(kSaveFailedTitle, kSaveFailedMessage);
+    }
+    if (!makeAnotherPressed_) return;
+    makeAnotherPressed_ = false;
+    if (sceneManager()) sceneManager()->changeSceneWithKey("MainMenuScene");
+}
+
+void EatCookieScene::backToPreviousScene() {
+    tapSound(sceneManager());
+    setAllItemsEnabled(false);
+    resignAndFreeShapes();
+    if (sceneManager()) sceneManager()->changeSceneWithKey("ChooseToppings");
+}
+
+Food* EatCookieScene::foodForStorage() const {
+    Food* stored = Food::food();
+    for (const auto& [key, component] : takenComponents()) {
+        auto* copy = static_cast<FoodComponent*>(component->copy());
+        stored->setFoodComponents(copy, key);
+        copy->release();
+    }
+    return stored;
+}
+
+// ---------------------------------------------------------------- leaving
+
+void EatCookieScene::cleanScene() {
+    note("cleanScene");
+    CC_SAFE_RELEASE_NULL(uiController_);
+    uiController_ = nullptr;
+    removeTexture();
+    // Ways out that the scene is not told about (the tweet sheet) still leave
+    // the touch handler and free the shapes here.
+    if (touchHandler()) touchHandler()->resignTouch(this);
+    if (hitShapes_) hitShapes_->freeShapes();
+    if (worldLayer_) {
+        worldLayer_->removeAllChildrenWithCleanup(true);
+        worldLayer_->removeFromParentAndCleanup(true);
+        worldLayer_->release();
+        worldLayer_ = nullptr;
+    }
+    buttonMenu_ = textMenu_ = nullptr;
+    removeAllChildrenWithCleanup(true);
+    if (shareLayer_) {
+        shareLayer_->release();
+        shareLayer_ = nullptr;
+    }
+    AssetManager::removedAllUnused();
+}

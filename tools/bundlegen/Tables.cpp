@@ -366,6 +366,7 @@ void writeStringTable() {
     root.set("mix", "   mix");
     root.set("let's       it", "let's           it");
     root.set("bake", "   bake");
+    for (const std::string& k : eatingStringKeys()) root.set(k, k);
     // The chooser cells look their item names up too.
     std::set<std::string> names;
     for (const auto& d : doughFlavors()) names.insert(displayText(d.name));
