@@ -1,5 +1,7 @@
 #include "services/Reachability.h"
 
+#include "net/LinuxReachabilityProbe.h"
+
 namespace {
 Reachability* gShared = nullptr;
 }
@@ -13,3 +15,8 @@ Reachability* Reachability::reachabilityForInternetConnection() {
 }
 
 void Reachability::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+
+NetworkStatus Reachability::currentReachabilityStatus() {
+    if (!probe_) probe_ = std::make_shared<LinuxReachabilityProbe>();
+    return probe_->internetStatus();
+}

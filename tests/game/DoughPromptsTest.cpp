@@ -1,12 +1,14 @@
 // The prompts of the dough scene after the main menu's start button: the
 // rate-me prompt by the remote configuration's rule, its answers, and the
 // mailing-list form that locks the chooser and next until it closes.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "MakingSceneTestSupport.h"
 #include "scenes/ChooseDoughScene.h"
 #include "services/MailingListForm.h"
 #include "services/MailingListManager.h"
+#include "net/FakeReachabilityProbe.h"
 #include "services/Reachability.h"
 #include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
@@ -29,6 +31,7 @@ protected:
             opened.push_back(url);
             return opensPages;
         });
+        Reachability::reachabilityForInternetConnection()->setProbe(network);
     }
 
     // A cookie started from the main menu: the menu sets the flag, the dough scene comes in.
@@ -48,6 +51,7 @@ protected:
 
     std::vector<std::string> opened;
     bool opensPages = true;
+    std::shared_ptr<FakeReachabilityProbe> network = std::make_shared<FakeReachabilityProbe>(kNetworkReachableViaWiFi);
 };
 
 TEST_F(DoughPrompts, RateMeComesAtTheConfiguredStartAndNeverAgain) {
@@ -82,7 +86,7 @@ TEST_F(DoughPrompts, RateMeComesAtTheConfiguredStartAndNeverAgain) {
 
 TEST_F(DoughPrompts, OfflineTheCheckSaysNoAndCountsNothingButTheChance) {
     VarnelConfigs::sharedInstance()->setSection("ratemepopup", "true", 1, 0, 5);
-    Reachability::reachabilityForInternetConnection()->setStandInStatus(kNetworkNotReachable);
+    network->setInternetStatus(kNetworkNotReachable);
     for (int i = 1; i <= 3; ++i) {
         startCookie();
         EXPECT_EQ(rateMeAlert(), nullptr);
@@ -91,7 +95,7 @@ TEST_F(DoughPrompts, OfflineTheCheckSaysNoAndCountsNothingButTheChance) {
     EXPECT_EQ(counter(kDefaultsRateMeShown), 0);
     EXPECT_EQ(dough()->rateMe().total(), 1);
 
-    Reachability::reachabilityForInternetConnection()->setStandInStatus(kNetworkReachableViaWWAN);
+    network->setInternetStatus(kNetworkReachableViaWWAN);
     EXPECT_FALSE(dough()->rateMeChecker()) << "the chance counter has passed the initial number";
     defaults().setInteger(1, kDefaultsRateMeChances);
     EXPECT_TRUE(dough()->rateMeChecker()) << "a mobile connection counts";
