@@ -59,12 +59,6 @@ OvenLayout ovenLayout(const MakingDevice& d) {
     return {{0, 35}, {0, 35}, {0, 25}, {0.5f, 0.5f}, 0.2f, {0, 120}, 0.2f, {0, 120}};
 }
 
-void setMenuEnabled(CCMenu* menu, bool enabled) {
-    if (!menu || !menu->children()) return;
-    for (uint32_t i = 0; i < menu->children()->count(); ++i)
-        if (auto* item = dynamic_cast<CCMenuItem*>(menu->children()->objectAtIndex(i))) item->setIsEnabled(enabled);
-}
-
 }  // namespace
 
 const MakingFrame& BakeCookieScene::makingFrame() const {

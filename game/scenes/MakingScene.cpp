@@ -366,3 +366,9 @@ void MakingScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int butt
     if (alertView->tag() == kDownloadOfferAlertTag || alertView->tag() == kDownloadOfferSecondAlertTag) return;
     answerAlert(alertView, buttonIndex);
 }
+
+void MakingScene::setMenuEnabled(CCMenu* menu, bool enabled) {
+    if (!menu || !menu->children()) return;
+    for (uint32_t i = 0; i < menu->children()->count(); ++i)
+        if (auto* item = dynamic_cast<CCMenuItem*>(menu->children()->objectAtIndex(i))) item->setIsEnabled(enabled);
+}

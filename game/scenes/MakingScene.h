@@ -125,6 +125,8 @@ public:
     static bool isChinese();
     // The localized text of the key (the key itself when there is none).
     static std::string localized(const std::string& key);
+    // Turns every item of the menu on or off (nothing for no menu).
+    static void setMenuEnabled(CCMenu* menu, bool enabled);
 
 protected:
     MakingScene();

@@ -59,12 +59,6 @@ CCSpriteTouchable* framePicture(const char* sheet, const char* frame, CGPoint po
     return sprite;
 }
 
-void setMenuEnabled(CCMenu* menu, bool enabled) {
-    if (!menu || !menu->children()) return;
-    for (uint32_t i = 0; i < menu->children()->count(); ++i)
-        if (auto* item = dynamic_cast<CCMenuItem*>(menu->children()->objectAtIndex(i))) item->setIsEnabled(enabled);
-}
-
 }  // namespace
 
 const MakingFrame& MixingScene::makingFrame() const {
