@@ -16,7 +16,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
-#include "Platforms/Linux/CCDirectorIOS.h"
+#include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "Support/CCArray.h"
 #include "ccGLStateCache.h"

@@ -205,7 +205,7 @@ TEST_F(AudioManagerTest, TransportAndTheCompletionListener) {
     am->setBackgroundMusicCompletionListener(&listener, nullptr);
     am->playBackgroundMusic(files.shortWav(), false);
     ASSERT_TRUE(pumpUntil([&] { return !am->isBackgroundMusicPlaying(); }));
-    pumpFor(0.05);
+    ASSERT_TRUE(pumpUntilIdle());  // the end was posted before the music stopped
     EXPECT_EQ(listener.calls, 1);
 }
 
@@ -360,7 +360,7 @@ TEST_F(AudioManagerTest, MusicComesBackAfterAnInterruptionOnlyWhenItMayPlay) {
     session()->setOtherAudioIsPlaying(true);
     am->setMode(kCDModeMusicIfNoOtherAudio);
     session()->interruptionDidEnd();
-    pumpFor(0.1);
+    ASSERT_TRUE(pumpUntilIdle());  // where the music came back the first time
     EXPECT_FALSE(am->isBackgroundMusicPlaying());
 }
 

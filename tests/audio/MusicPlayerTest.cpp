@@ -63,6 +63,15 @@ protected:
     bool playedPast(AVAudioPlayer* p, double seconds) {
         return pumpUntil([&] { return p->currentTime() > seconds; });
     }
+    // Plays a player of its own until it moved on by `seconds`: the music has
+    // been mixed for that long, so whatever would move with it had its chance.
+    bool mixedFor(double seconds) {
+        AVAudioPlayer* witness = open(files.make("witness.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 240000));
+        if (!witness || !witness->play()) return false;
+        bool moved = playedPast(witness, seconds);
+        witness->stop();
+        return moved;
+    }
 
     RecordingDelegate delegate;
     std::vector<AVAudioPlayer*> players;
@@ -144,7 +153,7 @@ TEST_F(MusicPlayerTest, PauseHoldsThePositionAndPlayGoesOnFromIt) {
     p->pause();
     EXPECT_FALSE(p->isPlaying());
     double held = p->currentTime();
-    pumpFor(0.05);
+    ASSERT_TRUE(mixedFor(0.05));
     EXPECT_EQ(p->currentTime(), held);
 
     ASSERT_TRUE(p->play());
@@ -184,7 +193,7 @@ TEST_F(MusicPlayerTest, SettingTheTimeJumpsInEveryState) {
     p->pause();
     p->setCurrentTime(20.0);
     EXPECT_NEAR(p->currentTime(), 20.0, 1e-3);
-    pumpFor(0.03);
+    ASSERT_TRUE(mixedFor(0.03));
     EXPECT_NEAR(p->currentTime(), 20.0, 1e-3);
     EXPECT_FALSE(p->isPlaying());
     // Out of range and not a number.
@@ -216,7 +225,7 @@ TEST_F(MusicPlayerTest, LoopsForEverUntilStopped) {
     AVAudioPlayer* p = open(files.shortWav());
     p->setNumberOfLoops(-1);
     ASSERT_TRUE(p->play());
-    pumpFor(0.4);  // four times its length
+    ASSERT_TRUE(mixedFor(0.4));  // four times its length
     EXPECT_TRUE(p->isPlaying());
     EXPECT_EQ(delegate.count("finish"), 0);
     p->stop();
@@ -248,7 +257,7 @@ TEST_F(MusicPlayerTest, CallbacksDoNotOutliveThePlayerOrTheDelegate) {
     players.erase(players.begin());
     released->release();
     silenced->setDelegate(nullptr);
-    pumpFor(0.05);
+    ASSERT_TRUE(pumpUntilIdle());  // the ends were posted before the players stopped
     EXPECT_TRUE(delegate.events.empty());
 }
 
@@ -265,7 +274,7 @@ TEST_F(MusicPlayerTest, InterruptionPausesAndTellsTheDelegateButDoesNotResume) {
 
     session()->interruptionDidEnd();
     ASSERT_TRUE(pumpUntil([&] { return delegate.count("end") == 1; }));
-    pumpFor(0.02);
+    ASSERT_TRUE(pumpUntilIdle());
     EXPECT_EQ(delegate.count("begin"), 1);  // only the player that was playing
     EXPECT_EQ(delegate.count("end"), 1);
     EXPECT_FALSE(playing->isPlaying());

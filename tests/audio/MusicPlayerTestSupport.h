@@ -18,11 +18,6 @@
 
 namespace musictest {
 
-// Runs main-loop passes for a while, to let callbacks that should not come arrive.
-inline void pumpFor(double seconds) {
-    pumpUntil([] { return false; }, seconds);
-}
-
 // Sound files of a few lengths, written once per test.
 class SoundFiles {
 public:

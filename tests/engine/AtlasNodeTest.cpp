@@ -17,7 +17,7 @@ texfx::Bytes cellStrip() { return Picture(192, 24).fill(0, 0, 192, 24, {255, 255
 
 // The same strip without an alpha channel: a straight-alpha texture.
 texfx::Bytes opaqueStrip() {
-    texfx::PNGSpec s;
+    texfx::PngImage s;
     s.width = 192;
     s.height = 24;
     s.colorType = PNG_COLOR_TYPE_RGB;

@@ -15,7 +15,7 @@
 #include "CCNode.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
-#include "Platforms/Linux/CCDirectorIOS.h"
+#include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "actions/CCAction.h"
 #include "ccGLStateCache.h"

@@ -35,9 +35,9 @@ TEST(TGA, TrueColourIsSwappedToRGBAndTopFirstFilesAreFlipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TGASpec spec;
-        spec.descriptor = c.descriptor;
-        TGAPtr image = load(makeTGA(spec, k2x2BGR));
+        TgaHeader header;
+        header.descriptor = c.descriptor;
+        TGAPtr image = load(makeTGA(header, k2x2BGR));
         ASSERT_EQ(image->status, TGA_OK);
         EXPECT_EQ(image->imageType, 2);
         EXPECT_EQ(image->bitsPerPixel, 24);
@@ -49,13 +49,13 @@ TEST(TGA, TrueColourIsSwappedToRGBAndTopFirstFilesAreFlipped) {
 }
 
 TEST(TGA, OddHeightFlipsAroundTheMiddleRow) {
-    TGASpec spec;
-    spec.imageType = 3;
-    spec.bitsPerPixel = 8;
-    spec.width = 1;
-    spec.height = 3;
-    spec.descriptor = 0x20;
-    TGAPtr image = load(makeTGA(spec, {10, 20, 30}));
+    TgaHeader header;
+    header.imageType = 3;
+    header.bitsPerPixel = 8;
+    header.width = 1;
+    header.height = 3;
+    header.descriptor = 0x20;
+    TGAPtr image = load(makeTGA(header, {10, 20, 30}));
     ASSERT_EQ(image->status, TGA_OK);
     EXPECT_EQ(pixels(image.get()), (Bytes{30, 20, 10}));
 }
@@ -67,65 +67,65 @@ TEST(TGA, DepthsBelow24BitsKeepTheirBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.bpp));
-        TGASpec spec;
-        spec.imageType = c.type;
-        spec.bitsPerPixel = c.bpp;
-        TGAPtr image = load(makeTGA(spec, c.body));
+        TgaHeader header;
+        header.imageType = c.type;
+        header.bitsPerPixel = c.bpp;
+        TGAPtr image = load(makeTGA(header, c.body));
         ASSERT_EQ(image->status, TGA_OK);
         EXPECT_EQ(pixels(image.get()), c.body);
     }
 }
 
 TEST(TGA, RunLengthPacketsExpandAndAreCutAtTheLastPixel) {
-    TGASpec spec;
-    spec.imageType = 10;
-    spec.bitsPerPixel = 32;
+    TgaHeader header;
+    header.imageType = 10;
+    header.bitsPerPixel = 32;
     // One run packet: the header byte 0x83, then one BGRA pixel used four times.
-    TGAPtr run = load(makeTGA(spec, {0x83, 3, 2, 1, 4}));
+    TGAPtr run = load(makeTGA(header, {0x83, 3, 2, 1, 4}));
     ASSERT_EQ(run->status, TGA_OK);
     EXPECT_EQ(pixels(run.get()), (Bytes{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
 
     // A raw packet of two, then a run of 127 more that must stop after two.
-    TGAPtr mixed = load(makeTGA(spec, {0x01, 3, 2, 1, 4, 7, 6, 5, 8, 0xFF, 11, 10, 9, 12}));
+    TGAPtr mixed = load(makeTGA(header, {0x01, 3, 2, 1, 4, 7, 6, 5, 8, 0xFF, 11, 10, 9, 12}));
     ASSERT_EQ(mixed->status, TGA_OK);
     EXPECT_EQ(pixels(mixed.get()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 9, 10, 11, 12}));
 }
 
 TEST(TGA, ImageIdAndColourMapBeforeThePixelsAreSkipped) {
-    TGASpec spec;
-    spec.idLength = 3;
-    spec.colorMapType = 1;
-    spec.colorMapLength = 2;
-    spec.colorMapEntryBits = 24;
+    TgaHeader header;
+    header.idLength = 3;
+    header.colorMapType = 1;
+    header.colorMapLength = 2;
+    header.colorMapEntryBits = 24;
     Bytes body = {'a', 'b', 'c', 0, 0, 0, 0, 0, 0};
     body.insert(body.end(), k2x2BGR.begin(), k2x2BGR.end());
-    TGAPtr image = load(makeTGA(spec, body));
+    TGAPtr image = load(makeTGA(header, body));
     ASSERT_EQ(image->status, TGA_OK);
     EXPECT_EQ(pixels(image.get()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST(TGA, MalformedFilesReportAStatusAndALogLine) {
-    auto spec = [](auto change) {
-        TGASpec s;
+    auto changed = [](auto change) {
+        TgaHeader s;
         change(s);
         return s;
     };
-    Bytes header = makeTGA(TGASpec{}, {});
+    Bytes header = makeTGA(TgaHeader{}, {});
     struct Case { const char* name; Bytes bytes; int status; } cases[] = {
-        {"colour-mapped", makeTGA(spec([](TGASpec& s) { s.imageType = 1; }), k2x2BGR), TGA_ERROR_INDEXED_COLOR},
-        {"type 9", makeTGA(spec([](TGASpec& s) { s.imageType = 9; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
-        {"depth 15", makeTGA(spec([](TGASpec& s) { s.bitsPerPixel = 15; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
-        {"depth 64", makeTGA(spec([](TGASpec& s) { s.bitsPerPixel = 64; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
-        {"zero width", makeTGA(spec([](TGASpec& s) { s.width = 0; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
-        {"negative height", makeTGA(spec([](TGASpec& s) { s.height = -2; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
+        {"colour-mapped", makeTGA(changed([](TgaHeader& s) { s.imageType = 1; }), k2x2BGR), TGA_ERROR_INDEXED_COLOR},
+        {"type 9", makeTGA(changed([](TgaHeader& s) { s.imageType = 9; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
+        {"depth 15", makeTGA(changed([](TgaHeader& s) { s.bitsPerPixel = 15; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
+        {"depth 64", makeTGA(changed([](TgaHeader& s) { s.bitsPerPixel = 64; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
+        {"zero width", makeTGA(changed([](TgaHeader& s) { s.width = 0; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
+        {"negative height", makeTGA(changed([](TgaHeader& s) { s.height = -2; }), k2x2BGR), TGA_ERROR_COMPRESSED_FILE},
         {"header cut short", Bytes(header.begin(), header.begin() + 10), TGA_ERROR_READING_FILE},
-        {"pixels cut short", makeTGA(TGASpec{}, Bytes(k2x2BGR.begin(), k2x2BGR.end() - 1)), TGA_ERROR_READING_FILE},
-        {"huge size, no pixels", makeTGA(spec([](TGASpec& s) { s.width = s.height = 32767; }), {}),
+        {"pixels cut short", makeTGA(TgaHeader{}, Bytes(k2x2BGR.begin(), k2x2BGR.end() - 1)), TGA_ERROR_READING_FILE},
+        {"huge size, no pixels", makeTGA(changed([](TgaHeader& s) { s.width = s.height = 32767; }), {}),
          TGA_ERROR_MEMORY},
-        {"run-length cut short", makeTGA(spec([](TGASpec& s) { s.imageType = 10; s.width = 64; }), {0x81, 1, 2, 3}),
+        {"run-length cut short", makeTGA(changed([](TgaHeader& s) { s.imageType = 10; s.width = 64; }), {0x81, 1, 2, 3}),
          TGA_ERROR_READING_FILE},
         {"run-length pixel cut short",
-         makeTGA(spec([](TGASpec& s) { s.imageType = 10; s.width = 1; s.height = 2; }), {0x01, 1, 2, 3, 4, 5}),
+         makeTGA(changed([](TgaHeader& s) { s.imageType = 10; s.width = 1; s.height = 2; }), {0x01, 1, 2, 3, 4, 5}),
          TGA_ERROR_READING_FILE},
     };
     for (const auto& c : cases) {
@@ -141,7 +141,7 @@ TEST(TGA, MalformedFilesReportAStatusAndALogLine) {
 TEST(TGA, LoadsFromFilesAndReportsMissingOnes) {
     TempDir temp("zc-tga");
     const std::filesystem::path& dir = temp.path();
-    writeFile(dir / "map.tga", makeTGA(TGASpec{}, k2x2BGR));
+    writeFile(dir / "map.tga", makeTGA(TgaHeader{}, k2x2BGR));
     TGAPtr image(ccTGALoadFile((dir / "map.tga").c_str()));
     ASSERT_EQ(image->status, TGA_OK);
     EXPECT_EQ(pixels(image.get())[0], 1);

@@ -18,8 +18,8 @@ Texel pixelAt(const CGImage& image, uint32_t x, uint32_t y) {
     return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
 }
 
-PNGSpec pngSpec(uint32_t w, uint32_t h, int colorType, int depth, std::vector<uint16_t> samples) {
-    PNGSpec s;
+PngImage pngImage(uint32_t w, uint32_t h, int colorType, int depth, std::vector<uint16_t> samples) {
+    PngImage s;
     s.width = w;
     s.height = h;
     s.colorType = colorType;
@@ -29,13 +29,13 @@ PNGSpec pngSpec(uint32_t w, uint32_t h, int colorType, int depth, std::vector<ui
 }
 
 Bytes widePNG() {
-    PNGSpec s = pngSpec(1100, 2, PNG_COLOR_TYPE_RGB, 8, {});
+    PngImage s = pngImage(1100, 2, PNG_COLOR_TYPE_RGB, 8, {});
     s.samples.resize(1100 * 2 * 3, 7);
     return makePNG(s);
 }
 
 Bytes palettePNG() {
-    PNGSpec s = pngSpec(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 1});
+    PngImage s = pngImage(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {0, 1});
     s.palette = {{255, 0, 0}, {0, 0, 255}};
     s.paletteAlpha = {255, 64};
     return makePNG(s);
@@ -89,17 +89,17 @@ TEST(ImageDecoder, PNGKindsDecodeToStraightRGBAWithTheirSourceTraits) {
     } cases[] = {
         {"RGBA with a half-transparent pixel", makeRGBAPNG(2, 1, {10, 20, 30, 255, 200, 100, 50, 128}), 8,
          kCGImageAlphaLast, CGColorSpaceModel::RGB, {10, 20, 30, 255}, {200, 100, 50, 128}},
-        {"RGB", makePNG(pngSpec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6})), 8, kCGImageAlphaNone,
+        {"RGB", makePNG(pngImage(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6})), 8, kCGImageAlphaNone,
          CGColorSpaceModel::RGB, {1, 2, 3, 255}, {4, 5, 6, 255}},
-        {"grey", makePNG(pngSpec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 200})), 8, kCGImageAlphaNone,
+        {"grey", makePNG(pngImage(2, 1, PNG_COLOR_TYPE_GRAY, 8, {9, 200})), 8, kCGImageAlphaNone,
          CGColorSpaceModel::Gray, {9, 9, 9, 255}, {200, 200, 200, 255}},
-        {"grey 4-bit", makePNG(pngSpec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 15})), 4, kCGImageAlphaNone,
+        {"grey 4-bit", makePNG(pngImage(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0, 15})), 4, kCGImageAlphaNone,
          CGColorSpaceModel::Gray, {0, 0, 0, 255}, {255, 255, 255, 255}},
-        {"grey and alpha", makePNG(pngSpec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 255, 60, 0})), 8,
+        {"grey and alpha", makePNG(pngImage(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 255, 60, 0})), 8,
          kCGImageAlphaLast, CGColorSpaceModel::Gray, {50, 50, 50, 255}, {60, 60, 60, 0}},
         {"palette with tRNS", palettePNG(), 8, kCGImageAlphaLast, CGColorSpaceModel::RGB, {255, 0, 0, 255},
          {0, 0, 255, 64}},
-        {"16-bit", makePNG(pngSpec(2, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0x8080, 0, 0x0101, 0x0202, 0x0303})), 16,
+        {"16-bit", makePNG(pngImage(2, 1, PNG_COLOR_TYPE_RGB, 16, {0xFFFF, 0x8080, 0, 0x0101, 0x0202, 0x0303})), 16,
          kCGImageAlphaNone, CGColorSpaceModel::RGB, {255, 128, 0, 255}, {1, 2, 3, 255}},
         {"wider than 1024", widePNG(), 8, kCGImageAlphaNone, CGColorSpaceModel::RGB, {7, 7, 7, 255}, {7, 7, 7, 255}},
     };

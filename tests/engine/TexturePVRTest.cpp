@@ -19,8 +19,8 @@ CCTextureDeviceLimits caps(bool npot = true, bool bgra = false, bool pvrtc = fal
     return l;
 }
 
-PVRSpec spec(uint32_t w, uint32_t h, uint32_t type) {
-    PVRSpec s;
+PvrHeader header(uint32_t w, uint32_t h, uint32_t type) {
+    PvrHeader s;
     s.width = w;
     s.height = h;
     s.pixelType = type;
@@ -40,26 +40,26 @@ Bytes rgbaLevels() {
 TEST(TexturePVR, LevelsAreCountedFromTheDataLengthWithTwoBlockMinimum) {
     struct Case {
         const char* name;
-        PVRSpec header;
+        PvrHeader header;
         size_t payload;
         CCTextureDeviceLimits limits;
         bool parses;
         std::vector<uint32_t> levels;
     } cases[] = {
-        {"PVRTC4 256x256, full chain", spec(256, 256, 0x19), 43776, caps(), true,
+        {"PVRTC4 256x256, full chain", header(256, 256, 0x19), 43776, caps(), true,
          {32768, 8192, 2048, 512, 128, 32, 32, 32, 32}},
-        {"PVRTC2 64x64, level 0", spec(64, 64, 0x18), 1024, caps(), true, {1024}},
-        {"RGBA8888 4x4, last level clipped", spec(4, 4, 0x12), 84, caps(), true, {64, 16, 4}},
-        {"A8 1x1 counts as 2x2", spec(1, 1, 0x1b), 4, caps(), true, {4}},
-        {"no data: no levels", spec(8, 8, 0x12), 0, caps(), true, {}},
-        {"BGRA8888 with support", spec(4, 4, 0x1a), 64, caps(true, true), true, {64}},
-        {"BGRA8888 without support", spec(4, 4, 0x1a), 64, caps(), false, {}},
-        {"NPOT sides with NPOT support", spec(3, 4, 0x12), 48, caps(), true, {48}},
-        {"NPOT sides without NPOT support", spec(3, 4, 0x12), 48, caps(false), false, {}},
-        {"fifteen levels", spec(1, 1, 0x12), 15 * 16, caps(), true, std::vector<uint32_t>(15, 16)},
-        {"sixteen levels", spec(1, 1, 0x12), 16 * 16, caps(), false, {}},
+        {"PVRTC2 64x64, level 0", header(64, 64, 0x18), 1024, caps(), true, {1024}},
+        {"RGBA8888 4x4, last level clipped", header(4, 4, 0x12), 84, caps(), true, {64, 16, 4}},
+        {"A8 1x1 counts as 2x2", header(1, 1, 0x1b), 4, caps(), true, {4}},
+        {"no data: no levels", header(8, 8, 0x12), 0, caps(), true, {}},
+        {"BGRA8888 with support", header(4, 4, 0x1a), 64, caps(true, true), true, {64}},
+        {"BGRA8888 without support", header(4, 4, 0x1a), 64, caps(), false, {}},
+        {"NPOT sides with NPOT support", header(3, 4, 0x12), 48, caps(), true, {48}},
+        {"NPOT sides without NPOT support", header(3, 4, 0x12), 48, caps(false), false, {}},
+        {"fifteen levels", header(1, 1, 0x12), 15 * 16, caps(), true, std::vector<uint32_t>(15, 16)},
+        {"sixteen levels", header(1, 1, 0x12), 16 * 16, caps(), false, {}},
         // Level size products that overflow 32 bits stay clipped to the data.
-        {"4G x 4G sides", spec(0xFFFFFFFF, 0xFFFFFFFF, 0x12), 100, caps(), true, {100}},
+        {"4G x 4G sides", header(0xFFFFFFFF, 0xFFFFFFFF, 0x12), 100, caps(), true, {100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST(TexturePVR, LevelsAreCountedFromTheDataLengthWithTwoBlockMinimum) {
 }
 
 TEST(TexturePVR, HeaderFieldsAndRefusedHeaders) {
-    Bytes good = makePVR(spec(4, 4, 0x10), patternBytes(32));
+    Bytes good = makePVR(header(4, 4, 0x10), patternBytes(32));
     auto* pvr = new CCTexturePVR();
     EXPECT_EQ(pvr->tableFormatIndex(), kCCPVRTableFormatUnset);
     ASSERT_TRUE(pvr->unpackPVRData(good.data(), good.size(), caps()));
@@ -93,22 +93,22 @@ TEST(TexturePVR, HeaderFieldsAndRefusedHeaders) {
     EXPECT_EQ(pvr->format(), kCCTexture2DPixelFormat_RGBA4444);
     EXPECT_TRUE(pvr->hasAlpha());
 
-    PVRSpec noAlpha = spec(4, 4, 0x13);
+    PvrHeader noAlpha = header(4, 4, 0x13);
     noAlpha.alphaMask = 0;
     Bytes opaque = makePVR(noAlpha, patternBytes(32));
     ASSERT_TRUE(pvr->unpackPVRData(opaque.data(), opaque.size(), caps()));
     EXPECT_EQ(pvr->format(), kCCTexture2DPixelFormat_RGB565);
     EXPECT_FALSE(pvr->hasAlpha());
 
-    PVRSpec badTag = spec(4, 4, 0x12);
+    PvrHeader badTag = header(4, 4, 0x12);
     badTag.tag = 0x21525651;
-    PVRSpec promisesMore = spec(4, 4, 0x12);
+    PvrHeader promisesMore = header(4, 4, 0x12);
     promisesMore.dataLength = 65;
-    PVRSpec promisesAll = spec(4, 4, 0x12);
+    PvrHeader promisesAll = header(4, 4, 0x12);
     promisesAll.dataLength = 0xFFFFFFFF;
     struct Case { const char* name; Bytes bytes; const char* log; } cases[] = {
         {"wrong tag", makePVR(badTag, patternBytes(64)), "not a PVR file"},
-        {"unknown pixel type", makePVR(spec(4, 4, 0x14), patternBytes(64)), "unsupported pixel type"},
+        {"unknown pixel type", makePVR(header(4, 4, 0x14), patternBytes(64)), "unsupported pixel type"},
         {"shorter than the header", Bytes(good.begin(), good.begin() + 51), "too short"},
         {"shorter than its data length", makePVR(promisesMore, patternBytes(64)), "header promises"},
         {"data length of 4 GiB", makePVR(promisesAll, patternBytes(64)), "header promises"},
@@ -120,7 +120,7 @@ TEST(TexturePVR, HeaderFieldsAndRefusedHeaders) {
         EXPECT_TRUE(log.contains(c.log));
     }
     EXPECT_EQ(pvr->tableFormatIndex(), 2u) << "the last refused file matched row 2";
-    Bytes unknown = makePVR(spec(4, 4, 0x14), patternBytes(64));
+    Bytes unknown = makePVR(header(4, 4, 0x14), patternBytes(64));
     pvr->unpackPVRData(unknown.data(), unknown.size(), caps());
     EXPECT_EQ(pvr->tableFormatIndex(), kCCPVRTableFormatCount);
     pvr->release();
@@ -147,7 +147,7 @@ protected:
 }  // namespace
 
 TEST_F(TexturePVRFile, PlainGzipAndCCZFilesUploadEveryLevel) {
-    Bytes file = makePVR(spec(4, 4, 0x12), rgbaLevels());
+    Bytes file = makePVR(header(4, 4, 0x12), rgbaLevels());
     CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     // The wrapper is chosen by the lower-cased name.
     for (const std::string& path :
@@ -174,7 +174,7 @@ TEST_F(TexturePVRFile, PlainGzipAndCCZFilesUploadEveryLevel) {
 TEST_F(TexturePVRFile, RGBA4444FileKeepsItsFormat) {
     Bytes texels;
     for (int i = 0; i < 4; ++i) texels.insert(texels.end(), {0x8F, 0x3C});  // 0x3C8F: r 3, g C, b 8, a F
-    CCTexture2D* t = load(put("a.pvr", makePVR(spec(2, 2, 0x10), texels)));
+    CCTexture2D* t = load(put("a.pvr", makePVR(header(2, 2, 0x10), texels)));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->pixelFormat(), kCCTexture2DPixelFormat_RGBA4444);
     EXPECT_FALSE(t->hasPremultipliedAlpha());
@@ -183,17 +183,17 @@ TEST_F(TexturePVRFile, RGBA4444FileKeepsItsFormat) {
 }
 
 TEST_F(TexturePVRFile, UnusableFilesGiveNilAndALogLine) {
-    Bytes good = makePVR(spec(4, 4, 0x12), rgbaLevels());
+    Bytes good = makePVR(header(4, 4, 0x12), rgbaLevels());
     Bytes levels = rgbaLevels();
-    Bytes clipped = makePVR(spec(4, 4, 0x12), Bytes(levels.begin(), levels.end() - 2));
+    Bytes clipped = makePVR(header(4, 4, 0x12), Bytes(levels.begin(), levels.end() - 2));
     Bytes badCCZ = makeCCZ(good);
     badCCZ[0] = 'X';
     Bytes badGz = gzipCompress(good);
     badGz.resize(badGz.size() / 2);
     struct Case { const char* name; std::string path; const char* log; } cases[] = {
-        {"PVRTC4 without device support", put("c.pvr", makePVR(spec(8, 8, 0x19), patternBytes(32))),
+        {"PVRTC4 without device support", put("c.pvr", makePVR(header(8, 8, 0x19), patternBytes(32))),
          "PVRTC images are not supported"},
-        {"BGRA8888 without device support", put("b.pvr", makePVR(spec(4, 4, 0x1a), patternBytes(64))),
+        {"BGRA8888 without device support", put("b.pvr", makePVR(header(4, 4, 0x1a), patternBytes(64))),
          "BGRA8888 not supported"},
         // The last level holds 2 of its 4 bytes: the upload would read past the file.
         {"level cut short", put("clipped.pvr", clipped), "cut short"},
@@ -213,7 +213,7 @@ TEST_F(TexturePVRFile, UnusableFilesGiveNilAndALogLine) {
 
 TEST_F(TexturePVRFile, ObjectsFromFilesAndURLs) {
     NSAutoreleasePool pool;
-    std::string path = put("u.pvr", makePVR(spec(4, 4, 0x12), rgbaLevels()));
+    std::string path = put("u.pvr", makePVR(header(4, 4, 0x12), rgbaLevels()));
     CCTexturePVR* byURL = CCTexturePVR::pvrTextureWithContentsOfURL("file://" + path);
     ASSERT_NE(byURL, nullptr);
     EXPECT_EQ(byURL->numberOfMipmaps(), 0) << "levels are forgotten with the file data";
@@ -221,7 +221,7 @@ TEST_F(TexturePVRFile, ObjectsFromFilesAndURLs) {
     EXPECT_EQ(CCTexturePVR::pvrTextureWithContentsOfURL("http://example.invalid/u.pvr"), nullptr);
 
     auto* empty = new CCTexturePVR();
-    ASSERT_TRUE(empty->initWithContentsOfFile(put("e.pvr", makePVR(spec(4, 4, 0x12), {}))));
+    ASSERT_TRUE(empty->initWithContentsOfFile(put("e.pvr", makePVR(header(4, 4, 0x12), {}))));
     EXPECT_EQ(empty->name(), 0u) << "no levels, no GL name";
     empty->release();
 

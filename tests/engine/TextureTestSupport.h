@@ -104,7 +104,7 @@ inline Bytes patternBytes(size_t n) {
 
 // ---------------------------------------------------------------- PVR
 
-struct PVRSpec {
+struct PvrHeader {
     uint32_t width = 4;
     uint32_t height = 4;
     uint32_t pixelType = 0x12;
@@ -113,20 +113,20 @@ struct PVRSpec {
     int64_t dataLength = -1;  // -1: the payload's size
 };
 
-inline Bytes makePVR(const PVRSpec& spec, const Bytes& payload) {
+inline Bytes makePVR(const PvrHeader& header, const Bytes& payload) {
     Bytes b;
     putLE32(b, 52);
-    putLE32(b, spec.height);
-    putLE32(b, spec.width);
+    putLE32(b, header.height);
+    putLE32(b, header.width);
     putLE32(b, 0);  // mipmap count: not read
-    putLE32(b, spec.pixelType);
-    putLE32(b, spec.dataLength < 0 ? uint32_t(payload.size()) : uint32_t(spec.dataLength));
+    putLE32(b, header.pixelType);
+    putLE32(b, header.dataLength < 0 ? uint32_t(payload.size()) : uint32_t(header.dataLength));
     putLE32(b, 32);
     putLE32(b, 0);
     putLE32(b, 0);
     putLE32(b, 0);
-    putLE32(b, spec.alphaMask);
-    putLE32(b, spec.tag);
+    putLE32(b, header.alphaMask);
+    putLE32(b, header.tag);
     putLE32(b, 1);
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
@@ -134,7 +134,7 @@ inline Bytes makePVR(const PVRSpec& spec, const Bytes& payload) {
 
 // ---------------------------------------------------------------- TGA
 
-struct TGASpec {
+struct TgaHeader {
     uint8_t idLength = 0;
     uint8_t colorMapType = 0;
     uint8_t imageType = 2;
@@ -146,7 +146,7 @@ struct TGASpec {
     uint8_t descriptor = 0;
 };
 
-inline Bytes makeTGA(const TGASpec& s, const Bytes& body) {
+inline Bytes makeTGA(const TgaHeader& s, const Bytes& body) {
     Bytes b = {s.idLength, s.colorMapType, s.imageType, 0, 0, uint8_t(s.colorMapLength),
                uint8_t(s.colorMapLength >> 8), s.colorMapEntryBits, 0, 0, 0, 0,
                uint8_t(uint16_t(s.width)), uint8_t(uint16_t(s.width) >> 8), uint8_t(uint16_t(s.height)),
@@ -159,7 +159,7 @@ inline Bytes makeTGA(const TGASpec& s, const Bytes& body) {
 
 // A PNG of the given libpng colour type and bit depth; `samples` holds one
 // value per channel per pixel (16-bit values for depth 16, indices for palettes).
-struct PNGSpec {
+struct PngImage {
     uint32_t width = 1;
     uint32_t height = 1;
     int colorType = PNG_COLOR_TYPE_RGBA;
@@ -174,7 +174,7 @@ inline void pngWriteToVector(png_structp png, png_bytep data, png_size_t n) {
     out->insert(out->end(), data, data + n);
 }
 
-inline Bytes makePNG(const PNGSpec& spec) {
+inline Bytes makePNG(const PngImage& image) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -183,32 +183,32 @@ inline Bytes makePNG(const PNGSpec& spec) {
         return {};
     }
     png_set_write_fn(png, &out, pngWriteToVector, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!image.palette.empty()) png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
+    if (!image.paletteAlpha.empty())
+        png_set_tRNS(png, info, image.paletteAlpha.data(), int(image.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
 
-    int channels = spec.colorType == PNG_COLOR_TYPE_RGBA ? 4
-                   : spec.colorType == PNG_COLOR_TYPE_RGB ? 3
-                   : spec.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+    int channels = image.colorType == PNG_COLOR_TYPE_RGBA ? 4
+                   : image.colorType == PNG_COLOR_TYPE_RGB ? 3
+                   : image.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                  : 1;
-    size_t perRow = size_t(spec.width) * channels;
-    size_t rowBytes = (perRow * spec.bitDepth + 7) / 8;
+    size_t perRow = size_t(image.width) * channels;
+    size_t rowBytes = (perRow * image.bitDepth + 7) / 8;
     Bytes row(rowBytes);
-    for (uint32_t y = 0; y < spec.height; ++y) {
+    for (uint32_t y = 0; y < image.height; ++y) {
         std::fill(row.begin(), row.end(), 0);
         for (size_t i = 0; i < perRow; ++i) {
-            uint16_t v = spec.samples[y * perRow + i];
-            if (spec.bitDepth == 16) {
+            uint16_t v = image.samples[y * perRow + i];
+            if (image.bitDepth == 16) {
                 row[i * 2] = uint8_t(v >> 8);
                 row[i * 2 + 1] = uint8_t(v);
-            } else if (spec.bitDepth == 8) {
+            } else if (image.bitDepth == 8) {
                 row[i] = uint8_t(v);
             } else {
-                size_t bit = i * spec.bitDepth;
-                row[bit / 8] |= uint8_t(v << (8 - spec.bitDepth - bit % 8));
+                size_t bit = i * image.bitDepth;
+                row[bit / 8] |= uint8_t(v << (8 - image.bitDepth - bit % 8));
             }
         }
         png_write_row(png, row.data());
@@ -220,7 +220,7 @@ inline Bytes makePNG(const PNGSpec& spec) {
 
 // An RGBA PNG from 8-bit RGBA pixels.
 inline Bytes makeRGBAPNG(uint32_t w, uint32_t h, const std::vector<uint8_t>& rgba) {
-    PNGSpec s;
+    PngImage s;
     s.width = w;
     s.height = h;
     s.samples.assign(rgba.begin(), rgba.end());

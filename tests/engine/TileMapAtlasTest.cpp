@@ -55,7 +55,7 @@ texfx::Bytes runLength(const std::vector<texfx::Bytes>& pixels) {
 }
 
 texfx::Bytes mapPicture(int bits, bool rle, bool topFirst) {
-    texfx::TGASpec spec;
+    texfx::TgaHeader spec;
     spec.imageType = rle ? 10 : 2;
     spec.width = kMapW;
     spec.height = kMapH;
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPicture{"Grey8Bits",
                    [] {
-                       texfx::TGASpec s;
+                       texfx::TgaHeader s;
                        s.imageType = 3;
                        s.width = kMapW;
                        s.height = kMapH;
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "has 8 bits per pixel; a map needs 24 or 32"},
         BadPicture{"Colour16Bits",
                    [] {
-                       texfx::TGASpec s;
+                       texfx::TgaHeader s;
                        s.width = kMapW;
                        s.height = kMapH;
                        s.bitsPerPixel = 16;

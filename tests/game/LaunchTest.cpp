@@ -14,7 +14,7 @@
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "LaunchTestSupport.h"
-#include "Platforms/Linux/CCDirectorIOS.h"
+#include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "RootViewController.h"
 #include "data/UserData.h"

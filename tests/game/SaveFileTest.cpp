@@ -378,6 +378,7 @@ TEST_F(SaveFileTest, RequestsDuringASaveCollapseIntoOneMoreSave) {
     user->setArchiveWriter(recorder.writer());
     SaveDelegate delegate;
     user->setDelegate(&delegate);
+    const uint32_t idle = user->retainCount();
 
     user->saveGameState();
     {
@@ -399,11 +400,8 @@ TEST_F(SaveFileTest, RequestsDuringASaveCollapseIntoOneMoreSave) {
     recorder.cv.notify_all();
 
     ASSERT_TRUE(pumpUntil([&] { return delegate.calls == 2 && !user->isSaving(); }));
-    // A little longer: nothing else may follow.
-    for (int i = 0; i < 20; ++i) {
-        NSRunLoop::mainRunLoop()->runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // Every save holds the user data until its completion has run: then nothing else may follow.
+    ASSERT_TRUE(pumpUntil([&] { return user->retainCount() == idle; }));
     EXPECT_EQ(recorder.writes(), 2u);
     EXPECT_EQ(recorder.maxActive, 1);
     EXPECT_EQ(delegate.calls, 2);
@@ -477,6 +475,7 @@ TEST_F(SaveFileTest, FinishPendingSavesWritesEverythingAskedForWithoutTheRunLoop
     user->setArchiveWriter(recorder.writer());
     SaveDelegate delegate;
     user->setDelegate(&delegate);
+    const uint32_t idle = user->retainCount();
 
     user->saveGameState();
     Food* cookie = makeCookie(6, {}, 2, 0, "layer", "2");
@@ -490,11 +489,8 @@ TEST_F(SaveFileTest, FinishPendingSavesWritesEverythingAskedForWithoutTheRunLoop
     EXPECT_EQ(delegate.calls, 2);
     EXPECT_EQ(recorder.cookiesIn(1), 1u);
 
-    // The completions posted by the worker find the saves already finished.
-    for (int i = 0; i < 20; ++i) {
-        NSRunLoop::mainRunLoop()->runOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The completions posted by the worker (each lets go of the user data) find the saves already finished.
+    ASSERT_TRUE(pumpUntil([&] { return user->retainCount() == idle; }));
     EXPECT_EQ(delegate.calls, 2);
     EXPECT_EQ(recorder.writes(), 2u);
     user->finishPendingSaves();  // idle: returns at once

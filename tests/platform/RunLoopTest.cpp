@@ -228,14 +228,14 @@ TEST_F(RunLoopTest, DelayedPerformFiresAfterItsDelayAndCanBeCancelled) {
 }
 
 namespace {
-struct TimerSpec {
+struct TimerCase {
     const char* name;
     double interval;
     bool repeats;
 };
 struct ScheduleCase {
     const char* what;
-    std::vector<TimerSpec> timers;
+    std::vector<TimerCase> timers;
     std::vector<Fired> expected;  // within 3.5 s
 };
 }  // namespace

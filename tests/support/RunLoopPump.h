@@ -18,3 +18,9 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) 
     }
     return true;
 }
+
+// Runs passes until no posted task is left (timers aside), so that whatever
+// was already sent to the main loop has arrived.
+inline bool pumpUntilIdle(double seconds = 10.0) {
+    return pumpUntil([] { return !NSRunLoop::mainRunLoop()->hasPendingTasks(); }, seconds);
+}

@@ -67,22 +67,22 @@ void initFonts(const std::string& fontDir) {
     if (!gBold) gBold = gRegular;
 }
 
-cairo_surface_t* renderPicture(const PictureSpec& spec, int scale) {
+cairo_surface_t* renderPicture(const PictureJob& picture, int scale) {
     cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width * scale, spec.height * scale);
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width * scale, picture.height * scale);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot create a surface for " + spec.name);
+        throw std::runtime_error("cannot create a surface for " + picture.name);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    spec.draw(cr);
+    picture.draw(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        throw std::runtime_error("drawing " + spec.name + " failed: " + cairo_status_to_string(status));
+        throw std::runtime_error("drawing " + picture.name + " failed: " + cairo_status_to_string(status));
     }
     return surface;
 }

@@ -42,7 +42,7 @@ inline constexpr Color ink = Color::rgb(70, 40, 30);
 using DrawFn = std::function<void(cairo_t*)>;
 
 // One picture: a name, a size in points and how to draw it.
-struct PictureSpec {
+struct PictureJob {
     std::string name;
     int width = 0;
     int height = 0;
@@ -50,7 +50,7 @@ struct PictureSpec {
 };
 
 // A transparent ARGB surface of width x height points at `scale` pixels per point, drawn.
-cairo_surface_t* renderPicture(const PictureSpec& spec, int scale);
+cairo_surface_t* renderPicture(const PictureJob& picture, int scale);
 // PNG bytes of a surface (deterministic: no time stamp).
 std::vector<uint8_t> encodePNG(cairo_surface_t* surface);
 void writePNG(cairo_surface_t* surface, const std::string& path);

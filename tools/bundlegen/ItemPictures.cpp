@@ -596,7 +596,7 @@ void drawCookieShapeAt(cairo_t* cr, const std::string& shapeName, double cx, dou
 std::vector<AssetPicture> itemPictures() {
     std::vector<AssetPicture> out;
     auto add = [&](std::string name, int w, int h, DrawFn fn) {
-        out.push_back({PictureSpec{std::move(name), w, h, std::move(fn)}, false});
+        out.push_back({PictureJob{std::move(name), w, h, std::move(fn)}, false});
     };
     const int tw = 35, th = 43;  // chooser picture size
 

@@ -9,7 +9,7 @@ using namespace palette;
 
 namespace {
 
-PictureSpec compactNext(bool pressed) {
+PictureJob compactNext(bool pressed) {
     return {pressed ? "nextCompact_p" : "nextCompact", 72, 40, [pressed](cairo_t* cr) {
                 const double shift = pressed ? 1 : 0;
                 // The top stays clear, as on the other next buttons.
@@ -33,6 +33,6 @@ PictureSpec compactNext(bool pressed) {
 
 }  // namespace
 
-std::vector<PictureSpec> makingSharedFrames() { return {compactNext(false), compactNext(true)}; }
+std::vector<PictureJob> makingSharedFrames() { return {compactNext(false), compactNext(true)}; }
 
 }  // namespace bundlegen

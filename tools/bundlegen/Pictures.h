@@ -1,5 +1,5 @@
 #pragma once
-// Every picture of the bundle, as drawing specs. Items (ItemPictures.cpp),
+// Every picture of the bundle, as drawing jobs. Items (ItemPictures.cpp),
 // the scene furniture and buttons of the sprite sheets (ScenePictures.cpp) and
 // the backgrounds and single pictures (ScenePictures.cpp).
 #include <string>
@@ -12,14 +12,14 @@ namespace bundlegen {
 // A picture of the asset catalogue: written as "<name>.png" and "<name>@hd.png"
 // (only the latter when hdOnly).
 struct AssetPicture {
-    PictureSpec spec;
+    PictureJob picture;
     bool hdOnly = false;
 };
 
 // One sprite sheet of the catalogue: its frames are named "<frame>.png" inside it.
-struct SheetSpec {
+struct SheetJob {
     std::string name;
-    std::vector<PictureSpec> frames;
+    std::vector<PictureJob> frames;
 };
 
 // Item pictures, thumbnails, chooser furniture and masks.
@@ -27,16 +27,16 @@ std::vector<AssetPicture> itemPictures();
 // Backgrounds, title pictures and the title character.
 std::vector<AssetPicture> scenePictures();
 // The sprite sheets.
-std::vector<SheetSpec> sheetSpecs();
+std::vector<SheetJob> sheetJobs();
 // Frames of the making scenes added to the "sharedAssets" sheet (MakingPictures.cpp).
-std::vector<PictureSpec> makingSharedFrames();
+std::vector<PictureJob> makingSharedFrames();
 // Pictures that lie in the bundle under a fixed file name outside the catalogue
 // ("Default.png", the promotion pop-up's pictures, the particle picture
 // "fire.png"). Written at scale 1.
-std::vector<PictureSpec> loosePictures();
+std::vector<PictureJob> loosePictures();
 // The engine's statistics digits "fps_images.png" (cells of 16 x 24 points from
 // '.'), written plain and as the "-hd" variant.
-PictureSpec statisticsDigits();
+PictureJob statisticsDigits();
 
 // Shared drawers used by both files.
 void drawCookieShapeAt(cairo_t* cr, const std::string& shapeName, double cx, double cy, double size);

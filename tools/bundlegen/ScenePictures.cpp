@@ -410,12 +410,12 @@ void zuliMainMenu(cairo_t* cr) {
 
 // ---- sheet frames ---------------------------------------------------------------
 
-PictureSpec frame(std::string name, int w, int h, DrawFn fn) { return {std::move(name), w, h, std::move(fn)}; }
+PictureJob frame(std::string name, int w, int h, DrawFn fn) { return {std::move(name), w, h, std::move(fn)}; }
 
 // The next buttons stand right of the window's centre on phones (their right
 // edge may reach past the window's), so each is only as wide as its place
 // leaves; narrow ones put their label on two lines ('|' breaks it).
-PictureSpec nextButton(const std::string& key, const std::string& label, int width, bool pressed) {
+PictureJob nextButton(const std::string& key, const std::string& label, int width, bool pressed) {
     return frame(key + (pressed ? "_p" : ""), width, 40, [label, width, pressed](cairo_t* cr) {
         const double w = width, shift = pressed ? 1 : 0;
         // The top stays clear: on phones the frame stands 20 points up in its
@@ -434,9 +434,9 @@ PictureSpec nextButton(const std::string& key, const std::string& label, int wid
     });
 }
 
-PictureSpec backFrame() { return frame("back", 40, 36, [](cairo_t* cr) { arrowLeft(cr, 40, 36, hotPink); }); }
+PictureJob backFrame() { return frame("back", 40, 36, [](cairo_t* cr) { arrowLeft(cr, 40, 36, hotPink); }); }
 
-PictureSpec cookieTinFrame() {
+PictureJob cookieTinFrame() {
     return frame("cookieStorage", 70, 60, [](cairo_t* cr) {
         cookieIcon(cr, 35, 14, 12);
         roundRect(cr, 4, 12, 62, 46, 8);
@@ -451,7 +451,7 @@ PictureSpec cookieTinFrame() {
     });
 }
 
-PictureSpec captionPlate(const std::string& name, const Color& base, int icon) {
+PictureJob captionPlate(const std::string& name, const Color& base, int icon) {
     return frame(name, 84, 56, [base, icon](cairo_t* cr) {
         plate(cr, 2, 2, 80, 52, base);
         if (icon == 1) {  // a bitten cookie
@@ -477,7 +477,7 @@ PictureSpec captionPlate(const std::string& name, const Color& base, int icon) {
     });
 }
 
-PictureSpec shareIcon() {
+PictureJob shareIcon() {
     return frame("share", 56, 48, [](cairo_t* cr) {
         roundRect(cr, 10, 16, 36, 28, 6);
         fillStroke(cr, cream, hotPink.darker(0.3), 2.5);
@@ -486,7 +486,7 @@ PictureSpec shareIcon() {
     });
 }
 
-std::vector<PictureSpec> chooseDoughFrames() {
+std::vector<PictureJob> chooseDoughFrames() {
     return {
         frame("dough", 140, 100, [](cairo_t* cr) { doughBlob(cr, 140, 100); }),
         frame("tray", 250, 180,
@@ -510,8 +510,8 @@ std::vector<PictureSpec> chooseDoughFrames() {
     };
 }
 
-std::vector<PictureSpec> sharedAssetsFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> sharedAssetsFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("pinkTopArc", 320, 90, [](cairo_t* cr) {
         cairo_new_path(cr);
         cairo_move_to(cr, 0, 0);
@@ -584,7 +584,7 @@ std::vector<PictureSpec> sharedAssetsFrames() {
         f.push_back(nextButton(n.key, n.label, n.width, false));
         f.push_back(nextButton(n.key, n.label, n.width, true));
     }
-    for (PictureSpec& extra : makingSharedFrames()) f.push_back(std::move(extra));
+    for (PictureJob& extra : makingSharedFrames()) f.push_back(std::move(extra));
     f.push_back(frame("mixDough", 150, 110, [](cairo_t* cr) { doughBlob(cr, 150, 110); }));
     f.push_back(frame("bowl", 230, 150, [](cairo_t* cr) {
         const Color bowl = Color::rgb(150, 200, 236);
@@ -664,8 +664,8 @@ std::vector<PictureSpec> sharedAssetsFrames() {
     return f;
 }
 
-std::vector<PictureSpec> menuSceneFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> menuSceneFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("loadingDot", 10, 10, [](cairo_t* cr) {
         circle(cr, 5, 5, 4);
         fillStroke(cr, hotPink, wine, 1);
@@ -789,8 +789,8 @@ std::vector<PictureSpec> menuSceneFrames() {
     return f;
 }
 
-std::vector<PictureSpec> bakeFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> bakeFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("oven", 290, 270, [](cairo_t* cr) {
         const Color body = Color::rgb(240, 120, 150);
         // Feet.
@@ -888,13 +888,13 @@ std::vector<PictureSpec> bakeFrames() {
     return f;
 }
 
-std::vector<PictureSpec> eatFrames() {
+std::vector<PictureJob> eatFrames() {
     return {shareIcon(), cookieTinFrame(), captionPlate("eatAgain", hotPink, 1),
             captionPlate("makeAnother", Color::rgb(120, 200, 120), 2)};
 }
 
-std::vector<PictureSpec> cookieBoxFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> cookieBoxFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("tray", 320, 430, [](cairo_t* cr) {
         softShadow(cr, [&] { roundRect(cr, 8, 8, 304, 414, 26); }, 0, 4, 0.45);
         roundRect(cr, 8, 8, 304, 414, 26);
@@ -954,8 +954,8 @@ std::vector<PictureSpec> cookieBoxFrames() {
     return f;
 }
 
-std::vector<PictureSpec> shareUiFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> shareUiFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("shareBG", 240, 380, [](cairo_t* cr) {
         softShadow(cr, [&] { roundRect(cr, 4, 4, 232, 372, 22); }, 0, 4, 0.5);
         roundRect(cr, 4, 4, 232, 372, 22);
@@ -1039,8 +1039,8 @@ std::vector<PictureSpec> shareUiFrames() {
     return f;
 }
 
-std::vector<PictureSpec> twitterFrames() {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> twitterFrames() {
+    std::vector<PictureJob> f;
     f.push_back(frame("twitterBg", 320, 480, [](cairo_t* cr) {
         cairo_rectangle(cr, 0, 0, 320, 480);
         gradientFill(cr, Color::rgb(120, 190, 240), Color::rgb(210, 238, 255), 0, 480);
@@ -1103,8 +1103,8 @@ std::vector<PictureSpec> twitterFrames() {
     return f;
 }
 
-std::vector<PictureSpec> zuliFrames(int first) {
-    std::vector<PictureSpec> f;
+std::vector<PictureJob> zuliFrames(int first) {
+    std::vector<PictureJob> f;
     for (int pose = first; pose < first + 4; ++pose)
         f.push_back(frame("dance_" + std::to_string(pose), 160, 190,
                           [pose](cairo_t* cr) { drawZuli(cr, 80, 182, 1.0, pose); }));
@@ -1126,7 +1126,7 @@ std::vector<AssetPicture> scenePictures() {
     };
 }
 
-std::vector<SheetSpec> sheetSpecs() {
+std::vector<SheetJob> sheetJobs() {
     return {
         {"chooseDoughScene", chooseDoughFrames()}, {"sharedAssets", sharedAssetsFrames()},
         {"menuScene", menuSceneFrames()},          {"bakeCookieScene", bakeFrames()},
@@ -1136,8 +1136,8 @@ std::vector<SheetSpec> sheetSpecs() {
     };
 }
 
-std::vector<PictureSpec> loosePictures() {
-    std::vector<PictureSpec> p;
+std::vector<PictureJob> loosePictures() {
+    std::vector<PictureJob> p;
     p.push_back({"Default.png", 320, 480, [](cairo_t* cr) {
                      stripes(cr, 0, 0, 320, 480, 20, Color::rgb(255, 226, 232), Color::rgb(255, 240, 236));
                      cairo_save(cr);
@@ -1189,7 +1189,7 @@ std::vector<PictureSpec> loosePictures() {
     return p;
 }
 
-PictureSpec statisticsDigits() {
+PictureJob statisticsDigits() {
     return {"fps_images", 12 * 16, 24, [](cairo_t* cr) {
                 const char* glyphs = "./0123456789";
                 for (int i = 0; i < 12; ++i)

@@ -87,9 +87,9 @@ void putBE32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-SheetLayout packSheet(const SheetSpec& sheet) {
+SheetLayout packSheet(const SheetJob& sheet) {
     std::vector<std::pair<int, int>> sizes;
-    for (const PictureSpec& f : sheet.frames) sizes.emplace_back(f.width + 2 * kPad, f.height + 2 * kPad);
+    for (const PictureJob& f : sheet.frames) sizes.emplace_back(f.width + 2 * kPad, f.height + 2 * kPad);
     std::vector<size_t> order(sizes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -151,7 +151,7 @@ std::vector<uint8_t> cczWrap(const std::vector<uint8_t>& data) {
     return out;
 }
 
-void writeSheet(const SheetSpec& sheet, const SheetLayout& layout, int scale) {
+void writeSheet(const SheetJob& sheet, const SheetLayout& layout, int scale) {
     const std::string file = sheet.name + (scale == 2 ? "@hd" : "");
     const int W = layout.width * scale, H = layout.height * scale;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);

@@ -21,10 +21,10 @@ struct SheetLayout {
     std::vector<PackedFrame> frames;
 };
 
-SheetLayout packSheet(const SheetSpec& sheet);
+SheetLayout packSheet(const SheetJob& sheet);
 // Writes "<file>.pvr.ccz" and "<file>.plist" into the bundle, `file` being the
 // sheet name, with "@hd" for scale 2.
-void writeSheet(const SheetSpec& sheet, const SheetLayout& layout, int scale);
+void writeSheet(const SheetJob& sheet, const SheetLayout& layout, int scale);
 
 std::vector<uint8_t> pvrV2RGBA8888(int width, int height, const std::vector<uint8_t>& rgba);
 std::vector<uint8_t> cczWrap(const std::vector<uint8_t>& data);

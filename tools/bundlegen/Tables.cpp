@@ -79,11 +79,11 @@ const std::vector<SoundEntry>& soundEntries() {
     return v;
 }
 
-void writeAssetCatalogue(const std::vector<AssetPicture>& pictures, const std::vector<SheetSpec>& sheets) {
+void writeAssetCatalogue(const std::vector<AssetPicture>& pictures, const std::vector<SheetJob>& sheets) {
     std::map<std::string, std::pair<std::string, std::string>> entries;  // key -> (hires, lowres)
     for (const AssetPicture& p : pictures)
-        entries[p.spec.name] = {p.spec.name + "@hd.png", p.hdOnly ? "" : p.spec.name + ".png"};
-    for (const SheetSpec& s : sheets) entries[s.name] = {s.name + "@hd.pvr.ccz", s.name + ".pvr.ccz"};
+        entries[p.picture.name] = {p.picture.name + "@hd.png", p.hdOnly ? "" : p.picture.name + ".png"};
+    for (const SheetJob& s : sheets) entries[s.name] = {s.name + "@hd.pvr.ccz", s.name + ".pvr.ccz"};
     Plist root = Plist::dict();
     for (const auto& [key, files] : entries)
         root.set(key, Plist::dict().set("hires", files.first).set("lowres", files.second));
@@ -389,7 +389,7 @@ void writeStringTable() {
         chinese.writeXML(outputPath(std::string(language) + ".lproj/Localizable.strings"));
 }
 
-void writeTitleAnimationFrames(const SheetSpec& zuli, const SheetLayout& layout) {
+void writeTitleAnimationFrames(const SheetJob& zuli, const SheetLayout& layout) {
     for (int scale : {1, 2}) {
         Plist frames = Plist::dict();
         for (const PackedFrame& f : layout.frames) {

@@ -18,7 +18,7 @@ struct SoundEntry {
 };
 const std::vector<SoundEntry>& soundEntries();
 
-void writeAssetCatalogue(const std::vector<AssetPicture>& pictures, const std::vector<SheetSpec>& sheets);
+void writeAssetCatalogue(const std::vector<AssetPicture>& pictures, const std::vector<SheetJob>& sheets);
 void writeItemCatalogues();
 void writeSoundTable();
 void writeDeviceTable();
@@ -31,6 +31,6 @@ void writeStringTable();
 const std::vector<std::string>& eatingStringKeys();
 // "zuliAnimation.plist" (and its "-hd" variant): the title character's frames,
 // in the frames of the "zuli" sheet.
-void writeTitleAnimationFrames(const SheetSpec& zuli, const SheetLayout& layout);
+void writeTitleAnimationFrames(const SheetJob& zuli, const SheetLayout& layout);
 
 }  // namespace bundlegen

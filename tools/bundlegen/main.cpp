@@ -27,8 +27,8 @@ namespace {
 
 void usage() { std::fprintf(stderr, "usage: bundlegen [--fonts DIR] [--jobs N] OUTPUT_DIR\n"); }
 
-void writePicture(const PictureSpec& spec, int scale, const std::string& file) {
-    cairo_surface_t* s = renderPicture(spec, scale);
+void writePicture(const PictureJob& picture, int scale, const std::string& file) {
+    cairo_surface_t* s = renderPicture(picture, scale);
     try {
         writePNG(s, outputPath(file));
     } catch (...) {
@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
 
     std::vector<AssetPicture> pictures = itemPictures();
     for (AssetPicture& p : scenePictures()) pictures.push_back(std::move(p));
-    std::vector<SheetSpec> sheets = sheetSpecs();
+    std::vector<SheetJob> sheets = sheetJobs();
     std::vector<SheetLayout> layouts;
-    for (const SheetSpec& s : sheets) layouts.push_back(packSheet(s));
-    std::vector<PictureSpec> loose = loosePictures();
-    PictureSpec digits = statisticsDigits();
+    for (const SheetJob& s : sheets) layouts.push_back(packSheet(s));
+    std::vector<PictureJob> loose = loosePictures();
+    PictureJob digits = statisticsDigits();
 
     std::vector<Job> jobs;
     // The slow ones first, so that the workers finish together.
@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sheets.size(); ++i)
         for (int scale : {2, 1}) jobs.push_back([&, i, scale] { writeSheet(sheets[i], layouts[i], scale); });
     for (const AssetPicture& p : pictures) {
-        jobs.push_back([&p] { writePicture(p.spec, 2, p.spec.name + "@hd.png"); });
-        if (!p.hdOnly) jobs.push_back([&p] { writePicture(p.spec, 1, p.spec.name + ".png"); });
+        jobs.push_back([&p] { writePicture(p.picture, 2, p.picture.name + "@hd.png"); });
+        if (!p.hdOnly) jobs.push_back([&p] { writePicture(p.picture, 1, p.picture.name + ".png"); });
     }
-    for (const PictureSpec& p : loose) jobs.push_back([&p] { writePicture(p, 1, p.name); });
+    for (const PictureJob& p : loose) jobs.push_back([&p] { writePicture(p, 1, p.name); });
     jobs.push_back([&] { writePicture(digits, 1, digits.name + ".png"); });
     jobs.push_back([&] { writePicture(digits, 2, digits.name + "-hd.png"); });
     jobs.push_back([&] { writeAssetCatalogue(pictures, sheets); });

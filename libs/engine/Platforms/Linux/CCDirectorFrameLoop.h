@@ -1,8 +1,10 @@
 #pragma once
-// The platform part of the director: the frame itself, the projections, the
-// content scale, hooking up the GL view and converting points between UIKit
-// (origin top left) and GL (origin bottom left); and its display-link form,
-// which draws a frame every floor(animationInterval x 60) screen refreshes.
+// The director's frame loop on this platform: the frame itself, the
+// projections, the content scale, hooking up the GL view and converting points
+// between UIKit (origin top left) and GL (origin bottom left); and its
+// display-link form, which draws a frame every floor(animationInterval x 60)
+// screen refreshes. The class names are the engine's API names, kept as they
+// are although the platform is Linux.
 #include "CCDirector.h"
 
 class CADisplayLink;

@@ -1,4 +1,4 @@
-#include "Platforms/Linux/CCDirectorIOS.h"
+#include "Platforms/Linux/CCDirectorFrameLoop.h"
 
 #include <GLES2/gl2.h>
 
