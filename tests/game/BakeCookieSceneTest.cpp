@@ -6,7 +6,7 @@
 // and back before baking writes nothing and leaves the touch fan-out.
 #include <gtest/gtest.h>
 
-#include "MakingSceneHarness.h"
+#include "MakingSceneTestSupport.h"
 #include "CCLayer.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"

@@ -2,7 +2,7 @@
 // and stores its id; a visit starts at the stored shape; back resets it to 1.
 #include <gtest/gtest.h>
 
-#include "MakingSceneHarness.h"
+#include "MakingSceneTestSupport.h"
 #include "assets/Asset.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"

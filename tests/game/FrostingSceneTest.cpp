@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FrostingToppingTestSupport.h"
+#include "MakingSceneTestSupport.h"
 #include "CCRenderTexture.h"
 #include "LogCapture.h"
 #include "image/ImageDecoder.h"

@@ -1,8 +1,11 @@
-// The making play-through of tests/scripts replayed in-process: it runs to
-// its end, and every scene's shot shows a picture (not a blank frame) that
-// differs from the other scenes' shots.
+// The making play-through scripts of tests/scripts replayed in-process, one
+// run per (script, device): the script reaches the eating scene, and every
+// shot shows a picture (not a blank or flat frame) that clearly differs from
+// the other scenes' shots; a shot taken after a stroke or a placement differs
+// from the one before it in the same scene.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,22 +28,51 @@ std::string readScript(const std::string& name) {
     return text.str();
 }
 
-TEST(MakingPlayThrough, ShotsShowEachSceneAndDifferFromOneAnother) {
-    const std::string script = readScript("making.play");
+// Share of pixels whose colour differs clearly between two pictures of one size.
+double differingShare(const CGImage& a, const CGImage& b) {
+    const size_t count = a.pixels.size() / 4;
+    size_t differing = 0;
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(a.pixels[i * 4 + k]) - int(b.pixels[i * 4 + k])) > 24) {
+                ++differing;
+                break;
+            }
+    return count ? double(differing) / double(count) : 0.0;
+}
+
+// The scene a shot belongs to: its name up to the first '-' or '.'.
+std::string sceneOf(const std::string& shot) { return shot.substr(0, shot.find_first_of("-.")); }
+
+struct Run {
+    const char* script;
+    const char* device;
+};
+
+class MakingPlayThrough : public ::testing::TestWithParam<Run> {};
+
+TEST_P(MakingPlayThrough, ReachesTheEatingSceneWithAShotOfItsOwnPerScene) {
+    const std::string script = readScript(GetParam().script);
     ASSERT_FALSE(script.empty());
     std::vector<harness::ScriptCommand> commands;
     ASSERT_TRUE(harness::parseScript(script, &commands, nullptr));
     std::vector<std::string> shots;
     for (const harness::ScriptCommand& c : commands)
         if (c.op == harness::ScriptOp::Shot) shots.push_back(c.text);
-    ASSERT_GE(shots.size(), 2u);
+    const std::vector<std::string> expected = {"dough.png",         "ingredients.png", "mixing.png",
+                                               "shape.png",         "bake.png",        "frosting.png",
+                                               "frosting-painted.png", "topping.png",  "topping-placed.png",
+                                               "eat.png"};
+    ASSERT_EQ(shots, expected);
 
     TempDir out("zc-making");
     ns::setBundlePath(generatedBundle());
     harness::GameHarness game;
-    ASSERT_TRUE(game.start("phone-hd")) << game.lastError();
+    ASSERT_TRUE(game.start(GetParam().device)) << game.lastError();
     harness::ScriptError error;
     EXPECT_TRUE(game.runScript(script, out.str(), &error)) << error.describe();
+    EXPECT_EQ(game.currentSceneKey(), "EatCookieScene");
+    const CGSize window = game.windowSize();
     game.stop();
     ns::setBundlePath("");
 
@@ -51,24 +83,32 @@ TEST(MakingPlayThrough, ShotsShowEachSceneAndDifferFromOneAnother) {
         std::string why;
         ASSERT_TRUE(ns::decodeImageFile(out.at(shot), image, &why)) << why;
         ASSERT_TRUE(image.isComplete());
+        EXPECT_GE(image.width, int(window.width));
+        EXPECT_GE(image.height, int(window.height));
         const uint32_t* px = reinterpret_cast<const uint32_t*>(image.pixels.data());
         std::set<uint32_t> colours(px, px + size_t(image.width) * image.height);
         EXPECT_GT(colours.size(), 200u) << "a scene, not a blank or flat frame";
         pictures.push_back(std::move(image));
     }
-    for (size_t a = 0; a < pictures.size(); ++a) {
+    for (size_t a = 0; a < pictures.size(); ++a)
         for (size_t b = a + 1; b < pictures.size(); ++b) {
             ASSERT_EQ(pictures[a].pixels.size(), pictures[b].pixels.size());
-            size_t differing = 0, count = pictures[a].pixels.size() / 4;
-            for (size_t i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k)
-                    if (std::abs(int(pictures[a].pixels[i * 4 + k]) - int(pictures[b].pixels[i * 4 + k])) > 24) {
-                        ++differing;
-                        break;
-                    }
-            EXPECT_GT(differing, count / 20) << shots[a] << " and " << shots[b] << " look alike";
+            const double share = differingShare(pictures[a], pictures[b]);
+            if (sceneOf(shots[a]) == sceneOf(shots[b]))
+                EXPECT_GT(share, 0.0) << shots[b] << " shows nothing new over " << shots[a];
+            else
+                EXPECT_GT(share, 0.05) << shots[a] << " and " << shots[b] << " look alike";
         }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, MakingPlayThrough,
+                         ::testing::Values(Run{"making.play", "phone"}, Run{"making.play", "phone-hd"},
+                                           Run{"making-tablet.play", "tablet"}),
+                         [](const ::testing::TestParamInfo<Run>& info) {
+                             std::string name = info.param.device;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
 
 }  // namespace

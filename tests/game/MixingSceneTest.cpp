@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "MakingSceneHarness.h"
+#include "MakingSceneTestSupport.h"
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"

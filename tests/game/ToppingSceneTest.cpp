@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FrostingToppingTestSupport.h"
+#include "MakingSceneTestSupport.h"
 #include "model/Toppings.h"
 #include "scenes/ChooseToppingScene.h"
 #include "touch/CCSpriteTouchable.h"
