@@ -235,6 +235,9 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     CookieComposer* composer = CookieComposer::composer();
     if (!composer->compose(CookieParts::of(stored), config(), CookieLayout::box(windowSize_, deviceClass()))) return nullptr;
     CGSize size = composer->cookieSprite()->contentSize();
+    // The render texture holds the lower-left part of the window of its own
+    // size: the picture is drawn again centred there.
+    composer->compose(CookieParts::of(stored), config(), CookieLayout::box(size, deviceClass()));
     CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
     if (!texture) {
         NSLog("CookieStorageScene: no render texture for a thumbnail");
