@@ -14,6 +14,7 @@
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "image/UIImage.h"
+#include "model/Dough.h"
 #include "model/Food.h"
 #include "scenes/CookieComposer.h"
 #include "shell/SceneManager.h"
@@ -233,6 +234,9 @@ void CookieStorageScene::getFoodFromUserData() {
 
 UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     CookieComposer* composer = CookieComposer::composer();
+    // A cookie read from the save knows no catalogue: without one its dough tints black.
+    CookieParts parts = CookieParts::of(stored);
+    if (parts.dough && !parts.dough->config()) parts.dough->setConfig(config());
     if (!composer->compose(CookieParts::of(stored), config(), CookieLayout::box(windowSize_, deviceClass()))) return nullptr;
     CGSize size = composer->cookieSprite()->contentSize();
     // The render texture holds the lower-left part of the window of its own
