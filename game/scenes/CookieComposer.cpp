@@ -45,6 +45,14 @@ CookieLayout CookieLayout::share(CGSize w, int deviceClass) {
     return l;
 }
 
+CookieLayout CookieLayout::box(CGSize w, int deviceClass) {
+    CookieLayout l;
+    l.frostedPosition = l.plainPosition = CGPointMake(w.width / 2, w.height / 2);
+    l.toppingsOnCookie = true;
+    l.unitToppingScale = deviceClass == kAssetDeviceTablet;
+    return l;
+}
+
 CookieParts CookieParts::of(Food* food) {
     CookieParts p;
     if (!food) return p;
@@ -84,9 +92,14 @@ bool CookieComposer::compose(const CookieParts& parts, CookiesConfig* config, co
         NSLog("CookieComposer: no picture for the cookie");
         return false;
     }
+    CookieLayout placed = layout;
+    if (layout.toppingsOnCookie) {
+        CGRect box = cookieSprite_->boundingBox();
+        placed.toppingOffset = CGPointMake(box.origin.x + layout.toppingOffset.x, box.origin.y + layout.toppingOffset.y);
+    }
     if (parts.toppings) {
         for (const FoodRecord& record : parts.toppings->toppingsArray()) {
-            if (CCSpriteTouchable* s = makeToppingSprite(record, config, layout)) toppingSprites_.push_back(s);
+            if (CCSpriteTouchable* s = makeToppingSprite(record, config, placed)) toppingSprites_.push_back(s);
         }
     }
     return true;

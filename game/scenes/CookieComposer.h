@@ -35,11 +35,16 @@ struct CookieLayout {
     CGPoint toppingOffset{};    // added to every stored topping point
     bool unitCookieScale = false;   // the cookie picture at scale 1.0, not its asset's
     bool unitToppingScale = false;  // the toppings at scale 1.0, not their assets'
+    // The topping points count from the cookie picture's lower-left corner
+    // (as children of the picture would), not from the window's.
+    bool toppingsOnCookie = false;
 
     // The eating scene's picture, shown and bitten.
     static CookieLayout eating(CGSize windowSize, int deviceClass);
     // The share picture's cookie, over the share background.
     static CookieLayout share(CGSize windowSize, int deviceClass);
+    // A cookie box thumbnail: the picture alone, at the window's centre.
+    static CookieLayout box(CGSize windowSize, int deviceClass);
 };
 
 // The components a picture is drawn from (not owned; any may be null).

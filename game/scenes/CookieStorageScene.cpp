@@ -1,8 +1,398 @@
 #include "scenes/CookieStorageScene.h"
 
+#include <cmath>
+
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "CCRenderTexture.h"
+#include "Support/CCArray.h"
+#include "assets/AssetManager.h"
+#include "device/UIDevice.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "image/UIImage.h"
+#include "model/Dough.h"
 #include "model/Food.h"
+#include "scenes/CookieComposer.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "touch/TouchHandler.h"
+#include "ui/CCUIViewWrapper.h"
+#include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIController.h"
+#include "ui/UIScrollView.h"
+
+namespace {
+
+const char* const kSheet = "cookieStorageScene";
+const char* const kFont = "Helvetica35-Thin";
+const ccColor3B kButtonTextColor{189, 55, 54};
+constexpr float kRockRadians = 0.08726646f;  // 5 degrees
+constexpr double kRockSeconds = 0.25;
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
+
+int deviceClass() { return AssetManager::sharedInstance()->deviceResolution(); }
+
+bool isChinese() {
+    std::string lang = ns::preferredLanguage();
+    return lang == "zh-Hans" || lang == "zh-Hant";
+}
+
+CCSpriteTouchable* frameSprite(const char* frame) {
+    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kSheet, frame);
+    if (!s) NSLog("CookieStorageScene: no frame %s of %s", frame, kSheet);
+    return s;
+}
+
+// A picture item: two sprites of the same frame. Null when the frame is missing.
+CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) {
+    CCSpriteTouchable* normal = frameSprite(frame);
+    CCSpriteTouchable* selected = frameSprite(frame);
+    if (!normal || !selected) return nullptr;
+    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
+                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+    if (item) item->setAnchorPoint(CGPointMake(0, 0));
+    return item;
+}
+
+void tapSound(SceneManager* manager) {
+    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
+}
+
+}  // namespace
+
+CookieStorageScene::~CookieStorageScene() {
+    removeGallery();
+    removeCookie();
+    CC_SAFE_RELEASE_NULL(uiController_);
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+}
 
 void CookieStorageScene::setUser(UserData* user) { storeUser(user); }
 void CookieStorageScene::setConfig(CookiesConfig* config) { storeConfig(config); }
-void CookieStorageScene::setFood(Food* food) { storeFood(food, GAME_SCENE_ALL_COMPONENTS); }
+void CookieStorageScene::setFood(Food* food) {
+    sharedFood_ = food;
+    storeFood(food, GAME_SCENE_ALL_COMPONENTS);
+}
 void CookieStorageScene::setNetworkManager(NetworkManager* manager) { storeNetworkManager(manager); }
+void CookieStorageScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
+
+CGRect CookieStorageScene::thumbnailFrame(int n, bool tablet) {
+    const int page = n / 6, row = (n % 6) / 2, column = n % 2;
+    const float step = float(75 + 2 * page);
+    if (tablet) return CGRectMake(306.0f * page + 1.8f * column * step - 20, 200.0f * row, 180, 240);
+    return CGRectMake(170.0f * page + column * step, 100.0f * row, 100, 130);
+}
+
+// ---------------------------------------------------------------- entering
+
+void CookieStorageScene::loadSystem() {
+    note("loadSystem");
+    // The shared cookie's components are taken anew: its dough tints the pictures.
+    if (sharedFood_) takeComponents(sharedFood_, GAME_SCENE_ALL_COMPONENTS);
+    windowSize_ = CCDirector::sharedDirector()->winSize();
+    if (user()) user()->saveGameState();
+    cookieIndex_ = -1;
+    tempSender_ = nullptr;
+    if (sceneManager()) sceneManager()->setCookieStorageIndex(-1);
+
+    CC_SAFE_RELEASE_NULL(uiController_);
+    uiController_ = new UIController();
+    uiController_->init();
+    if (touchHandler()) touchHandler()->registerTouch(this, 0, false);
+    if (user()) user()->setDelegate(this);
+
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+    worldLayer_ = ns_retain(CCLayer::node());
+    addChild(worldLayer_, 1, kWorldLayerTag);
+
+    addUiToWorld();
+    getFoodFromUserData();
+    if (sceneManager()) sceneManager()->savePreviousSceneWithKey(kSceneKey);
+    if (user()) {
+        user()->setNumberOfCookies(int32_t(thumbnails_.size()));
+        user()->saveGameState();
+    }
+    addCookieLayer();
+    showCookies();
+}
+
+void CookieStorageScene::addUiToWorld() {
+    AssetManager::addSpriteSheetWithKey(kSheet);
+    const bool tablet = deviceClass() == kAssetDeviceTablet;
+    const bool large = AssetManager::hasHighMemory();
+    const bool chinese = isChinese();
+    const float r = sceneManager() ? sceneManager()->ipadResolution() : 1.0f;
+
+    if (CCSpriteTouchable* bg = CCSpriteTouchable::spriteWithAssetKey("bricksBG")) {
+        bg->setAnchorPoint(CGPointMake(0, 0));
+        bg->setPosition(CGPointMake(0, 0));
+        worldLayer_->addChild(bg, 0, 101);
+    }
+    if (CCSpriteTouchable* tray = frameSprite("tray")) {
+        tray->setAnchorPoint(CGPointMake(0, 0));
+        if (tablet) {
+            tray->setPosition(large ? CGPointMake(40, 70) : CGPointMake(70, 70));
+            tray->setScale(large ? 1.0f : 2.0f);
+        } else {
+            tray->setPosition(CGPointMake(0, 10));
+        }
+        worldLayer_->addChild(tray, 1, 104);
+    }
+    if (CCSpriteTouchable* bar = frameSprite("bottomBar")) {
+        bar->setAnchorPoint(CGPointMake(0, 0));
+        bar->setPosition(CGPointMake(0, 0));
+        worldLayer_->addChild(bar, 2, 102);
+    }
+
+    // Offsets from the window's centre, where the menus stand.
+    auto at = [&](float px, float py, float tx, float ty) {
+        return tablet ? CGPointMake(tx, ty) : CGPointMake(px, py);
+    };
+    CCMenuItemSprite* deletePicture = pictureItem("delete", nullptr);
+    CCMenuItemSprite* again = pictureItem("eatAgain", [this](NSObject*) { eatAgain(); });
+    CCMenuItemSprite* back = pictureItem("backToMenu", [this](NSObject*) { backToMainMenuScene(); });
+
+    struct LabelStyle {
+        CGSize box;
+        float backSize, eatSize;
+    };
+    const LabelStyle style = tablet ? (chinese ? LabelStyle{{210, 65}, 25, 25} : LabelStyle{{210, 65}, 23, 30})
+                                    : (chinese ? LabelStyle{{100, 35}, 12, 12} : LabelStyle{{100, 30}, 11, 14});
+
+    CCMenuItemFont* deleteText = CCMenuItemFont::itemFromString(localized("Delete"),
+                                                                [this](NSObject*) { deleteCookieButton(); });
+    if (deleteText) {
+        deleteText->setFontNameObj(kFont);
+        deleteText->setFontSizeObj(uint32_t(style.eatSize));
+        deleteText->setAnchorPoint(CGPointMake(0, 0));
+    }
+
+    buttonMenu_ = CCMenu::menuWithItems({});
+    textMenu_ = CCMenu::menuWithItems({});
+    auto place = [](CCMenu* menu, CCMenuItem* item, CGPoint p) {
+        if (!item) return;
+        item->setPosition(p);
+        menu->addChild(item);
+    };
+    place(buttonMenu_, deletePicture, at(65, -225, 195.5f, -227 * r));
+    place(buttonMenu_, again, at(2, -195, 2 * r, -192 * r));
+    place(buttonMenu_, back, at(-135, -225, -165 * r, -227 * r));
+    place(textMenu_, deleteText, at(47, -217, 172.5f, -215 * r));
+    textMenu_->setColor(kButtonTextColor);
+    if (deleteText) uiController_->registerUIElement(deleteText, kDeleteType);
+
+    auto caption = [&](CCNode* button, const char* key, float size, CGPoint p) {
+        if (!button) return;
+        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), style.box, kCCTextAlignmentCenter, kFont, size);
+        if (!l) return;
+        l->setColor(kButtonTextColor);
+        l->setPosition(p);
+        button->addChild(l);
+    };
+    auto scaled = [&](float x, float y) { return CGPointMake(x * r, y * r); };
+    if (tablet) {
+        const CGPoint b[3] = {chinese ? scaled(32, 40) : scaled(38, 35), chinese ? scaled(32, 40) : scaled(38, 25),
+                              chinese ? scaled(32, 25) : scaled(38, 15)};
+        caption(back, "Back ", style.backSize, b[0]);
+        caption(back, "to", style.backSize, b[1]);
+        caption(back, "Main Menu", style.backSize, b[2]);
+        caption(again, "Eat", style.eatSize, chinese ? scaled(42, 35) : scaled(42, 28));
+        caption(again, "Again", style.eatSize, chinese ? scaled(42, 20) : scaled(42, 13));
+    } else {
+        caption(back, "Back ", style.backSize, chinese ? CGPointMake(35, 40) : CGPointMake(35, 30));
+        caption(back, "to", style.backSize, chinese ? CGPointMake(35, 30) : CGPointMake(35, 20));
+        caption(back, "Main Menu", style.backSize, chinese ? CGPointMake(35, 15) : CGPointMake(35, 10));
+        caption(again, "Eat", style.eatSize, CGPointMake(40, 25));
+        caption(again, "Again", style.eatSize, CGPointMake(40, 10));
+    }
+
+    worldLayer_->addChild(buttonMenu_, 3, kButtonMenuTag);
+    worldLayer_->addChild(textMenu_, 4, kTextMenuTag);
+}
+
+// ---------------------------------------------------------------- the pictures
+
+void CookieStorageScene::getFoodFromUserData() {
+    CC_SAFE_RELEASE_NULL(foodArray_);
+    CCArray* box = user() ? user()->foodArray() : nullptr;
+    if (!box || box->count() == 0) return;
+    foodArray_ = ns_retain(CCArray::arrayWithArray(box));
+    const uint32_t n = std::min<uint32_t>(foodArray_->count(), kMaxPictures);
+    for (uint32_t i = 0; i < n; ++i) {
+        UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(i)));
+        // A cookie without a picture keeps its place (and its index) with an empty button.
+        thumbnails_.push_back(ns_retain(image));
+    }
+}
+
+UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
+    CookieComposer* composer = CookieComposer::composer();
+    // A cookie read from the save knows no catalogue: without one its dough tints black.
+    CookieParts parts = CookieParts::of(stored);
+    if (parts.dough && !parts.dough->config()) parts.dough->setConfig(config());
+    if (!composer->compose(CookieParts::of(stored), config(), CookieLayout::box(windowSize_, deviceClass()))) return nullptr;
+    CGSize size = composer->cookieSprite()->contentSize();
+    // The render texture holds the lower-left part of the window of its own
+    // size: the picture is drawn again centred there.
+    composer->compose(CookieParts::of(stored), config(), CookieLayout::box(size, deviceClass()));
+    CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
+    if (!texture) {
+        NSLog("CookieStorageScene: no render texture for a thumbnail");
+        return nullptr;
+    }
+    texture->begin();
+    composer->draw();
+    texture->end();
+    return texture->getUIImageFromBuffer();
+}
+
+void CookieStorageScene::addCookieLayer() {
+    const bool tablet = deviceClass() == kAssetDeviceTablet;
+    const CGRect frame = tablet ? CGRectMake(220, 80, 300, 650) : CGRectMake(80, 40, 170, 320);
+    removeGallery();
+    scrollView_ = new UIScrollView(frame);
+    scrollView_->setBackgroundColor(UIColor::clearColor());
+    scrollView_->setPagingEnabled(true);
+    const CGSize content = CGSizeMake(frame.size.width + (tablet ? 1200 : 700), frame.size.height);
+    scrollView_->setContentSize(content);
+    scrollView_->setShowsHorizontalScrollIndicator(true);
+    scrollView_->setShowsVerticalScrollIndicator(true);
+    scrollView_->setScrollsToTop(false);
+    scrollView_->setMinimumZoomScale(0.1f);
+    scrollView_->setMaximumZoomScale(0.1f);
+    scrollView_->scrollRectToVisible(CGRectMake(0, content.height, content.width, content.height), false);
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    scrollView_->setUserInteractionEnabled(true);
+}
+
+void CookieStorageScene::showCookies() {
+    const bool tablet = deviceClass() == kAssetDeviceTablet;
+    for (size_t n = 0; n < thumbnails_.size(); ++n) {
+        UIButton* button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setHidden(false);
+        button->setTag(int(n));
+        button->setBackgroundColor(UIColor::clearColor());
+        if (thumbnails_[n]) button->setBackgroundImage(thumbnails_[n], UIControlStateNormal);
+        button->addAction([this](UIControl* sender) { tapCookieButtonWithIndex(static_cast<UIButton*>(sender)); },
+                          UIControlEventTouchUpInside);
+        button->setFrame(thumbnailFrame(int(n), tablet));
+        scrollView_->addSubview(button);
+        buttons_.push_back(button);
+    }
+    // Also when the box is empty: the gallery is the box.
+    gallery_ = CCUIViewWrapper::wrapperForUIView(scrollView_);
+    if (gallery_) worldLayer_->addChild(gallery_, 0, kGalleryTag);
+}
+
+void CookieStorageScene::removeGallery() {
+    buttons_.clear();
+    tempSender_ = nullptr;
+    if (gallery_) {
+        gallery_->removeFromParentAndCleanup(true);
+        gallery_ = nullptr;
+    }
+    if (scrollView_) {
+        while (!scrollView_->subviews().empty()) scrollView_->subviews().back()->removeFromSuperview();
+        scrollView_->removeFromSuperview();
+        scrollView_->release();
+        scrollView_ = nullptr;
+    }
+}
+
+void CookieStorageScene::removeCookie() {
+    for (UIImage* image : thumbnails_)
+        if (image) image->release();
+    thumbnails_.clear();
+    CC_SAFE_RELEASE_NULL(foodArray_);
+}
+
+// ---------------------------------------------------------------- actions
+
+void CookieStorageScene::tapCookieButtonWithIndex(UIButton* sender) {
+    if (!sender) return;
+    if (UIButton* previous = tempSender_) {
+        UIView::animateWithDuration(kRockSeconds, 0,
+                                    UIViewAnimationOptionAllowUserInteraction |
+                                        UIViewAnimationOptionBeginFromCurrentState | UIViewAnimationOptionCurveLinear,
+                                    [previous] { previous->setTransform(CGAffineTransformIdentity); });
+    }
+    cookieIndex_ = sender->tag();
+    UIView::animateWithDuration(
+        kRockSeconds, 0,
+        UIViewAnimationOptionAllowUserInteraction | UIViewAnimationOptionRepeat | UIViewAnimationOptionAutoreverse,
+        [sender] { sender->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, kRockRadians)); });
+    tempSender_ = sender;
+}
+
+void CookieStorageScene::leaveTouchHandler() {
+    if (!touchHandler()) return;
+    touchHandler()->resignTouch(this);
+    touchHandler()->removeAllDelegates();
+}
+
+void CookieStorageScene::eatAgain() {
+    if (cookieIndex_ < 0) return;
+    tapSound(sceneManager());
+    if (sceneManager()) {
+        sceneManager()->setDidTapEatAgainCookie(true);
+        sceneManager()->setCookieStorageIndex(cookieIndex_);
+    }
+    leaveTouchHandler();
+    removeGallery();
+    if (sceneManager()) sceneManager()->changeSceneWithKey("EatCookieScene");
+}
+
+void CookieStorageScene::deleteCookieButton() {
+    if (cookieIndex_ < 0) return;
+    removeGallery();
+    removeCookie();
+    CCArray* box = user() ? user()->foodArray() : nullptr;
+    if (box && uint32_t(cookieIndex_) < box->count()) {
+        box->removeObjectAtIndex(uint32_t(cookieIndex_));
+        user()->saveGameState();
+    }
+    cookieIndex_ = -1;
+    getFoodFromUserData();
+    addCookieLayer();
+    showCookies();
+    scrollView_->setNeedsDisplay();
+}
+
+void CookieStorageScene::backToMainMenuScene() {
+    if (sceneManager()) sceneManager()->setDidTapEatAgainCookie(false);
+    tapSound(sceneManager());
+    leaveTouchHandler();
+    removeGallery();
+    if (sceneManager()) sceneManager()->changeSceneWithKey("MainMenuScene");
+}
+
+// ---------------------------------------------------------------- leaving
+
+void CookieStorageScene::cleanScene() {
+    note("cleanScene");
+    CCArray* box = user() ? user()->foodArray() : nullptr;
+    if (box && box->count() > uint32_t(kMaxStoredCookies)) {
+        while (box->count() > uint32_t(kMaxStoredCookies)) box->removeLastObject();
+        user()->saveGameState();
+    }
+    if (touchHandler()) touchHandler()->resignTouch(this);
+    CC_SAFE_RELEASE_NULL(uiController_);
+    removeGallery();
+    removeCookie();
+    if (worldLayer_) {
+        worldLayer_->removeAllChildrenWithCleanup(true);
+        worldLayer_->removeFromParentAndCleanup(true);
+        worldLayer_->release();
+        worldLayer_ = nullptr;
+    }
+    buttonMenu_ = textMenu_ = nullptr;
+    removeAllChildrenWithCleanup(true);
+    AssetManager::removedAllUnused();
+}

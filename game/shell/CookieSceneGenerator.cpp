@@ -118,6 +118,7 @@ void CookieSceneGenerator::generateScenes() {
     }
     if (auto* s = CookieStorageScene::node()) {
         s->setSceneManager(manager);
+        s->setTouchHandler(touchHandler_);
         s->setUser(user_);
         s->setConfig(config_);
         s->setFood(food_);

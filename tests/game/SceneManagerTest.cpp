@@ -70,7 +70,8 @@ protected:
     }
     std::set<std::string> reached;
     const std::set<std::string> kFingerScenes = {"MixingScene",     "BakeCookieScene", "ChooseToppings",
-                                                 "ChooseFrostings", "EatCookieScene",  "TwitterScene"};
+                                                 "ChooseFrostings", "EatCookieScene",  "TwitterScene",
+                                                 "CookieStorage"};
 };
 
 TEST_F(SceneRegistry, EverySceneKeyReachesItsSceneWithItsCollaborators) {
