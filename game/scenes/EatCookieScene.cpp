@@ -365,7 +365,8 @@ void EatCookieScene::removeTexture() {
 }
 
 void EatCookieScene::_didTapLocation(CGPoint location) {
-    if (!cookieTexture_) return;
+    // The open share panel takes every tap; none reaches the cookie beneath.
+    if (!cookieTexture_ || shareLayer_) return;
     CGPoint p = CCDirector::sharedDirector()->convertToGL(location);
     if (biteSprite_) {
         const int device = deviceClass();

@@ -67,6 +67,9 @@ public:
     void setNetworkManager(NetworkManager* manager);
     // Takes the components of the stored cookie at the scene manager's index.
     void setFoodComponents();
+    // The open share panel and the layer it was given; null when closed.
+    ShareUI* shareUI() const { return shareUI_; }
+    CCLayer* shareLayer() const { return shareLayer_; }
 
     void onEnterTransitionDidFinish() override;
     void loadSystem() override;

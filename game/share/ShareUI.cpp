@@ -1,14 +1,285 @@
 #include "share/ShareUI.h"
 
+#include <cstdlib>
+
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "assets/AssetManager.h"
+#include "device/UIDevice.h"
 #include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
+#include "net/NetworkManager.h"
+#include "share/PhotoAlbum.h"
+#include "share/SharePhotoGenerator.h"
 #include "share/ShareUIDelegate.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIController.h"
+
+namespace {
+
+const char* const kFont = "Helvetica35-Thin";
+const char* const kSheet = "shareUI";
+const ccColor3B kTextColor{189, 55, 54};
+const ccColor3B kTitleColor{255, 251, 221};
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
+
+bool isTablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
+
+bool isChinese() {
+    std::string lang = ns::preferredLanguage();
+    return lang == "zh-Hans" || lang == "zh-Hant";
+}
+
+struct LabelStyle {
+    CGSize box;
+    float fontSize;
+};
+
+LabelStyle labelStyle() {
+    if (isTablet()) return isChinese() ? LabelStyle{{210, 150}, 40} : LabelStyle{{210, 120}, 48};
+    return isChinese() ? LabelStyle{{100, 65}, 16} : LabelStyle{{100, 60}, 24};
+}
+
+CCLabelTTF* label(const std::string& key, const LabelStyle& style, float fontSize) {
+    return CCLabelTTF::labelWithString(localized(key), style.box, kCCTextAlignmentCenter, kFont, fontSize);
+}
+
+CCSpriteTouchable* frameSprite(const char* frame) {
+    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kSheet, frame);
+    if (!s) NSLog("ShareUI: no frame %s of %s", frame, kSheet);
+    return s;
+}
+
+CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) {
+    CCSpriteTouchable* normal = frameSprite(frame);
+    CCSpriteTouchable* selected = frameSprite(frame);
+    if (!normal || !selected) return nullptr;
+    return block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
+                 : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+}
+
+void place(CCNode* node, CGPoint anchor, CGPoint at) {
+    if (!node) return;
+    node->setAnchorPoint(anchor);
+    node->setPosition(at);
+}
+
+double versionNumber(const std::string& v) { return std::strtod(v.c_str(), nullptr); }
+
+}  // namespace
+
+ShareUI::~ShareUI() {
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+    CC_SAFE_RELEASE_NULL(sharePhotoGenerator_);
+    CC_SAFE_RELEASE_NULL(renderLayer_);
+    CC_SAFE_RELEASE_NULL(uiController_);
+    CC_SAFE_RELEASE_NULL(uiLayer_);
+}
 
 bool ShareUI::initWithLayer(CCLayer* layer) {
+    if (layer) layer->retain();
+    CC_SAFE_RELEASE_NULL(uiLayer_);
     uiLayer_ = layer;
     return true;
 }
 
 void ShareUI::loadShareUI() {
-    NSLog("ShareUI: the share panel has no buttons yet");
+    if (!uiLayer_ || renderLayer_) return;
+    renderLayer_ = ns_retain(CCLayer::node());
+    uiController_ = ns_retain(UIController::controller());
+
+    const bool tablet = isTablet();
+    const bool chinese = isChinese();
+    const bool bigMemory = AssetManager::hasHighMemory();
+    const float k = sceneManager_ ? sceneManager_->ipadResolution() : 1.0f;
+    const LabelStyle style = labelStyle();
+
+    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteFramesFromPlistWithKey(kSheet);
+
+    CCSpriteTouchable* background = frameSprite("shareBG");
+    if (background) {
+        background->setAnchorPoint(CGPointMake(0, 0));
+        background->setPosition(tablet ? CGPointMake(75, 90) : CGPointMake(40, 50));
+        if (tablet) background->setScaleY(bigMemory ? 1.1f : 2.2f);
+    }
+
+    CCLabelTTF* title = label("Share", style, style.fontSize + 2);
+    if (title) {
+        title->setColor(kTitleColor);
+        place(title, CGPointMake(0, 0),
+              tablet ? (chinese ? CGPointMake(260, 690) : CGPointMake(260, 720)) : CGPointMake(110, 330));
+    }
+
+    auto at = [tablet](float px, float py, float tx, float ty) {
+        return tablet ? CGPointMake(tx, ty) : CGPointMake(px, py);
+    };
+    const CGPoint centre = CGPointMake(0.5f, 0.5f), corner = CGPointMake(0, 0);
+
+    CCMenuItemSprite* facebookIcon = pictureItem("facebook", nullptr);
+    CCMenuItemSprite* twitterIcon = pictureItem("twitter", nullptr);
+    CCMenuItemSprite* emailIcon = pictureItem("email", nullptr);
+    place(facebookIcon, centre, at(0, 85, -20, 190));
+    place(twitterIcon, centre, at(0, 20, -20, 60));
+    place(emailIcon, centre, at(0, -40, -20, -90));
+
+    auto textItem = [&](const char* key, CCMenuBlock block) -> CCMenuItemLabel* {
+        CCLabelTTF* l = label(key, style, style.fontSize);
+        return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
+    };
+    CCMenuItemLabel* facebookText = textItem("Facebook", [this](NSObject* s) { tapFacebookButton(s); });
+    CCMenuItemLabel* twitterText = textItem("Twitter", [this](NSObject* s) { tapTwitterButton(s); });
+    CCMenuItemLabel* emailText = textItem("Email", [this](NSObject* s) { tapEmailButton(s); });
+    place(facebookText, corner, at(-25, 35, -45, 90));
+    place(twitterText, corner, at(-75, -30, -175, -40));
+    place(emailText, centre, at(25, -60, bigMemory ? 25 : 30, -130));
+
+    CCMenuItemSprite* albumItem = pictureItem("save2album", [this](NSObject*) { tapSavePhotoButton(); });
+    if (albumItem) {
+        place(albumItem, corner, at(-70, -150, -90 * k, -160 * k));
+        saveToLabel_ = label("Save to", style, style.fontSize - 3);
+        albumLabel_ = label("album", style, style.fontSize - 3);
+        if (saveToLabel_) {
+            saveToLabel_->setColor(kTextColor);
+            place(saveToLabel_, centre, at(50, 25, 60 * k, 35 * k));
+            albumItem->addChild(saveToLabel_);
+        }
+        if (albumLabel_) {
+            albumLabel_->setColor(kTextColor);
+            place(albumLabel_, centre, at(55, 7, 65 * k, 10 * k));
+            albumItem->addChild(albumLabel_);
+        }
+    }
+
+    CCMenuItemSprite* closeItem = pictureItem("close", [this](NSObject* s) { closeShareUI(s); });
+    place(closeItem, centre, at(80, -195, 150, -430));
+
+    CCMenu* iconMenu = CCMenu::menuWithItems({});
+    for (CCMenuItem* i : {static_cast<CCMenuItem*>(facebookIcon), static_cast<CCMenuItem*>(twitterIcon),
+                          static_cast<CCMenuItem*>(emailIcon), static_cast<CCMenuItem*>(albumItem)})
+        if (i) iconMenu->addChild(i);
+    CCMenu* closeMenu = CCMenu::menuWithItems({});
+    if (closeItem) closeMenu->addChild(closeItem);
+    CCMenu* textMenu = CCMenu::menuWithItems({});
+    for (CCMenuItem* i : {static_cast<CCMenuItem*>(facebookText), static_cast<CCMenuItem*>(twitterText),
+                          static_cast<CCMenuItem*>(emailText)})
+        if (i) textMenu->addChild(i);
+    textMenu->setColor(kTextColor);
+    if (facebookText) uiController_->registerUIElement(facebookText, kFacebookType);
+    if (twitterText) uiController_->registerUIElement(twitterText, kTwitterType);
+    if (emailText) uiController_->registerUIElement(emailText, kEmailType);
+
+    if (background) renderLayer_->addChild(background, 2, kBackgroundTag);
+    renderLayer_->addChild(closeMenu, 1, kCloseMenuTag);
+    renderLayer_->addChild(iconMenu, 3, kIconMenuTag);
+    renderLayer_->addChild(textMenu, 4, kTextMenuTag);
+    if (title) renderLayer_->addChild(title, 4, kTitleTag);
+    uiLayer_->addChild(renderLayer_, 0, kRenderLayerTag);
+}
+
+void ShareUI::startShare() {
+    if (sceneManager_ && sceneManager_->soundManager()) sceneManager_->soundManager()->playSFX("tappingEffect");
+    if (uiController_) uiController_->disableAll();
+}
+
+void ShareUI::tellClosed() {
+    // The host drops its layer here; this keeps the panel (and through it the
+    // layer) alive until the caller has finished.
+    retain();
     if (delegate_) delegate_->_didCloseShareUI();
+    autorelease();
+}
+
+bool ShareUI::generatePhotoToShare() {
+    CC_SAFE_RELEASE_NULL(sharePhotoGenerator_);
+    sharePhotoGenerator_ = new SharePhotoGenerator();
+    sharePhotoGenerator_->init();
+    sharePhotoGenerator_->setSceneManager(sceneManager_);
+    sharePhotoGenerator_->setFood(food_);
+    sharePhotoGenerator_->setConfig(config_);
+    sharePhotoGenerator_->setUser(user_);
+    return sharePhotoGenerator_->addCookieToShare();
+}
+
+void ShareUI::tapFacebookButton(NSObject*) {
+    startShare();
+    bool online = false;
+    if (networkManager_) {
+        networkManager_->loadCheckConnection();
+        online = networkManager_->internetActive();
+    }
+    if (!online) {
+        if (UIAlertView* alert = UIAlertView::alertWithTitle(localized("Network Error"),
+                                                             localized("Failed to connect to Facebook"), nullptr,
+                                                             localized("Dismiss"), {}))
+            alert->show();
+        if (uiController_) uiController_->enableAll();
+        return;
+    }
+    // The Facebook manager cannot post yet: the picture is still made, and the
+    // panel closes as after a failed upload.
+    generatePhotoToShare();
+    NSLog("ShareUI: Facebook posting is not available");
+    tellClosed();
+}
+
+void ShareUI::tapTwitterButton(NSObject*) {
+    startShare();
+    generatePhotoToShare();
+    const bool sheet = versionNumber(UIDevice::currentDevice().systemVersion()) >= 5.0;
+    if (sceneManager_) sceneManager_->changeSceneWithKey(sheet ? "TwitterIOS5Scene" : "TwitterScene");
+    if (!sheet && delegate_) delegate_->_didMoveToNextSceneTwitter();
+    tellClosed();
+}
+
+void ShareUI::tapEmailButton(NSObject*) {
+    startShare();
+    generatePhotoToShare();
+    if (sceneManager_) sceneManager_->changeSceneWithKey("EmailScene");
+    if (delegate_) delegate_->_didMoveToNextSceneEmail();
+    tellClosed();
+}
+
+void ShareUI::tapSavePhotoButton() {
+    startShare();
+    generatePhotoToShare();
+    PlistValue stored = NSUserDefaults::standardUserDefaults().objectForKey(SharePhotoGenerator::kDefaultsKey);
+    std::string path;
+    albumSaved_ = stored.isData() && PhotoAlbum::savePNG(stored.asData(), &path);
+    if (albumSaved_) NSLog("ShareUI: saved the cookie to %s", path.c_str());
+    NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::showSavePhotoAlert), 0.3);
+    tellClosed();
+}
+
+void ShareUI::showSavePhotoAlert() {
+    const char* message = albumSaved_ ? "You’ve just saved your Cookie in your Photo Album"
+                                      : "Your Cookie could not be saved in your Photo Album";
+    const char* button = albumSaved_ ? "Yay!" : "Ok";
+    if (UIAlertView* alert =
+            UIAlertView::alertWithTitle(localized("Zuli's Cookies 2"), localized(message), nullptr, localized(button), {}))
+        alert->show();
+}
+
+void ShareUI::closeShareUI(NSObject*) {
+    retain();
+    if (delegate_) delegate_->_didCloseShareUI();
+    cleanUI();
+    autorelease();
+}
+
+void ShareUI::cleanUI() {
+    if (renderLayer_) {
+        for (int tag : {kBackgroundTag, kCloseMenuTag, kIconMenuTag, kTitleTag})
+            renderLayer_->removeChildByTag(tag, true);
+        renderLayer_->removeFromParentAndCleanup(true);
+    }
+    AssetManager::removedAllUnused();
 }
