@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string xml = value.toXML();
     PlistValue::Bytes binary = value.toBinary();
     if (binary.empty()) return 0;  // nested too deeply to write
-    if (getenv("DBG")) { std::string e1, e2; bool b1 = PlistValue::fromBinary(binary, &e1).isNull(); bool b2 = PlistValue::fromData(PlistValue::Bytes(xml.begin(), xml.end()), &e2).isNull(); fprintf(stderr, "bin %d %s\nxml %d %s\n%s\n", b1, e1.c_str(), b2, e2.c_str(), xml.c_str()); }
     // Dates may lose their last bits on the way, so only the reading is checked.
     if (PlistValue::fromBinary(binary).isNull() || PlistValue::fromData(PlistValue::Bytes(xml.begin(), xml.end())).isNull())
         abort();

@@ -315,16 +315,16 @@ TEST(PlistBrokenInput, MissingFileAndFolderReadAsNull) {
 
 TEST(PlistBrokenInput, HandBuiltBinaryWithinLimitsParses) {
     // The same builder as the broken cases, kept within limits, gives real
-    // values: ten shared levels, then a plain chain of a hundred.
+    // values: ten shared levels, then a plain chain of fifty.
     std::vector<Bytes> objects;
     for (uint64_t i = 0; i < 10; ++i) objects.push_back(arrayObject({i + 1, i + 1}, 2));
-    for (uint64_t i = 10; i < 110; ++i) objects.push_back(arrayObject({i + 1}, 2));
+    for (uint64_t i = 10; i < 60; ++i) objects.push_back(arrayObject({i + 1}, 2));
     objects.push_back(Bytes{0x10, 0x05});
     PlistValue v = PlistValue::fromBinary(bplist(objects, 0, 2));
     ASSERT_TRUE(v.isArray());
     const PlistValue* p = &v;
     for (int i = 0; i < 10; ++i) p = &(*p)[1];
-    for (int i = 0; i < 100; ++i) p = &(*p)[0];
+    for (int i = 0; i < 50; ++i) p = &(*p)[0];
     EXPECT_EQ(p->asInt(), 5);
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr double kReferenceDateOffset = 978307200.0;
 // A binary plist may share containers, which the parser expands into copies;
 // refuse files that would blow up into more nodes than this.
-constexpr uint64_t kMaxExpandedNodes = 1u << 20;
+constexpr uint64_t kMaxExpandedNodes = 1u << 16;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
