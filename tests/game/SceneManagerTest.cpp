@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 
-#include "CCLabelTTF.h"
 #include "CCTransition.h"
 #include "LaunchTestSupport.h"
 #include "device/DeviceProfile.h"
