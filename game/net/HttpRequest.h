@@ -1,0 +1,84 @@
+#pragma once
+// One HTTP request of the game's clients, run on the shared HTTP worker
+// (libcurl's multi interface on one thread). Callbacks always arrive on the
+// main run loop, whichever thread started the request.
+//
+// Only http and https are fetched, redirects included; anything else fails at
+// once with kHttpBadURL. A request that got any complete reply "finished",
+// whatever its status; what the status means is the client's business.
+//
+//   auto* r = HttpRequest::requestWithURL(url);
+//   r->setDelegate(this);
+//   r->setUserInfo(PlistValue::Dict{{"crashLog", text}});
+//   r->startAsynchronous();              // retained until its callback has run
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/NSObject.h"
+#include "foundation/PlistValue.h"
+
+class HttpRequest;
+
+// Both callbacks run on the main thread, each once at most per start.
+class HttpRequestDelegate {
+public:
+    virtual ~HttpRequestDelegate() = default;
+    virtual void requestFinished(HttpRequest* request) { (void)request; }
+    virtual void requestFailed(HttpRequest* request) { (void)request; }
+};
+
+// What failed, as the clients' retry rules tell them apart.
+enum HttpErrorCode {
+    kHttpNoError = 0,
+    kHttpConnectionFailure = 1,  // refused, dropped, unresolvable host
+    kHttpTimedOut = 2,
+    kHttpBadURL = 3,             // unreadable address or a scheme other than http/https
+    kHttpCancelled = 4,
+};
+
+class HttpRequest : public NSObject {
+public:
+    // Autoreleased; GET unless post values are added or the method is set.
+    static HttpRequest* requestWithURL(const std::string& url);
+
+    HttpRequest() = default;
+    bool initWithURL(const std::string& url);
+
+    const std::string& url() const;
+    void setRequestMethod(const std::string& method);  // "GET" or "POST"
+    void addRequestHeader(const std::string& name, const std::string& value);
+    // A URL-encoded form field, kept in the order added; makes the request a POST.
+    void setPostValue(const std::string& value, const std::string& key);
+    // Seconds without progress before the request fails with kHttpTimedOut; 10 unless set.
+    void setTimeOutSeconds(double seconds);
+    void setUserInfo(PlistValue userInfo);
+    const PlistValue& userInfo() const;
+    // Not retained: a delegate that goes away first must clearDelegate() / setDelegate(nullptr).
+    void setDelegate(HttpRequestDelegate* delegate);
+
+    // Later clients: download to a file (written to the temporary path, moved to
+    // the destination when complete), accept gzip, report progress 0..1.
+    void setDownloadDestinationPath(const std::string& path);
+    void setTemporaryFileDownloadPath(const std::string& path);
+    void setAllowCompressedResponse(bool allow);
+    void setDownloadProgress(std::function<void(float)> progress);  // main thread
+
+    // Never blocks; may be called from any thread. Starting twice is a precondition failure.
+    void startAsynchronous();
+    // The request then fails with kHttpCancelled (on the main thread) unless already done.
+    void cancel();
+
+    // Valid in the callbacks.
+    int responseStatusCode() const;                 // 0 when no reply came
+    std::string responseString() const;             // UTF-8, decoded from the declared charset, else Latin-1
+    const std::vector<uint8_t>& responseData() const;
+    std::string responseHeader(const std::string& name) const;  // "" when absent; name case-insensitive
+    HttpErrorCode error() const;
+    const std::string& errorDescription() const;
+
+protected:
+    ~HttpRequest() override;
+};
