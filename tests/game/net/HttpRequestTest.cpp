@@ -190,6 +190,7 @@ struct FailureCase {
     std::string name;
     std::function<std::string(FakePlatformServer&)> setUp;  // answers the address to fetch
     HttpErrorCode error;
+    double timeOut = 10.0;  // short only where the time-out is what is tested
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -197,7 +198,7 @@ class HttpFailureTest : public HttpRequestTest, public ::testing::WithParamInter
 
 TEST_P(HttpFailureTest, EachKindOfFailureReachesTheFailureCallbackWithItsCode) {
     const FailureCase& c = GetParam();
-    Outcome o = get(c.setUp(server), 0.3);
+    Outcome o = get(c.setUp(server), c.timeOut);
     EXPECT_FALSE(o.finished);
     EXPECT_TRUE(o.onMainThread);
     EXPECT_EQ(o.error, c.error);
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest, ::testing::Values(
     FailureCase{"StalledServerTimesOut", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::stall());
         return s.scriptURL("logEvent.php");
-    }, kHttpTimedOut},
+    }, kHttpTimedOut, 0.3},
     FailureCase{"DroppedConnection", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::drop());
         return s.scriptURL("logEvent.php");
