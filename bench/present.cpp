@@ -1,6 +1,7 @@
-// Whole frames shown in a window: N batched sprites moving on a 320 x 480 point
-// view at scale 2 (640 x 960 pixels, the high-density phone), each frame
-// drawn and presented with no extra wait, as the game's frame loop does. Needs
+// Whole frames shown in a window, to weigh changes to the window's presentation:
+// N batched sprites moving on a 320 x 480 point view at scale 2 (640 x 960
+// pixels, the high-density phone), each frame drawn and presented with no
+// extra wait, as the game's frame loop does. Needs
 // a display; under none it is skipped:
 //
 //   xvfb-run -s "-screen 0 1024x1024x24" build/bench/bench_present

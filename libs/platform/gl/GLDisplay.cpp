@@ -96,7 +96,6 @@ bool GLDisplay::openWithWindow(SDL_Window* window) {
 void GLDisplay::close() {
     if (display_ == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    presentation_.reset();  // its fences belong to this display
     if (presenter_ != EGL_NO_CONTEXT) eglDestroyContext(display_, presenter_);
     if (windowSurface_ != EGL_NO_SURFACE) eglDestroySurface(display_, windowSurface_);
     eglTerminate(display_);
@@ -125,16 +124,12 @@ bool GLDisplay::ensurePresenter(EGLContext shareWith) {
     glAttachShader(presentProgram_, compile(GL_FRAGMENT_SHADER, kPresentFS));
     glBindAttribLocation(presentProgram_, 0, "a_pos");
     glLinkProgram(presentProgram_);
-    presentation_ = std::make_unique<Presentation>();
-    presentation_->pipelined = GLFence::supported(display_);
-    for (Slot& slot : presentation_->slots) {
-        glGenTextures(1, &slot.texture);
-        glBindTexture(GL_TEXTURE_2D, slot.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    glGenTextures(1, &presentTexture_);
+    glBindTexture(GL_TEXTURE_2D, presentTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
 }
 
@@ -153,50 +148,6 @@ bool GLDisplay::readLastFrame(std::vector<unsigned char>& rgba, int* width, int*
     return glGetError() == GL_NO_ERROR;
 }
 
-// In the drawing context: copies its framebuffer into the slot's texture, leaving that
-// context's bindings as they were, and sets the slot's fence.
-void GLDisplay::copyInto(Slot& slot, GLuint sourceFramebuffer, int width, int height) {
-    GLint oldFb = 0, oldTex = 0, oldActive = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFb);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &oldActive);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTex);
-    glBindFramebuffer(GL_FRAMEBUFFER, sourceFramebuffer);
-    glBindTexture(GL_TEXTURE_2D, slot.texture);
-    if (width != slot.width || height != slot.height) {
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
-        slot.width = width;
-        slot.height = height;
-    } else {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-    }
-    glBindTexture(GL_TEXTURE_2D, oldTex);
-    glActiveTexture(oldActive);
-    glBindFramebuffer(GL_FRAMEBUFFER, oldFb);
-    slot.drawn.set(display_);
-    slot.pending = true;
-}
-
-// In the presentation context: waits until the slot's copy is done, draws it over the
-// window and swaps.
-bool GLDisplay::show(Slot& slot) {
-    slot.drawn.wait();
-    int ww = 0, wh = 0;
-    windowPixelSize(&ww, &wh);
-    glViewport(0, 0, ww, wh);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(presentProgram_);
-    glBindTexture(GL_TEXTURE_2D, slot.texture);  // bound again after the wait, so the new contents are seen
-    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    presentation_->shown.set(display_);
-    slot.pending = false;
-    return eglSwapBuffers(display_, windowSurface_);
-}
-
 bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height) {
     ++framesPresented_;
     lastContext_ = from;
@@ -212,23 +163,42 @@ bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFr
         return true;
     }
     if (!ensurePresenter(from)) return false;
-    Presentation& p = *presentation_;
 
-    // The slot about to be filled was read by the last show: that read must be over.
+    // Copy the finished frame into the shared texture from the drawing context,
+    // leaving that context's bindings as they were.
     eglMakeCurrent(display_, fromSurface, fromSurface, from);
-    p.shown.wait();
-    Slot& filled = p.slots[p.next];
-    Slot& other = p.slots[1 - p.next];
-    copyInto(filled, sourceFramebuffer, width, height);
-    if (!p.pipelined) glFinish();  // no fence to wait for: the copy must be complete now
-    p.next = 1 - p.next;
+    GLint oldFb = 0, oldTex = 0, oldActive = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFb);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &oldActive);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTex);
+    glBindFramebuffer(GL_FRAMEBUFFER, sourceFramebuffer);
+    glBindTexture(GL_TEXTURE_2D, presentTexture_);
+    if (width != presentTexW_ || height != presentTexH_) {
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
+        presentTexW_ = width;
+        presentTexH_ = height;
+    } else {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    }
+    glBindTexture(GL_TEXTURE_2D, oldTex);
+    glActiveTexture(oldActive);
+    glBindFramebuffer(GL_FRAMEBUFFER, oldFb);
+    glFinish();
 
-    // With fences the frame before is shown (drawn by now) while this one is drawn; the
-    // first frame waits for the second present.
-    Slot* shown = p.pipelined ? (other.pending ? &other : nullptr) : &filled;
-    if (!shown) return true;
     eglMakeCurrent(display_, windowSurface_, windowSurface_, presenter_);
-    bool ok = show(*shown);
+    int ww = 0, wh = 0;
+    windowPixelSize(&ww, &wh);
+    glViewport(0, 0, ww, wh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(presentProgram_);
+    glBindTexture(GL_TEXTURE_2D, presentTexture_);
+    static const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    bool ok = eglSwapBuffers(display_, windowSurface_);
     eglMakeCurrent(display_, fromSurface, fromSurface, from);
     return ok;
 }

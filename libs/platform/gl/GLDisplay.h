@@ -2,17 +2,11 @@
 // The process's EGL display. All drawing goes into offscreen framebuffers on
 // contexts that are current on a small pbuffer; with a window, a separate
 // presentation context shows the finished colour buffer on the window's surface.
-// Where EGL offers fences, a frame is shown at the next present, once the GL has
-// drawn it, so the CPU prepares the next frame meanwhile; else each present finishes the GL.
 // Headless: EGL's surfaceless Mesa platform, no display server needed.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
-
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "gl/GLFence.h"
 
 struct SDL_Window;
 
@@ -33,10 +27,9 @@ public:
     // allows surfaceless contexts, else a new small pbuffer (the caller owns it).
     // Each thread's context needs its own: EGL binds a surface to one thread at a time.
     EGLSurface createOffscreenSurface();
-    // Shows the colour buffer on the window: draws it over the window's drawable and swaps
-    // (with fences the frame before, which is done by then). Headless it waits until the GL
-    // has drawn the frame. The calling context's framebuffer is the source; state of the
-    // calling context is left as it was.
+    // Shows the colour texture on the window: draws it over the window's drawable and swaps.
+    // Headless it waits until the GL has drawn the frame. The calling context's framebuffer
+    // is the source; state of the calling context is left as it was.
     bool present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height);
     // The window's drawable size in pixels (0 x 0 headless).
     void windowPixelSize(int* w, int* h) const;
@@ -48,18 +41,8 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
-    // A copy of one frame in a texture the presentation context can read once `drawn` is signalled.
-    struct Slot {
-        GLuint texture = 0;
-        int width = 0, height = 0;
-        GLFence drawn;
-        bool pending = false;  // holds a frame not shown yet
-    };
-
     bool chooseConfig(EGLint surfaceBits);
     bool ensurePresenter(EGLContext shareWith);
-    void copyInto(Slot& slot, GLuint sourceFramebuffer, int width, int height);
-    bool show(Slot& slot);
 
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLConfig config_ = nullptr;
@@ -67,15 +50,8 @@ private:
     EGLSurface windowSurface_ = EGL_NO_SURFACE;
     EGLContext presenter_ = EGL_NO_CONTEXT;
     SDL_Window* window_ = nullptr;
-    GLuint presentProgram_ = 0;
-    // Two slots take turns: one is filled while the other, drawn by then, is shown.
-    struct Presentation {
-        Slot slots[2];
-        int next = 0;
-        bool pipelined = false;  // fences offered: show each frame one present later
-        GLFence shown;           // the presentation context's last read of a slot
-    };
-    std::unique_ptr<Presentation> presentation_;
+    GLuint presentProgram_ = 0, presentTexture_ = 0;
+    int presentTexW_ = 0, presentTexH_ = 0;
     std::string lastError_;
     long framesPresented_ = 0;
     EGLContext lastContext_ = EGL_NO_CONTEXT;
