@@ -185,7 +185,7 @@ public:
     }
 
     void move(float t) {
-        const float h = kSide / 2;
+        const float h = texture_->contentSize().width / 2;  // in points, as a sprite of it is
         for (int i = 0; i < count_; ++i) {
             CGPoint p = placeOf(i, t);
             ccV3F_C4B_T2F_Quad& q = quads_[size_t(i)];
