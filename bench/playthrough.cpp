@@ -1,7 +1,10 @@
 // bench_playthrough: the making-and-eating play-through replayed headless on
 // each device profile, timing every frame on the wall clock.
 //
-//   bench_playthrough [--runs N] [--top N] [DEVICE...]   (default: phone phone-hd tablet)
+//   bench_playthrough [--runs N] [--top N] [--box N] [DEVICE...]   (default: phone phone-hd tablet)
+//
+// --box N puts N more cookies in the box before the play-through stores its
+// own, so the box's thumbnails of a player who kept many are timed too.
 //
 // The making part is the play-through script of tests/scripts; the eating
 // part follows it: bites, the share panel and its e-mail route (the share
@@ -149,7 +152,7 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Run playThrough(const std::string& device) {
+Run playThrough(const std::string& device, int boxed) {
     Run run;
     run.device = device;
     const std::string script = readFile(std::string(ZC_SCRIPTS_DIR) + (device == "tablet" ? "/making-tablet.play" : "/making.play"));
@@ -232,6 +235,7 @@ Run playThrough(const std::string& device) {
             if (!game.step(5)) return false;
         }
         user->foodArray()->removeLastObject();
+        for (int i = 0; i < boxed; ++i) user->foodArray()->addObject(s->foodForStorage());
         user->saveGameState();
         user->finishPendingSaves();
         return game.step(5);
@@ -295,7 +299,7 @@ std::string describe(const Frame& f) {
 // The first frame and frames that loaded textures may take longer than a refresh.
 bool exempt(const Frame& f) { return f.index == 0 || f.loadedTextures; }
 
-void report(const std::vector<Run>& runs, int top) {
+void report(const std::vector<Run>& runs, int top, int boxed) {
     const std::string& device = runs.front().device;
     std::vector<double> all;
     std::vector<const Frame*> frames;
@@ -306,7 +310,8 @@ void report(const std::vector<Run>& runs, int top) {
         }
     if (frames.empty()) return;
     std::sort(frames.begin(), frames.end(), [](const Frame* a, const Frame* b) { return a->ms > b->ms; });
-    std::printf("\n%s: %zu run(s), %zu frames\n", device.c_str(), runs.size(), all.size() / runs.size());
+    std::printf("\n%s: %zu run(s), %zu frames, %d cookie(s) in the box\n", device.c_str(), runs.size(),
+                all.size() / runs.size(), boxed + 1);
     std::printf("  median %.2f ms   p99 %.2f ms   max %.2f ms\n", percentile(all, 0.5), percentile(all, 0.99),
                 frames.front()->ms);
     std::printf("  longest: %.2f ms, %s\n", frames.front()->ms, describe(*frames.front()).c_str());
@@ -337,14 +342,15 @@ void report(const std::vector<Run>& runs, int top) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 1, top = 8;
+    int runs = 1, top = 8, boxed = 0;
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--runs" || a == "--top") && i + 1 < argc) {
-            (a == "--runs" ? runs : top) = std::max(1, std::atoi(argv[++i]));
+        if ((a == "--runs" || a == "--top" || a == "--box") && i + 1 < argc) {
+            int& n = a == "--runs" ? runs : a == "--top" ? top : boxed;
+            n = std::max(a == "--box" ? 0 : 1, std::atoi(argv[++i]));
         } else if (a == "--help" || a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: bench_playthrough [--runs N] [--top N] [phone|phone-hd|tablet ...]\n");
+            std::fprintf(stderr, "usage: bench_playthrough [--runs N] [--top N] [--box N] [phone|phone-hd|tablet ...]\n");
             return a == "--help" ? 0 : 2;
         } else {
             devices.push_back(a);
@@ -358,7 +364,7 @@ int main(int argc, char** argv) {
     for (const std::string& device : devices) {
         std::vector<Run> done;
         for (int r = 0; r < runs; ++r) {
-            Run run = playThrough(device);
+            Run run = playThrough(device, boxed);
             if (!run.error.empty()) {
                 std::fprintf(stderr, "bench_playthrough: %s: %s\n", device.c_str(), run.error.c_str());
                 status = 1;
@@ -366,7 +372,7 @@ int main(int argc, char** argv) {
             }
             done.push_back(std::move(run));
         }
-        if (!done.empty()) report(done, top);
+        if (!done.empty()) report(done, top, boxed);
     }
     return status;
 }
