@@ -28,11 +28,17 @@
 #include "CCDirector.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
+#include "CCRenderTexture.h"
+#include "CCSprite.h"
 #include "CCTextureCache.h"
 #include "assets/AssetManager.h"
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
 #include "harness/HarnessScript.h"
+#include "image/ImageEncoder.h"
+#include "image/UIImage.h"
+#include "scenes/CookieComposer.h"
+#include "touch/CCSpriteTouchable.h"
 #include "scenes/EatCookieScene.h"
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUI.h"
@@ -223,6 +229,39 @@ Run playThrough(const std::string& device, int boxed) {
             g->addCookieToShare();
             run.calls.emplace_back("share picture", msSince(t));
             g->release();
+            if (!game.step(5)) return false;
+        }
+        // One thumbnail of the box, step by step, as the box draws it.
+        for (int i = 0; i < 5; ++i) {
+            const int device = AssetManager::sharedInstance()->deviceResolution();
+            const CGSize win = CCDirector::sharedDirector()->winSize();
+            Clock::time_point t = Clock::now();
+            CookieComposer* composer = CookieComposer::composer();
+            composer->compose(CookieParts::of(s->food()), s->config(), CookieLayout::box(win, device));
+            CGSize size = composer->cookieSprite()->contentSize();
+            composer->compose(CookieParts::of(s->food()), s->config(), CookieLayout::box(size, device));
+            run.calls.emplace_back("thumbnail: compose twice", msSince(t));
+            t = Clock::now();
+            CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
+            run.calls.emplace_back("thumbnail: render texture " + std::to_string(int(size.width)) + "x" +
+                                       std::to_string(int(size.height)), msSince(t));
+            t = Clock::now();
+            texture->begin();
+            composer->draw();
+            texture->end();
+            run.calls.emplace_back("thumbnail: draw", msSince(t));
+            t = Clock::now();
+            UIImage* image = texture->getUIImageFromBuffer();
+            run.calls.emplace_back("thumbnail: read back", msSince(t));
+            // What the share picture's worker does with a window-sized picture.
+            if (image) {
+                const ::CGImage& picture = image->CGImage();
+                std::vector<uint8_t> png;
+                t = Clock::now();
+                ns::encodePNG(int(picture.width), int(picture.height), picture.pixels.data(), png);
+                run.calls.emplace_back("PNG encoding of " + std::to_string(picture.width) + "x" +
+                                           std::to_string(picture.height) + " (share worker)", msSince(t));
+            }
             if (!game.step(5)) return false;
         }
         UserData* user = s->user();

@@ -225,11 +225,22 @@ void CookieStorageScene::getFoodFromUserData() {
     if (!box || box->count() == 0) return;
     foodArray_ = ns_retain(CCArray::arrayWithArray(box));
     const uint32_t n = std::min<uint32_t>(foodArray_->count(), kMaxPictures);
-    for (uint32_t i = 0; i < n; ++i) {
-        UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(i)));
-        // A cookie without a picture keeps its place (and its index) with an empty button.
-        thumbnails_.push_back(ns_retain(image));
+    // A cookie without a picture keeps its place (and its index) with an empty button.
+    thumbnails_.assign(n, nullptr);
+    nextPicture_ = 0;
+    unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
+    schedule(schedule_selector(CookieStorageScene::drawNextPicture));
+}
+
+void CookieStorageScene::drawNextPicture(float) {
+    if (!foodArray_ || nextPicture_ >= thumbnails_.size()) {
+        unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
+        return;
     }
+    const size_t n = nextPicture_++;
+    UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(n))));
+    thumbnails_[n] = ns_retain(image);
+    if (image && n < buttons_.size()) buttons_[n]->setBackgroundImage(image, UIControlStateNormal);
 }
 
 UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
@@ -310,6 +321,7 @@ void CookieStorageScene::removeCookie() {
     for (UIImage* image : thumbnails_)
         if (image) image->release();
     thumbnails_.clear();
+    nextPicture_ = 0;
     CC_SAFE_RELEASE_NULL(foodArray_);
 }
 
@@ -384,6 +396,7 @@ void CookieStorageScene::cleanScene() {
     }
     if (touchHandler()) touchHandler()->resignTouch(this);
     CC_SAFE_RELEASE_NULL(uiController_);
+    unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     removeGallery();
     removeCookie();
     if (worldLayer_) {
