@@ -52,6 +52,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+// The step that times single calls apart from the play-through; its frames are left out of the figures.
+constexpr const char* kTimedAlone = "calls timed alone";
 
 struct Frame {
     double ms = 0;
@@ -215,7 +217,7 @@ Run playThrough(const std::string& device, int boxed) {
         for (CGPoint b : bites) step("bite", [&] { return game.tap(b) && game.wait(0.7); });
     }
     // The main thread's part of the share picture and of the save, alone, a few times each.
-    step("share picture and save, timed alone", [&] {
+    step(kTimedAlone, [&] {
         EatCookieScene* s = eatingScene();
         if (!s || !s->user()) return false;
         for (int i = 0; i < 5; ++i) {
@@ -344,6 +346,7 @@ void report(const std::vector<Run>& runs, int top, int boxed) {
     std::vector<const Frame*> frames;
     for (const Run& r : runs)
         for (const Frame& f : r.frames) {
+            if (f.step == kTimedAlone) continue;
             all.push_back(f.ms);
             frames.push_back(&f);
         }
