@@ -70,6 +70,7 @@ void tapSound(SceneManager* manager) {
 CookieStorageScene::~CookieStorageScene() {
     removeGallery();
     removeCookie();
+    CC_SAFE_RELEASE_NULL(pictureTexture_);
     CC_SAFE_RELEASE_NULL(uiController_);
     CC_SAFE_RELEASE_NULL(worldLayer_);
 }
@@ -253,15 +254,23 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     // The render texture holds the lower-left part of the window of its own
     // size: the picture is drawn again centred there.
     composer->compose(CookieParts::of(stored), config(), CookieLayout::box(size, deviceClass()));
-    CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
-    if (!texture) {
+    // Making a window-sized render texture costs as much as the rest of a
+    // thumbnail: one serves them all, cleared for each.
+    const int w = int(size.width), h = int(size.height);
+    if (!pictureTexture_ || pictureTextureWidth_ != w || pictureTextureHeight_ != h) {
+        CC_SAFE_RELEASE_NULL(pictureTexture_);
+        pictureTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(w, h));
+        pictureTextureWidth_ = w;
+        pictureTextureHeight_ = h;
+    }
+    if (!pictureTexture_) {
         NSLog("CookieStorageScene: no render texture for a thumbnail");
         return nullptr;
     }
-    texture->begin();
+    pictureTexture_->beginWithClear(0, 0, 0, 0);
     composer->draw();
-    texture->end();
-    return texture->getUIImageFromBuffer();
+    pictureTexture_->end();
+    return pictureTexture_->getUIImageFromBuffer();
 }
 
 void CookieStorageScene::addCookieLayer() {
@@ -399,6 +408,7 @@ void CookieStorageScene::cleanScene() {
     unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     removeGallery();
     removeCookie();
+    CC_SAFE_RELEASE_NULL(pictureTexture_);
     if (worldLayer_) {
         worldLayer_->removeAllChildrenWithCleanup(true);
         worldLayer_->removeFromParentAndCleanup(true);

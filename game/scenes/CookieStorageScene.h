@@ -20,6 +20,7 @@
 
 class CCLayer;
 class CCMenu;
+class CCRenderTexture;
 class CCUIViewWrapper;
 class CookieComposer;
 class UIButton;
@@ -97,6 +98,8 @@ private:
     CCArray* foodArray_ = nullptr;              // retained snapshot of the box
     std::vector<UIImage*> thumbnails_;          // retained; null until drawn
     size_t nextPicture_ = 0;                    // the next thumbnail to draw
+    CCRenderTexture* pictureTexture_ = nullptr; // retained; every thumbnail is drawn in it
+    int pictureTextureWidth_ = 0, pictureTextureHeight_ = 0;
     std::vector<UIButton*> buttons_;            // in scrollView_
     UIButton* tempSender_ = nullptr;            // in scrollView_
     UIScrollView* scrollView_ = nullptr;        // retained

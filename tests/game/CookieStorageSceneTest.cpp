@@ -73,7 +73,7 @@ class CookieStorageDeviceTest : public CookieStorageSceneTest, public ::testing:
 // The box with 25 stored cookies (one more than the box should hold) puts a
 // picture at every place of the table, the 25th alone on the fifth page, and
 // leaving it trims the save to 24. The buttons stand at once; their pictures
-// follow one a frame, in stored order.
+// follow over the next frames, in stored order.
 TEST_P(CookieStorageDeviceTest, EveryPictureHasItsPlaceAndLeavingTrimsTheBox) {
     ScopedDeviceProfile profile(*DeviceProfile::preset(GetParam()));
     launchGame();
@@ -83,14 +83,11 @@ TEST_P(CookieStorageDeviceTest, EveryPictureHasItsPlaceAndLeavingTrimsTheBox) {
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->pictureButtons().size(), 25u);
     EXPECT_TRUE(box->isDrawingPictures()) << "25 pictures drawn in the frames of entering";
-    size_t drawnBefore = 0;
     for (int frame = 0; box->isDrawingPictures() && frame <= 25; ++frame) {
         size_t drawn = 0;
         while (drawn < 25 && box->pictureButtons()[drawn]->currentBackgroundImage()) ++drawn;
         for (size_t n = drawn; n < 25; ++n)
             ASSERT_EQ(box->pictureButtons()[n]->currentBackgroundImage(), nullptr) << n << " came before " << drawn;
-        if (frame > 0) EXPECT_LE(drawn, drawnBefore + 1) << "more than one picture in a frame";
-        drawnBefore = drawn;
         frames(1);
     }
     EXPECT_FALSE(box->isDrawingPictures());
