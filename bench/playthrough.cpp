@@ -376,6 +376,26 @@ void report(const std::vector<Run>& runs, int top, int boxed) {
     size_t over = 0;
     for (const Frame* f : frames) over += !exempt(*f) && f->ms > kBudgetMs;
     std::printf("  frames over %.1f ms outside the first frame and texture loads: %zu\n", kBudgetMs, over);
+    // Per scene, in the order first met.
+    std::vector<std::string> scenes;
+    for (const Frame* f : frames)
+        if (std::find(scenes.begin(), scenes.end(), f->scene) == scenes.end()) scenes.push_back(f->scene);
+    std::sort(scenes.begin(), scenes.end(), [&](const std::string& a, const std::string& b) {
+        auto first = [&](const std::string& k) {
+            for (const Run& r : runs)
+                for (const Frame& f : r.frames)
+                    if (f.scene == k) return f.index;
+            return 0L;
+        };
+        return first(a) < first(b);
+    });
+    for (const std::string& scene : scenes) {
+        std::vector<double> v;
+        for (const Frame* f : frames)
+            if (f->scene == scene) v.push_back(f->ms);
+        std::printf("  scene %-24s %5zu frames  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", scene.c_str(), v.size(),
+                    percentile(v, 0.5), percentile(v, 0.99), *std::max_element(v.begin(), v.end()));
+    }
     std::printf("  the %d longest:\n", top);
     for (int i = 0; i < top && size_t(i) < frames.size(); ++i)
         std::printf("    %7.2f ms  %s\n", frames[i]->ms, describe(*frames[i]).c_str());
