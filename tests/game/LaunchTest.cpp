@@ -173,8 +173,6 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
     launch();
     EXPECT_EQ(ServiceCallLog::shared().entries(),
               (std::vector<std::string>{
-                  "VarnelConfigs downloadConfigsAsync com.vararuzirod.cookies2",
-                  "GameConfigParser downloadConfigFromServer",
                   "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
                   "vnEventLogs logNewUser",
                   "VideoAdvertisementManager init",
