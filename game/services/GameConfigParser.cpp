@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
-#include "services/PlatformAddress.h"
+#include "net/ServerSettings.h"
 #include "services/ReplyText.h"
 #include "services/vnServerUtils.h"
 #include "shell/GameConstants.h"
@@ -48,7 +48,7 @@ GameConfigParser::~GameConfigParser() {
 void GameConfigParser::downloadConfigFromServer() {
     // The bundle identifier written into the build, not read from the bundle.
     const std::string address =
-        platformScriptAddress("getGameConfig.php") + "?appName=" + vnServerUtils::escapeQueryValue(kGameBundleIdentifier);
+        ServerSettings::scriptURL("getGameConfig.php") + "?appName=" + vnServerUtils::escapeQueryValue(kGameBundleIdentifier);
     HttpRequest* request = HttpRequest::requestWithURL(address);
     if (!request) {
         NSLog("No Values Fetched we'll use the default");

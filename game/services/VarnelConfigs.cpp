@@ -7,7 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/ConfigValue.h"
-#include "services/PlatformAddress.h"
+#include "net/ServerSettings.h"
 #include "services/ReplyText.h"
 #include "services/vnServerUtils.h"
 #include "services/vnUDID.h"
@@ -55,7 +55,7 @@ VarnelConfigs::~VarnelConfigs() {
 }
 
 void VarnelConfigs::downloadConfigsAsync(const std::string& appName) {
-    const std::string address = platformScriptAddress("v2getGeneralConfig.php") + "?appName=" +
+    const std::string address = ServerSettings::scriptURL("v2getGeneralConfig.php") + "?appName=" +
                                 vnServerUtils::escapeQueryValue(appName) + "&uid=" +
                                 vnServerUtils::escapeQueryValue(vnUDID::defaultUdid()->getUdid());
     NSLog("%s", address.c_str());
