@@ -63,6 +63,11 @@ void GameConfigParser::downloadConfigFromServer() {
     request->startAsynchronous();
 }
 
+bool GameConfigParser::loading() {
+    std::lock_guard<std::mutex> lock(inFlightMutex_);
+    return !inFlight_.empty();
+}
+
 void GameConfigParser::forget(HttpRequest* request) {
     std::lock_guard<std::mutex> lock(inFlightMutex_);
     auto it = std::find(inFlight_.begin(), inFlight_.end(), request);

@@ -24,6 +24,9 @@ public:
     // Starts the game-configuration request; returns at once. Any thread.
     void downloadConfigFromServer();
 
+    // Whether a request started here has not called back yet.
+    bool loading();
+
     // The request's callbacks (main thread).
     void requestDone(HttpRequest* request);
     void requestFailed(HttpRequest* request) override;

@@ -39,6 +39,9 @@ public:
     // Starts the general-configuration request for the application; returns at once.
     void downloadConfigsAsync(const std::string& appName);
 
+    // Whether a request started here has not called back yet.
+    bool loading() const { return !inFlight_.empty(); }
+
     // The request's callbacks: cache and parse the reply, or fall back on the cache.
     void didSucceedLoadRequest(HttpRequest* request);
     void didFailLoadRequest(HttpRequest* request);

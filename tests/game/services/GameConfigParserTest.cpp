@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "ConfigServerTestSupport.h"
 #include "LogCapture.h"
 #include "services/GameConfigParser.h"
 
@@ -57,5 +59,66 @@ INSTANTIATE_TEST_SUITE_P(
         GameConfigCase{"StatusNotOnTheFirstLine", "\nstatus=ok;;;\n", std::nullopt},
         GameConfigCase{"EmptyText", "", std::nullopt}),
     [](const ::testing::TestParamInfo<GameConfigCase>& info) { return std::string(info.param.name); });
+
+// --- against the server
+
+const char* const kGameConfig = "/varnelPlatform/getGameConfig.php";
+
+TEST_F(ConfigServerTest, EachReplyReplacesTheDictionaryAndAFailureKeepsIt) {
+    GameConfigParser* parser = GameConfigParser::sharedInstance();
+    EXPECT_TRUE(parser->reponseDictionary().isNull());
+    struct Step {
+        std::optional<FakeReply> reply;  // nullopt: the connection drops
+        std::optional<Entries> want;
+        bool wantFailureLine;
+    } steps[] = {
+        {FakeReply::text("status=ok;;;\nappName=x;;;dataKey=k;;;dataValue=v;;;\n"), Entries{{"k", "v"}}, false},
+        {std::nullopt, Entries{{"k", "v"}}, true},
+        {FakeReply::text("status=ok;;;\ndataKey=j;;;dataValue=w;;;\n", 503), Entries{{"j", "w"}}, false},
+        {FakeReply::text("Error::0000001\n"), std::nullopt, false},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++n);
+        if (step.reply) server.setScriptReply("getGameConfig.php", *step.reply);
+        else server.failNext(kGameConfig, 1, FakeReply::drop());
+        LogCapture log;
+        parser->downloadConfigFromServer();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(log.has("No Values Fetched we'll use the default"), step.wantFailureLine);
+        const PlistValue& got = parser->reponseDictionary();
+        if (!step.want) {
+            EXPECT_TRUE(got.isNull());
+            continue;
+        }
+        Entries entries;
+        for (const auto& [key, value] : got.asDict()) entries[key] = value.asString();
+        EXPECT_EQ(entries, *step.want);
+    }
+    EXPECT_EQ(requestsAfterALongWait(), std::size(steps)) << "a failure is not sent again";
+    for (const RecordedRequest& r : server.requestsTo(kGameConfig)) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.queryRaw, (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}})) << "no user id";
+    }
+}
+
+TEST_F(ConfigServerTest, TheGameConfigurationMayBeAskedForFromAWorkerThread) {
+    server.setScriptReply("getGameConfig.php", FakeReply::text("status=ok;;;\ndataKey=k;;;dataValue=v;;;\n"));
+    GameConfigParser* parser = GameConfigParser::sharedInstance();
+    std::thread worker([] { GameConfigParser::sharedInstance()->downloadConfigFromServer(); });
+    worker.join();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(parser->reponseDictionary()["k"].asString(), "v");
+}
+
+TEST_F(ConfigServerTest, ForgettingTheGameConfigurationWhileItsRequestWaitsIsSafe) {
+    server.setScriptReply("getGameConfig.php", FakeReply::stall());
+    GameConfigParser::sharedInstance()->downloadConfigFromServer();
+    ASSERT_TRUE(server.waitForRequests(1));
+    GameConfigParser::purgeSharedInstance();
+    server.releaseStalled();
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(GameConfigParser::sharedInstance()->reponseDictionary().isNull());
+}
 
 }  // namespace

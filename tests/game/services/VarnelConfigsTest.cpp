@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigServerTestSupport.h"
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "foundation/AppPaths.h"
@@ -128,6 +129,103 @@ TEST_F(VarnelConfigsTest, StoresASectionsInitialNumberUnderItsName) {
     EXPECT_EQ(defaults().integerForKey("g6"), 1);
     EXPECT_TRUE(defaults().objectForKey("unknown").isNull());
     EXPECT_TRUE(defaults().objectForKey("rhythm").isNull());
+}
+
+// --- against the server
+
+const char* const kGoodReply = "status=ok;;;\nname=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n";
+const char* const kOtherReply = "status=ok;;;\nname=ratemepopup;;;enable=true;;;initial=1;;;interval=1;;;max=1;;;\n";
+const char* const kGeneralConfig = "/varnelPlatform/v2getGeneralConfig.php";
+
+const Section kEmailKnown{"emailpopup", Strings{"emailpopup", "true"}, 2, 3, 1};
+const Section kEmailUnknown{"emailpopup", std::nullopt};
+const Section kRateMeKnown{"ratemepopup", Strings{"ratemepopup", "true"}, 1, 1, 1};
+const Section kRhythmBuiltIn{"rhythm", Strings{"rhythm", "true"}, 1, 1, 0};
+const Section kRhythmUnknown{"rhythm", std::nullopt};
+
+struct FetchCase {
+    const char* name;
+    std::optional<std::string> cached;  // "result_from_link" before the launch
+    bool didResetBefore;
+    std::optional<FakeReply> reply;     // nullopt: the connection drops
+    std::optional<std::string> wantCached;
+    bool wantDidReset;
+    const char* wantLog;  // a line the fetch writes, or nullptr
+    std::vector<Section> want;
+};
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
+class VarnelConfigsFetch : public ConfigServerTest, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(VarnelConfigsFetch, RunsOnTheReplyTheCacheOrTheBuiltInText) {
+    const FetchCase& c = GetParam();
+    if (c.cached) defaults().setString(*c.cached, kDefaultsResultFromLink);
+    if (c.didResetBefore) defaults().setBool(true, kDefaultsDidReset);
+    if (c.reply) server.setScriptReply("v2getGeneralConfig.php", *c.reply);
+    else server.failNext(kGeneralConfig, 1, FakeReply::drop());
+
+    LogCapture log;
+    VarnelConfigs* configs = VarnelConfigs::sharedInstance();
+    configs->downloadConfigsAsync("com.vararuzirod.cookies2");
+    EXPECT_TRUE(configs->getPriorityForSection("rhythm").isNull()) << "nothing before the callback";
+    ASSERT_TRUE(settle());
+
+    PlistValue cached = defaults().objectForKey(kDefaultsResultFromLink);
+    EXPECT_EQ(cached.isNull() ? std::nullopt : std::optional<std::string>(cached.asString()), c.wantCached);
+    EXPECT_EQ(defaults().boolForKey(kDefaultsDidReset), c.wantDidReset);
+    if (c.wantLog) EXPECT_TRUE(log.has(c.wantLog)) << c.wantLog;
+    for (const Section& s : c.want) expectSection(configs, s);
+    EXPECT_EQ(requestsAfterALongWait(), 1u) << "one fetch per launch, never retried";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, VarnelConfigsFetch,
+    ::testing::Values(
+        FetchCase{"ANewReplyIsCachedAndParsed", std::nullopt, false, FakeReply::text(kGoodReply), kGoodReply, true,
+                  nullptr, {kEmailKnown, kRhythmUnknown}},
+        FetchCase{"TheSameReplyChangesNothing", kGoodReply, true, FakeReply::text(kGoodReply), kGoodReply, false,
+                  "nothing change", {kEmailKnown}},
+        FetchCase{"AnErrorReplyReplacesAGoodCache", kGoodReply, false, FakeReply::text("Error::0000002\n"),
+                  "Error::0000002\n", true, nullptr, {kEmailUnknown, kRhythmUnknown}},
+        FetchCase{"AnErrorStatusStillCountsAsAReply", kGoodReply, false, FakeReply::text(kOtherReply, 500),
+                  kOtherReply, true, nullptr, {kRateMeKnown, kEmailUnknown}},
+        FetchCase{"AnEmptyReplyFallsBackOnTheCache", kGoodReply, false, FakeReply::text(""), kGoodReply, false,
+                  nullptr, {kEmailKnown}},
+        FetchCase{"AFailureFallsBackOnTheCache", kGoodReply, true, std::nullopt, kGoodReply, true, nullptr,
+                  {kEmailKnown, kRhythmUnknown}},
+        FetchCase{"AFailureWithoutCacheUsesTheBuiltInText", std::nullopt, false, std::nullopt, std::nullopt, false,
+                  "No Values Fetched we'll use the default", {kRhythmBuiltIn, kEmailUnknown}}),
+    [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigServerTest, TheGeneralConfigurationAsksWithTheAppNameAndTheUserId) {
+    LogCapture log;
+    VarnelConfigs::sharedInstance()->downloadConfigsAsync("com.vararuzirod.cookies2");
+    ASSERT_TRUE(settle());
+    const std::string uid = vnUDID::defaultUdid()->getUdid();
+    ASSERT_FALSE(uid.empty());
+    std::vector<RecordedRequest> sent = server.requestsTo(kGeneralConfig);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].queryRaw, (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}, {"uid", uid}}));
+    EXPECT_TRUE(log.has(server.scriptURL("v2getGeneralConfig.php") + "?appName=com.vararuzirod.cookies2&uid=" + uid));
+}
+
+TEST_F(ConfigServerTest, AnAppNameCannotAddFieldsToTheRequest) {
+    VarnelConfigs::sharedInstance()->downloadConfigsAsync("a&uid=forged b");
+    ASSERT_TRUE(settle());
+    std::vector<RecordedRequest> sent = server.requestsTo(kGeneralConfig);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, (FakeFieldList{{"appName", "a&uid=forged b"}, {"uid", vnUDID::defaultUdid()->getUdid()}}));
+}
+
+TEST_F(ConfigServerTest, ForgettingTheConfigurationWhileItsRequestWaitsIsSafe) {
+    server.setScriptReply("v2getGeneralConfig.php", FakeReply::stall());
+    VarnelConfigs::sharedInstance()->downloadConfigsAsync("com.vararuzirod.cookies2");
+    ASSERT_TRUE(server.waitForRequests(1));
+    VarnelConfigs::purgeSharedInstance();
+    server.releaseStalled();
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(VarnelConfigs::sharedInstance()->getPriorityForSection("rhythm").isNull());
 }
 
 }  // namespace
