@@ -1,13 +1,12 @@
 #include "services/VarnelConfigs.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
-#include "services/ConfigValue.h"
 #include "net/ServerSettings.h"
+#include "services/ConfigValue.h"
 #include "services/ReplyText.h"
 #include "services/vnServerUtils.h"
 #include "services/vnUDID.h"
