@@ -103,3 +103,7 @@ std::string vnServerUtils::escapeQueryValue(const std::string& value) {
     }
     return out;
 }
+
+std::string vnServerUtils::platformScriptURL(const std::string& script) {
+    return "http://platform.invalid/varnelPlatform/" + script;
+}
