@@ -51,6 +51,8 @@ public:
     void setIsDebug(bool debug) { isDebug_ = debug; }
     // A cache-file write runs or waits.
     bool isSaving() const;
+    // Requests sent and not yet answered.
+    size_t requestsUnderWay() const { return requests_.size(); }
 
     void requestFinished(HttpRequest* request) override;
     void requestFailed(HttpRequest* request) override;

@@ -54,6 +54,8 @@ public:
     const std::string& guid() const { return guid_; }
     // A cache-file write runs or waits.
     bool isSaving() const;
+    // Requests sent and not yet answered.
+    size_t requestsUnderWay() const { return requests_.size(); }
 
     void requestFinished(HttpRequest* request) override;
     void requestFailed(HttpRequest* request) override;
