@@ -6,6 +6,8 @@
 
 #include "Support/base64.h"
 #include "foundation/Log.h"
+#include "net/HttpRequest.h"
+#include "net/ServerSettings.h"
 
 namespace {
 std::string hexOf(const unsigned char* bytes, size_t length) {
@@ -86,20 +88,8 @@ int vnServerUtils::varnelPlatformGetErrorCode(const std::optional<std::string>& 
     return 1;
 }
 
-std::string vnServerUtils::escapeQueryValue(const std::string& value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+std::string vnServerUtils::escapeQueryValue(const std::string& value) { return HttpRequest::percentEscape(value); }
+
+std::string vnServerUtils::platformScriptURL(const std::string& script) {
+    return ServerSettings::scriptURL(script);
 }

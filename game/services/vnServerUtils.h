@@ -38,4 +38,8 @@ public:
     // (A-Z a-z 0-9 - . _ ~) percent-escaped as UTF-8 bytes, so "&", "=", "?",
     // "+" and blanks cannot change the fields of a request.
     static std::string escapeQueryValue(const std::string& value);
+
+    // The address of a platform script: the server's base address, then
+    // "varnelPlatform", then the script name.
+    static std::string platformScriptURL(const std::string& script);
 };
