@@ -21,8 +21,10 @@
 #include "device/DeviceProfile.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
+#include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
 #include "services/vnFacebookManager.h"
+#include "services/vnUDID.h"
 #include "shell/GameConstants.h"
 
 using namespace launchfx;
@@ -34,10 +36,6 @@ bool storedInFile(const std::string& key) {
     NSUserDefaults::standardUserDefaults().synchronize();
     PlistValue file = PlistValue::readFile(NSUserDefaults::filePath());
     return file.isDict() && !file[key].isNull();
-}
-
-int countOf(const std::vector<std::string>& entries, const std::string& entry) {
-    return int(std::count(entries.begin(), entries.end(), entry));
 }
 
 }  // namespace
@@ -72,7 +70,7 @@ TEST_P(LaunchCounters, AreUpdatedFromWhatTheLaunchReads) {
 
     EXPECT_EQ(defaults().integerForKey(kDefaultsLogCount), c.wantLogCount);
     EXPECT_EQ(defaults().integerForKey(kDefaultsEventLogCounter), c.wantEventCounter);
-    EXPECT_EQ(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"), c.wantNewUserEvent ? 1 : 0);
+    EXPECT_EQ(newUserEventsSent(), c.wantNewUserEvent ? 1 : 0);
     if (c.wantFirstLaunchValues) {
         EXPECT_EQ(defaults().integerForKey(kDefaultsSelectedIndex), 1);
         EXPECT_FALSE(defaults().boolForKey(kDefaultsMailingForSubmitted));
@@ -104,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
 class Launch : public LaunchTestBase {};
 
 TEST_F(Launch, RestartsCountUpAndAskForTheNewUserEventOnlyTwice) {
+    // Refused, so that the second launch asks again.
+    server.setScriptReply("logEvent.php", FakeReply::text("Error::0000001\n"));
     std::vector<int> logCounts, eventCounters, newUserEvents;
     for (int run = 0; run < 3; ++run) {
         launch();
-        newUserEvents.push_back(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"));
+        newUserEvents.push_back(newUserEventsSent());
         quit();
         logCounts.push_back(int(defaults().integerForKey(kDefaultsLogCount)));
         eventCounters.push_back(int(defaults().integerForKey(kDefaultsEventLogCounter)));
@@ -173,16 +173,25 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
     launch();
     EXPECT_EQ(ServiceCallLog::shared().entries(),
               (std::vector<std::string>{
-                  "VarnelConfigs downloadConfigsAsync com.vararuzirod.cookies2",
-                  "GameConfigParser downloadConfigFromServer",
                   "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
-                  "vnEventLogs logNewUser",
                   "VideoAdvertisementManager init",
                   "vnFeaturedAppManager setIsLandscapeOrientation NO",
                   "vnFeaturedAppManager setIsAutoRotateEnabled NO",
                   "vnFeaturedAppManager setAppId 700000002",
                   "MailingListManager initMngrForGameType 1 vararuzirod2",
               }));
+}
+
+TEST_F(Launch, AsksForBothConfigurationsAtOnce) {
+    launch();
+    auto sent = [this](const char* script) { return server.requestsTo(std::string("/varnelPlatform/") + script); };
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !VarnelConfigs::sharedInstance()->loading() && !sent("getGameConfig.php").empty(); }));
+    std::vector<RecordedRequest> general = sent("v2getGeneralConfig.php");
+    ASSERT_EQ(general.size(), 1u);
+    EXPECT_EQ(general[0].queryRaw,
+              (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}, {"uid", vnUDID::defaultUdid()->getUdid()}}));
+    EXPECT_EQ(sent("getGameConfig.php")[0].queryRaw, (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}}));
 }
 
 // --- what the launch builds
