@@ -17,6 +17,7 @@
 #include "model/Dough.h"
 #include "model/Food.h"
 #include "scenes/CookieComposer.h"
+#include "scenes/CookieThumbnail.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
@@ -250,7 +251,8 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     texture->begin();
     composer->draw();
     texture->end();
-    return texture->getUIImageFromBuffer();
+    return CookieThumbnail::forButton(texture->getUIImageFromBuffer(),
+                                      thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
 }
 
 void CookieStorageScene::addCookieLayer() {
