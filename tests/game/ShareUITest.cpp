@@ -8,6 +8,7 @@
 
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
+#include "ScopedHome.h"
 #include "TempDir.h"
 #include "CCLayer.h"
 #include "CCMenuItem.h"
@@ -47,25 +48,6 @@ public:
 private:
     void note(const char* call) { calls.push_back(call); }
     ShareUIDelegate* host_;
-};
-
-// HOME points at a temporary folder with no pictures folder configured.
-class ScopedHome {
-public:
-    explicit ScopedHome(const fs::path& home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    }
-    ~ScopedHome() {
-        for (auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 class ShareUITest : public EatingTestBase {
