@@ -111,6 +111,7 @@ bool GameHarness::start(const HarnessOptions& o) {
     ns::setAppHomePath(home);
     home_ = home;
     ownsHome_ = owns;
+    options_ = o;
     touching_ = false;
 
     LaunchOptions launch;
@@ -141,6 +142,29 @@ int GameHarness::stop() {
     running_ = false;
     teardown();
     return status;
+}
+
+bool GameHarness::restart() {
+    if (!running_) return fail("the game is not running");
+    HarnessOptions o = options_;
+    o.home = home_;
+    // The home outlives the first run; the second one takes it over.
+    const bool owns = ownsHome_;
+    ownsHome_ = false;
+    const int status = stop();
+    if (status != 0) {
+        ownsHome_ = owns;
+        return fail("the game ended with status " + std::to_string(status));
+    }
+    if (!start(o)) {
+        if (owns) {
+            std::error_code ec;
+            fs::remove_all(o.home, ec);
+        }
+        return false;
+    }
+    ownsHome_ = owns;
+    return true;
 }
 
 void GameHarness::teardown() {
@@ -360,6 +384,27 @@ bool GameHarness::captureFrame(const std::string& pngPath) {
     return true;
 }
 
+bool GameHarness::captureFrame(const std::string& pngPath, CGPoint origin, CGSize size) {
+    CapturedFrame frame;
+    if (!capturePixels(&frame)) return false;
+    const CGSize window = windowSize();
+    if (window.width <= 0 || window.height <= 0) return fail("the game has no window yet");
+    if (!(origin.x >= 0 && origin.y >= 0 && size.width > 0 && size.height > 0 &&
+          origin.x + size.width <= window.width && origin.y + size.height <= window.height))
+        return fail("the rectangle is not inside the window");
+    // The frame may hold more pixels than the window has points.
+    const double sx = frame.width / double(window.width), sy = frame.height / double(window.height);
+    const int x0 = int(std::lround(origin.x * sx)), y0 = int(std::lround(origin.y * sy));
+    const int w = std::clamp(int(std::lround(size.width * sx)), 1, frame.width - x0);
+    const int h = std::clamp(int(std::lround(size.height * sy)), 1, frame.height - y0);
+    std::vector<uint8_t> part(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&part[size_t(y) * w * 4], frame.pixel(x0, y0 + y), size_t(w) * 4);
+    std::string why;
+    if (!ns::writePNG(pngPath, w, h, part.data(), false, &why)) return fail("cannot write " + pngPath + ": " + why);
+    return true;
+}
+
 bool GameHarness::changeScene(const std::string& key) {
     if (!running_) return fail("the game is not running");
     GameHandler* root = GameHandler::existingInstance();
@@ -409,7 +454,8 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
         case ScriptOp::Type: return type(c.text);
         case ScriptOp::Shot: {
             std::string path;
-            return resolveOutputPath(outDir, c.text, &path) && captureFrame(path);
+            if (!resolveOutputPath(outDir, c.text, &path)) return false;
+            return c.region ? captureFrame(path, c.from, CGSizeMake(c.to.x, c.to.y)) : captureFrame(path);
         }
         case ScriptOp::ExpectScene: {
             std::string scene = currentSceneKey();
@@ -417,6 +463,7 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
             return true;
         }
         case ScriptOp::Scene: return changeScene(c.text);
+        case ScriptOp::Restart: return restart();
     }
     return fail("unknown command");
 }

@@ -62,6 +62,9 @@ public:
     // puts the device profile and the home back. Answers the application's
     // exit status (non-zero when the screenshot asked for failed).
     int stop();
+    // Ends the game as stop does and launches it again on the same home and
+    // device: what the first run left on disk is all the second one finds.
+    bool restart();
     bool isRunning() const { return running_; }
     const std::string& lastError() const { return lastError_; }
     // The application home of this run.
@@ -102,6 +105,8 @@ public:
     // The last presented frame (views over the GL frame included).
     bool capturePixels(CapturedFrame* frame);
     bool captureFrame(const std::string& pngPath);
+    // The rectangle of the last frame at `origin` of `size` (points, origin top left).
+    bool captureFrame(const std::string& pngPath, CGPoint origin, CGSize size);
 
     // --- the game
     // The scene manager's current scene key ("" before there is one).
@@ -130,6 +135,7 @@ private:
     static void resetSingletons();
 
     std::unique_ptr<UIApplicationDelegate> delegate_;
+    HarnessOptions options_;
     std::optional<DeviceProfile> savedProfile_;
     std::string home_;
     std::string savedHome_;

@@ -219,10 +219,19 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
             return false;
         }
     } else if (name == "shot") {
-        if (!arity(1, "shot NAME.png")) return false;
+        if (args.size() != 1 && args.size() != 5) return usage("shot NAME.png [X Y W H]", error);
         c.op = ScriptOp::Shot;
         c.text = args[0];
         if (!isSafeOutputPath(c.text, error)) return false;
+        if (args.size() == 5) {
+            c.region = true;
+            if (!parsePoint(args[1], args[2], &c.from, error) || !parsePoint(args[3], args[4], &c.to, error))
+                return false;
+            if (c.to.x <= 0 || c.to.y <= 0) {
+                *error = "the rectangle must not be empty";
+                return false;
+            }
+        }
     } else if (name == "expect-scene") {
         if (!arity(1, "expect-scene KEY")) return false;
         c.op = ScriptOp::ExpectScene;
@@ -231,6 +240,9 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
         if (!arity(1, "scene KEY")) return false;
         c.op = ScriptOp::Scene;
         c.text = args[0];
+    } else if (name == "restart") {
+        if (!arity(0, "restart")) return false;
+        c.op = ScriptOp::Restart;
     } else {
         *error = "unknown command \"" + name + "\"";
         return false;

@@ -10,9 +10,12 @@
 //   alert INDEX                answers the newest visible alert with that button
 //   key NAME                   return, backspace or escape
 //   type TEXT                  the rest of the line, typed as text
-//   shot NAME.png              writes the last frame into the output folder
+//   shot NAME.png [X Y W H]    writes the last frame (or the rectangle of it
+//                              at X, Y of W x H points) into the output folder
 //   expect-scene KEY           the scene manager's current scene must be KEY
 //   scene KEY                  changes to the scene registered under KEY
+//   restart                    ends the game as the platform would and launches
+//                              it again on the same home and device
 //
 // Parsing checks everything that can be checked without the game, so a long
 // play-through does not fail late on a typing error.
@@ -23,14 +26,15 @@
 
 namespace harness {
 
-enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, Key, Type, Shot, ExpectScene, Scene };
+enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, Key, Type, Shot, ExpectScene, Scene, Restart };
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;
     int line = 0;          // 1-based line in the script
     double seconds = 0;    // wait, drag
     long count = 0;        // frames; the button index of alert
-    CGPoint from{}, to{};  // tap (from), drag
+    CGPoint from{}, to{};  // tap (from), drag; a shot's rectangle: origin (from), size (to)
+    bool region = false;   // a shot of a rectangle, not of the whole frame
     std::string text;      // key name, typed text, picture path, scene key
 };
 

@@ -134,6 +134,8 @@ CCSpriteTouchable* CookieComposer::makeCookieSprite(const CookieParts& parts, Co
     CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(key);
     if (!sprite) return nullptr;
     if (parts.dough) {
+        // A cookie read back from the save knows no catalogue: without one its dough tints black.
+        if (!parts.dough->config()) parts.dough->setConfig(config);
         parts.dough->setDoughColorWithDoughId(parts.dough->doughId(), parts.temperature);
         sprite->setColor(parts.dough->color());
     }

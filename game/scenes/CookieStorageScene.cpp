@@ -17,6 +17,7 @@
 #include "model/Dough.h"
 #include "model/Food.h"
 #include "scenes/CookieComposer.h"
+#include "scenes/CookieThumbnail.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
@@ -270,7 +271,8 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     pictureTexture_->beginWithClear(0, 0, 0, 0);
     composer->draw();
     pictureTexture_->end();
-    return pictureTexture_->getUIImageFromBuffer();
+    return CookieThumbnail::forButton(pictureTexture_->getUIImageFromBuffer(),
+                                      thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
 }
 
 void CookieStorageScene::addCookieLayer() {

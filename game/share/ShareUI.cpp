@@ -1,7 +1,10 @@
 #include "share/ShareUI.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
@@ -50,6 +53,22 @@ LabelStyle labelStyle() {
 
 CCLabelTTF* label(const std::string& key, const LabelStyle& style, float fontSize) {
     return CCLabelTTF::labelWithString(localized(key), style.box, kCCTextAlignmentCenter, kFont, fontSize);
+}
+
+// The base size, or a smaller one when one line of the text would not fit
+// into maxWidth x maxHeight points (a word must never wrap inside its button).
+float fittedSize(const std::string& key, float fontSize, float maxWidth, float maxHeight) {
+    CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, fontSize);
+    if (!l) return fontSize;
+    const CGSize size = l->contentSize();
+    float shrink = 1.0f;
+    if (size.width > maxWidth && size.width > 0) shrink = std::min(shrink, maxWidth / size.width);
+    if (size.height > maxHeight && size.height > 0) shrink = std::min(shrink, maxHeight / size.height);
+    return shrink < 1.0f ? std::max(1.0f, std::floor(fontSize * shrink)) : fontSize;
+}
+
+CCLabelTTF* fittedLabel(const std::string& key, float fontSize, float maxWidth, float maxHeight) {
+    return CCLabelTTF::labelWithString(localized(key), kFont, fittedSize(key, fontSize, maxWidth, maxHeight));
 }
 
 CCSpriteTouchable* frameSprite(const char* frame) {
@@ -131,30 +150,44 @@ void ShareUI::loadShareUI() {
     place(twitterIcon, centre, at(0, 20, -20, 60));
     place(emailIcon, centre, at(0, -40, -20, -90));
 
-    auto textItem = [&](const char* key, CCMenuBlock block) -> CCMenuItemLabel* {
-        CCLabelTTF* l = label(key, style, style.fontSize);
-        return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
+    // Each text stands right of its icon, centred on it, and ends inside the panel.
+    const float halfWindow = CCDirector::sharedDirector()->winSize().width / 2;
+    // The panel's picture has a border, and air around it on tablets.
+    const float panelRight = background ? background->boundingBox().origin.x +
+                                              background->boundingBox().size.width * (tablet ? 0.8f : 0.97f)
+                                        : 2 * halfWindow;
+    const float gap = tablet ? 16 : 8;
+    auto textLeft = [&](CCMenuItem* icon) {
+        const CGRect box = icon->boundingBox();
+        return box.origin.x + box.size.width + gap;
     };
-    CCMenuItemLabel* facebookText = textItem("Facebook", [this](NSObject* s) { tapFacebookButton(s); });
-    CCMenuItemLabel* twitterText = textItem("Twitter", [this](NSObject* s) { tapTwitterButton(s); });
-    CCMenuItemLabel* emailText = textItem("Email", [this](NSObject* s) { tapEmailButton(s); });
-    place(facebookText, corner, at(-25, 35, -45, 90));
-    place(twitterText, corner, at(-75, -30, -175, -40));
-    place(emailText, centre, at(25, -60, bigMemory ? 25 : 30, -130));
+    auto textItem = [&](const char* key, CCMenuItem* icon, CCMenuBlock block) -> CCMenuItemLabel* {
+        if (!icon) return nullptr;
+        const CGRect box = icon->boundingBox();
+        CCLabelTTF* l = fittedLabel(key, style.fontSize, panelRight - halfWindow - gap - textLeft(icon), box.size.height);
+        CCMenuItemLabel* item = l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
+        place(item, CGPointMake(0, 0.5f), CGPointMake(textLeft(icon), box.origin.y + box.size.height / 2));
+        return item;
+    };
+    CCMenuItemLabel* facebookText = textItem("Facebook", facebookIcon, [this](NSObject* s) { tapFacebookButton(s); });
+    CCMenuItemLabel* twitterText = textItem("Twitter", twitterIcon, [this](NSObject* s) { tapTwitterButton(s); });
+    CCMenuItemLabel* emailText = textItem("Email", emailIcon, [this](NSObject* s) { tapEmailButton(s); });
 
     CCMenuItemSprite* albumItem = pictureItem("save2album", [this](NSObject*) { tapSavePhotoButton(); });
     if (albumItem) {
         place(albumItem, corner, at(-70, -150, -90 * k, -160 * k));
-        saveToLabel_ = label("Save to", style, style.fontSize - 3);
-        albumLabel_ = label("album", style, style.fontSize - 3);
+        // Two lines left of the picture on the button's right end.
+        const CGSize size = albumItem->contentSize();
+        saveToLabel_ = fittedLabel("Save to", style.fontSize - 3, size.width * 0.68f, size.height * 0.45f);
+        albumLabel_ = fittedLabel("album", style.fontSize - 3, size.width * 0.68f, size.height * 0.45f);
         if (saveToLabel_) {
             saveToLabel_->setColor(kTextColor);
-            place(saveToLabel_, centre, at(50, 25, 60 * k, 35 * k));
+            place(saveToLabel_, centre, CGPointMake(size.width * 0.4f, size.height * 0.7f));
             albumItem->addChild(saveToLabel_);
         }
         if (albumLabel_) {
             albumLabel_->setColor(kTextColor);
-            place(albumLabel_, centre, at(55, 7, 65 * k, 10 * k));
+            place(albumLabel_, centre, CGPointMake(size.width * 0.4f, size.height * 0.3f));
             albumItem->addChild(albumLabel_);
         }
     }

@@ -12,6 +12,7 @@
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "scenes/CookieComposer.h"
+#include "touch/CCSpriteTouchable.h"
 #include "scenes/EatCookieScene.h"
 #include "touch/CookieHitShapes.h"
 #include "ui/UIAlertView.h"
@@ -213,6 +214,38 @@ INSTANTIATE_TEST_SUITE_P(Box, EatCookieStoreTest,
                          ::testing::Values(StoreCase{"Empty", 0, 1, false}, StoreCase{"TwentyThree", 23, 24, false},
                                            StoreCase{"Full", 24, 24, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stored cookie comes back from the save without its catalogue: its plain
+// picture must still take the dough's tint, as the cookie just made does.
+TEST_F(EatCookieSceneTest, AReopenedPlainCookieHasTheTintOfTheCookieJustMade) {
+    launchGame();
+    const CookieRecipe recipes[] = {{2, 3, 10, -20, 5, {}}, {1, 1, 0, 0, 0, {"1"}}};
+    for (const CookieRecipe& recipe : recipes) {
+        SCOPED_TRACE(recipe.doughId);
+        root()->userData()->foodArray()->removeAllObjects();
+        storeCookies(1, recipe);
+        // A scene cannot replace itself: every visit starts from another one
+        // (not the box, which gives its pictures the catalogue).
+        scenes()->changeSceneWithKey("MainMenuScene");
+        frames(3);
+        EatCookieScene* fresh = enter(recipe);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(fresh->composer()->cookieSprite(), nullptr);
+        const ccColor3B made = fresh->composer()->cookieSprite()->color();
+        ASSERT_FALSE(made.r == 0 && made.g == 0 && made.b == 0) << "the catalogue has a colour for the dough";
+
+        scenes()->changeSceneWithKey("MainMenuScene");
+        frames(3);
+        EatCookieScene* reopened = enter(CookieRecipe{}, 0, true);
+        ASSERT_EQ(scenes()->cookieStorageIndex(), 0);
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_NE(reopened->composer()->cookieSprite(), nullptr);
+        const ccColor3B shown = reopened->composer()->cookieSprite()->color();
+        EXPECT_EQ(shown.r, made.r);
+        EXPECT_EQ(shown.g, made.g);
+        EXPECT_EQ(shown.b, made.b);
+    }
+}
 
 TEST_F(EatCookieSceneTest, AReopenedCookieIsNeverStoredAgain) {
     launchGame();

@@ -41,8 +41,10 @@ TEST(HarnessScript, ValidLines) {
         {"shot start.png", ScriptOp::Shot, 0, 0, {}, {}, "start.png"},
         {"shot menu/Options.PNG", ScriptOp::Shot, 0, 0, {}, {}, "menu/Options.PNG"},
         {"shot ./a.png", ScriptOp::Shot, 0, 0, {}, {}, "./a.png"},
+        {"shot eat/cookie.png 60 110.5 200 190", ScriptOp::Shot, 0, 0, {60, 110.5f}, {200, 190}, "eat/cookie.png"},
         {"expect-scene LoadingScene", ScriptOp::ExpectScene, 0, 0, {}, {}, "LoadingScene"},
         {"scene ChooseDoughScene # the first making scene", ScriptOp::Scene, 0, 0, {}, {}, "ChooseDoughScene"},
+        {"restart   # on the same home", ScriptOp::Restart, 0, 0, {}, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -57,6 +59,7 @@ TEST(HarnessScript, ValidLines) {
         EXPECT_EQ(cmd.from, c.from);
         EXPECT_EQ(cmd.to, c.to);
         EXPECT_EQ(cmd.text, c.text);
+        EXPECT_EQ(cmd.region, c.op == ScriptOp::Shot && c.to.x > 0);
     }
 }
 
@@ -106,14 +109,19 @@ TEST(HarnessScript, RefusedLines) {
         {"type \xED\xA0\x80", "the text to type is not UTF-8"},
         {"type \xC0\xAF", "the text to type is not UTF-8"},
         {"type abc\xE2\x82", "the text to type is not UTF-8"},
-        {"shot", "usage: shot NAME.png"},
-        {"shot a.png b.png", "usage: shot NAME.png"},
+        {"shot", "usage: shot NAME.png [X Y W H]"},
+        {"shot a.png b.png", "usage: shot NAME.png [X Y W H]"},
+        {"shot a.png 1 2 3", "usage: shot NAME.png [X Y W H]"},
+        {"shot a.png 1 2 0 5", "the rectangle must not be empty"},
+        {"shot a.png 1 2 5 -5", "points must not be negative"},
+        {"shot a.png 1 2 wide 5", "\"wide\" is not a number"},
         {"shot picture.jpg", "\"picture.jpg\" is not a .png file name"},
         {"shot .png", "\".png\" is not a .png file name"},
         {"shot shots/", "\"shots/\" is not a .png file name"},
         {"expect-scene", "usage: expect-scene KEY"},
         {"scene", "usage: scene KEY"},
         {"scene A B", "usage: scene KEY"},
+        {"restart now", "usage: restart"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

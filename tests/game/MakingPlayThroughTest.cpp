@@ -1,8 +1,11 @@
-// The making play-through scripts of tests/scripts replayed in-process, one
-// run per (script, device): the script reaches the eating scene, and every
-// shot shows a picture (not a blank or flat frame) that clearly differs from
-// the other scenes' shots; a shot taken after a stroke or a placement differs
-// from the one before it in the same scene.
+// The play-through scripts of tests/scripts replayed in-process, one run per
+// (script, device): a cookie is made, bitten, stored, reopened after a restart
+// on the same home and saved to the album. Every shot of the window shows a
+// picture (not a blank or flat frame) that clearly differs from the other
+// scenes' shots, and a shot taken after a step differs from the one before it
+// in the same scene; the reopened cookie has the pixels it had before the
+// bite; the save holds the one cookie, the preferences and the album a
+// picture of the window that decodes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +16,12 @@
 #include <vector>
 
 #include "GeneratedBundle.h"
+#include "ScopedHome.h"
+#include "Support/CCArray.h"
 #include "TempDir.h"
+#include "data/UserData.h"
 #include "foundation/AppPaths.h"
+#include "foundation/NSUserDefaults.h"
 #include "harness/GameHarness.h"
 #include "harness/HarnessScript.h"
 #include "image/ImageDecoder.h"
@@ -51,30 +58,33 @@ struct Run {
 
 class MakingPlayThrough : public ::testing::TestWithParam<Run> {};
 
-TEST_P(MakingPlayThrough, ReachesTheEatingSceneWithAShotOfItsOwnPerScene) {
+TEST_P(MakingPlayThrough, MakesStoresReopensAndSharesACookie) {
     const std::string script = readScript(GetParam().script);
     ASSERT_FALSE(script.empty());
     std::vector<harness::ScriptCommand> commands;
     ASSERT_TRUE(harness::parseScript(script, &commands, nullptr));
-    std::vector<std::string> shots;
+    std::vector<std::string> shots, parts;
     for (const harness::ScriptCommand& c : commands)
-        if (c.op == harness::ScriptOp::Shot) shots.push_back(c.text);
-    const std::vector<std::string> expected = {"dough.png",         "ingredients.png", "mixing.png",
-                                               "shape.png",         "bake.png",        "frosting.png",
-                                               "frosting-painted.png", "topping.png",  "topping-placed.png",
-                                               "eat.png"};
+        if (c.op == harness::ScriptOp::Shot) (c.region ? parts : shots).push_back(c.text);
+    const std::vector<std::string> expected = {
+        "dough.png",    "ingredients.png", "mixing.png",       "shape.png",     "bake.png",  "frosting.png",
+        "frosting-painted.png", "topping.png", "topping-placed.png", "eat.png", "eat-bitten.png", "box.png",
+        "box-selected.png", "eat-again.png", "share.png", "album.png"};
     ASSERT_EQ(shots, expected);
+    ASSERT_EQ(parts, (std::vector<std::string>{"eat-cookie.png", "eat-again-cookie.png"}));
 
     TempDir out("zc-making");
+    TempDir home("zc-making-home");
+    TempDir user("zc-making-user");
+    ScopedHome album(user.path());
     ns::setBundlePath(generatedBundle());
     harness::GameHarness game;
-    ASSERT_TRUE(game.start(GetParam().device)) << game.lastError();
+    ASSERT_TRUE(game.start(GetParam().device, home.str())) << game.lastError();
     harness::ScriptError error;
     EXPECT_TRUE(game.runScript(script, out.str(), &error)) << error.describe();
     EXPECT_EQ(game.currentSceneKey(), "EatCookieScene");
     const CGSize window = game.windowSize();
     game.stop();
-    ns::setBundlePath("");
 
     std::vector<CGImage> pictures;
     for (const std::string& shot : shots) {
@@ -99,6 +109,39 @@ TEST_P(MakingPlayThrough, ReachesTheEatingSceneWithAShotOfItsOwnPerScene) {
             else
                 EXPECT_GT(share, 0.05) << shots[a] << " and " << shots[b] << " look alike";
         }
+
+    // The cookie reopened after the restart, as it was before the bite.
+    CGImage before, after;
+    ASSERT_TRUE(ns::decodeImageFile(out.at(parts[0]), before, nullptr));
+    ASSERT_TRUE(ns::decodeImageFile(out.at(parts[1]), after, nullptr));
+    EXPECT_EQ(before.width, after.width);
+    EXPECT_TRUE(before.pixels == after.pixels) << "the reopened cookie is not the one stored";
+
+    // What the player keeps: the save, the share picture in the preferences, the album.
+    const std::string previousHome = ns::appHomePath();
+    ns::setAppHomePath(home.str());
+    UserData* saved = UserData::loadGameState();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->foodArray()->count(), 1u) << "the box holds the one cookie";
+    saved->release();
+    NSUserDefaults::resetStandardUserDefaults();
+    PlistValue published = NSUserDefaults::standardUserDefaults().objectForKey("cookieToPublish");
+    NSUserDefaults::resetStandardUserDefaults();
+    ns::setAppHomePath(previousHome);
+    ns::setBundlePath("");
+    ASSERT_TRUE(published.isData());
+    CGImage shared;
+    ASSERT_TRUE(ns::decodeImage(published.asData().data(), published.asData().size(), shared, nullptr));
+    EXPECT_EQ(shared.width, pictures[0].width);
+    EXPECT_EQ(shared.height, pictures[0].height);
+
+    std::vector<std::filesystem::path> inAlbum;
+    for (const auto& e : std::filesystem::directory_iterator(user.path() / "Pictures")) inAlbum.push_back(e.path());
+    ASSERT_EQ(inAlbum.size(), 1u);
+    CGImage saved2album;
+    std::string why;
+    ASSERT_TRUE(ns::decodeImageFile(inAlbum[0].string(), saved2album, &why)) << why;
+    EXPECT_TRUE(saved2album.pixels == shared.pixels) << "the album holds another picture than the share picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MakingPlayThrough,

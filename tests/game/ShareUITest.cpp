@@ -8,6 +8,7 @@
 
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
+#include "ScopedHome.h"
 #include "TempDir.h"
 #include "CCLayer.h"
 #include "CCMenuItem.h"
@@ -47,25 +48,6 @@ public:
 private:
     void note(const char* call) { calls.push_back(call); }
     ShareUIDelegate* host_;
-};
-
-// HOME points at a temporary folder with no pictures folder configured.
-class ScopedHome {
-public:
-    explicit ScopedHome(const fs::path& home) {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    }
-    ~ScopedHome() {
-        for (auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 class ShareUITest : public EatingTestBase {
@@ -228,6 +210,49 @@ TEST_F(ShareUITest, OfflineFacebookWarnsAndKeepsThePanelOpen) {
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_NE(scene->shareLayer(), nullptr);
     EXPECT_TRUE(panel->uiController()->getButton(ShareUI::kFacebookType)->isEnabled());
+}
+
+TEST_F(ShareUITest, OnlineFacebookStillMakesThePictureAndClosesThePanel) {
+    auto probe = std::make_shared<FakeReachabilityProbe>();
+    probe->setStatus(kNetworkReachableViaWiFi);
+    scene->networkManager()->setProbe(probe);
+    defaults().setObject(PlistValue::data(PlistValue::Bytes{1, 2, 3}), SharePhotoGenerator::kDefaultsKey);
+    ShareUI* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->tapFacebookButton(nullptr);
+    CGImage picture;
+    PlistValue::Bytes png = storedPicture();
+    EXPECT_TRUE(decodePNG(png.data(), png.size(), picture)) << "the picture was not made again";
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
+    EXPECT_EQ(scene->shareLayer(), nullptr);
+    EXPECT_EQ(newestAlert(), nullptr) << "no network error while online";
+    EXPECT_EQ(scenes()->currentScene(), EatCookieScene::kSceneKey);
+}
+
+// Each text stands on one line right of its icon, inside the panel.
+TEST_F(ShareUITest, TextsNeitherCoverTheirIconsNorWrap) {
+    ShareUI* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    CCNode* icons = panel->renderLayer()->getChildByTag(ShareUI::kIconMenuTag);
+    CCNode* background = panel->renderLayer()->getChildByTag(ShareUI::kBackgroundTag);
+    ASSERT_NE(icons, nullptr);
+    ASSERT_NE(background, nullptr);
+    const float centre = CCDirector::sharedDirector()->winSize().width / 2;
+    const CGRect panelBox = background->boundingBox();
+    const int types[] = {ShareUI::kFacebookType, ShareUI::kTwitterType, ShareUI::kEmailType};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(types[i]);
+        auto* text = dynamic_cast<CCNode*>(panel->uiController()->getButton(types[i]));
+        auto* icon = dynamic_cast<CCNode*>(icons->children()->objectAtIndex(uint32_t(i)));
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(icon, nullptr);
+        const CGRect t = text->boundingBox(), b = icon->boundingBox();
+        EXPECT_GE(t.origin.x, b.origin.x + b.size.width) << "the text covers its icon";
+        EXPECT_LE(t.size.height, b.size.height) << "the text wraps";
+        EXPECT_GE(t.origin.y, b.origin.y);
+        EXPECT_LE(t.origin.y + t.size.height, b.origin.y + b.size.height);
+        EXPECT_LE(centre + t.origin.x + t.size.width, panelBox.origin.x + panelBox.size.width) << "out of the panel";
+    }
 }
 
 TEST_F(ShareUITest, ATapOnTheOpenPanelDoesNotBiteTheCookie) {
