@@ -131,6 +131,7 @@ TEST_F(vnEventLogsTest, AnEventInFlightIsAlreadyCachedAndSurvivesAKill) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        alarm(60);  // a child that hangs dies of another signal, and the test fails
         // The child's requests go nowhere; it dies before any answer.
         setenv(ServerSettings::kEnvironmentVariable, "http://127.0.0.1:9", 1);
         vnEventLogs* log = vnEventLogs::sharedInstance();
