@@ -206,7 +206,8 @@ void HttpRequest::cancel() {
 void HttpRequest::deliver(HttpTransferResult&& result) {
     if (done_) return;
     done_ = true;
-    if (cancelled_.load() && result.error == kHttpNoError) {
+    // A cancelled request reports the cancellation, whatever reply or failure came meanwhile.
+    if (cancelled_.load() && result.error != kHttpCancelled) {
         result = HttpTransferResult{};
         result.error = kHttpCancelled;
         result.description = "The request was cancelled";
@@ -216,13 +217,6 @@ void HttpRequest::deliver(HttpTransferResult&& result) {
     responseHeaders_ = std::move(result.headers);
     error_ = result.error;
     errorDescription_ = std::move(result.description);
-    // Cancelled requests report as cancelled, whatever else went wrong meanwhile.
-    if (cancelled_.load() && error_ != kHttpCancelled) {
-        error_ = kHttpCancelled;
-        errorDescription_ = "The request was cancelled";
-        status_ = 0;
-        data_.clear();
-    }
     retain();  // the delegate may drop its last reference in the callback
     if (delegate_) {
         if (error_ == kHttpNoError) {

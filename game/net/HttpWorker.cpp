@@ -316,8 +316,19 @@ void HttpWorker::Impl::run() {
             adds.swap(toAdd);
             cancels.swap(toCancel);
         }
-        for (Transfer* t : adds) begin(t);
+        // Cancels first: a cancelled request may be gone and its address reused by a newer one in `adds`.
         for (HttpRequest* request : cancels) {
+            // Cancelled before it began: never opened.
+            for (auto it = adds.begin(); it != adds.end(); ++it) {
+                if ((*it)->request != request) continue;
+                HttpTransferResult r;
+                r.error = kHttpCancelled;
+                r.description = "The request was cancelled";
+                postOutcome(request, std::move(r));
+                delete *it;
+                adds.erase(it);
+                break;
+            }
             for (Transfer* t : running) {
                 if (t->request != request) continue;
                 HttpTransferResult r;
@@ -327,6 +338,7 @@ void HttpWorker::Impl::run() {
                 break;
             }
         }
+        for (Transfer* t : adds) begin(t);
 
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);

@@ -3,6 +3,7 @@
 // cancellation, downloads and the concurrency cap of a queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -190,6 +191,7 @@ struct FailureCase {
     std::string name;
     std::function<std::string(FakePlatformServer&)> setUp;  // answers the address to fetch
     HttpErrorCode error;
+    double timeOut = 10.0;  // short only where the time-out is what is tested
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -197,7 +199,7 @@ class HttpFailureTest : public HttpRequestTest, public ::testing::WithParamInter
 
 TEST_P(HttpFailureTest, EachKindOfFailureReachesTheFailureCallbackWithItsCode) {
     const FailureCase& c = GetParam();
-    Outcome o = get(c.setUp(server), 0.3);
+    Outcome o = get(c.setUp(server), c.timeOut);
     EXPECT_FALSE(o.finished);
     EXPECT_TRUE(o.onMainThread);
     EXPECT_EQ(o.error, c.error);
@@ -209,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest, ::testing::Values(
     FailureCase{"StalledServerTimesOut", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::stall());
         return s.scriptURL("logEvent.php");
-    }, kHttpTimedOut},
+    }, kHttpTimedOut, 0.3},
     FailureCase{"DroppedConnection", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::drop());
         return s.scriptURL("logEvent.php");
@@ -397,7 +399,11 @@ TEST_F(HttpRequestTest, AQueueRunsAtMostItsCapAndStartsTheRestInOrderAsPlacesFre
     ASSERT_TRUE(pumpUntil([&] { return delegate.outcomes.size() == 5; }));
     std::vector<std::string> order;
     for (const auto& seen : server.requestsTo(path)) order.push_back(seen.queryValue("n"));
-    EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()), (std::vector<std::string>{"3", "4"}));
+    ASSERT_EQ(order.size(), 5u);
+    // The two that waited start together once places free, so they may reach the server in either order.
+    std::sort(order.begin(), order.begin() + 3);
+    std::sort(order.begin() + 3, order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     EXPECT_EQ(queue->runningCount(), 0u);
     queue->release();
 }
