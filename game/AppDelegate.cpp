@@ -11,6 +11,7 @@
 #include "device/UIScreen.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/GameConfigParser.h"
+#include "share/SharePhotoGenerator.h"
 #include "services/MailingListManager.h"
 #include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
@@ -160,6 +161,7 @@ void AppDelegate::applicationWillTerminate(UIApplication*) {
     // A save still being written would be lost with the process.
     if (GameHandler* root = GameHandler::existingInstance())
         if (UserData* user = root->userData()) user->finishPendingSaves();
+    SharePhotoGenerator::finishPendingPicture();
     NSUserDefaults::standardUserDefaults().synchronize();
 
     CCDirector* director = CCDirector::sharedDirector();

@@ -70,6 +70,7 @@ void tapSound(SceneManager* manager) {
 CookieStorageScene::~CookieStorageScene() {
     removeGallery();
     removeCookie();
+    CC_SAFE_RELEASE_NULL(pictureTexture_);
     CC_SAFE_RELEASE_NULL(uiController_);
     CC_SAFE_RELEASE_NULL(worldLayer_);
 }
@@ -225,11 +226,22 @@ void CookieStorageScene::getFoodFromUserData() {
     if (!box || box->count() == 0) return;
     foodArray_ = ns_retain(CCArray::arrayWithArray(box));
     const uint32_t n = std::min<uint32_t>(foodArray_->count(), kMaxPictures);
-    for (uint32_t i = 0; i < n; ++i) {
-        UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(i)));
-        // A cookie without a picture keeps its place (and its index) with an empty button.
-        thumbnails_.push_back(ns_retain(image));
+    // A cookie without a picture keeps its place (and its index) with an empty button.
+    thumbnails_.assign(n, nullptr);
+    nextPicture_ = 0;
+    unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
+    schedule(schedule_selector(CookieStorageScene::drawNextPicture));
+}
+
+void CookieStorageScene::drawNextPicture(float) {
+    if (!foodArray_ || nextPicture_ >= thumbnails_.size()) {
+        unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
+        return;
     }
+    const size_t n = nextPicture_++;
+    UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(n))));
+    thumbnails_[n] = ns_retain(image);
+    if (image && n < buttons_.size()) buttons_[n]->setBackgroundImage(image, UIControlStateNormal);
 }
 
 UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
@@ -242,15 +254,23 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     // The render texture holds the lower-left part of the window of its own
     // size: the picture is drawn again centred there.
     composer->compose(CookieParts::of(stored), config(), CookieLayout::box(size, deviceClass()));
-    CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
-    if (!texture) {
+    // Making a window-sized render texture costs as much as the rest of a
+    // thumbnail: one serves them all, cleared for each.
+    const int w = int(size.width), h = int(size.height);
+    if (!pictureTexture_ || pictureTextureWidth_ != w || pictureTextureHeight_ != h) {
+        CC_SAFE_RELEASE_NULL(pictureTexture_);
+        pictureTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(w, h));
+        pictureTextureWidth_ = w;
+        pictureTextureHeight_ = h;
+    }
+    if (!pictureTexture_) {
         NSLog("CookieStorageScene: no render texture for a thumbnail");
         return nullptr;
     }
-    texture->begin();
+    pictureTexture_->beginWithClear(0, 0, 0, 0);
     composer->draw();
-    texture->end();
-    return texture->getUIImageFromBuffer();
+    pictureTexture_->end();
+    return pictureTexture_->getUIImageFromBuffer();
 }
 
 void CookieStorageScene::addCookieLayer() {
@@ -310,6 +330,7 @@ void CookieStorageScene::removeCookie() {
     for (UIImage* image : thumbnails_)
         if (image) image->release();
     thumbnails_.clear();
+    nextPicture_ = 0;
     CC_SAFE_RELEASE_NULL(foodArray_);
 }
 
@@ -384,8 +405,10 @@ void CookieStorageScene::cleanScene() {
     }
     if (touchHandler()) touchHandler()->resignTouch(this);
     CC_SAFE_RELEASE_NULL(uiController_);
+    unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     removeGallery();
     removeCookie();
+    CC_SAFE_RELEASE_NULL(pictureTexture_);
     if (worldLayer_) {
         worldLayer_->removeAllChildrenWithCleanup(true);
         worldLayer_->removeFromParentAndCleanup(true);

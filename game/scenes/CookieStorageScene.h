@@ -8,8 +8,10 @@
 //
 // The thumbnails are drawn once per load and per delete through the cookie
 // drawing rule (CookieComposer) into render textures and live on as button
-// images, so paging costs no engine drawing. Leaving trims the box to
-// kMaxStoredCookies. Main thread only.
+// images, so paging costs no engine drawing. One thumbnail takes about a
+// frame's time, so the buttons stand at once and their pictures are drawn one
+// per frame, in stored order. Leaving trims the box to kMaxStoredCookies.
+// Main thread only.
 #include <vector>
 
 #include "data/UserData.h"
@@ -18,6 +20,7 @@
 
 class CCLayer;
 class CCMenu;
+class CCRenderTexture;
 class CCUIViewWrapper;
 class CookieComposer;
 class UIButton;
@@ -68,6 +71,8 @@ public:
     // The picture buttons in stored order.
     const std::vector<UIButton*>& pictureButtons() const { return buttons_; }
     UIButton* selectedButton() const { return tempSender_; }
+    // Whether pictures are still to be drawn.
+    bool isDrawingPictures() const { return nextPicture_ < thumbnails_.size(); }
     CCLayer* worldLayer() const { return worldLayer_; }
     CCMenu* buttonMenu() const { return buttonMenu_; }
     CCMenu* textMenu() const { return textMenu_; }
@@ -79,6 +84,8 @@ private:
     void addUiToWorld();
     void getFoodFromUserData();
     UIImage* thumbnailForFood(Food* stored);
+    // Draws the next missing picture and gives it to its button.
+    void drawNextPicture(float dt);
     void addCookieLayer();
     void showCookies();
     void removeGallery();
@@ -89,7 +96,10 @@ private:
     CGSize windowSize_{};
     int cookieIndex_ = -1;
     CCArray* foodArray_ = nullptr;              // retained snapshot of the box
-    std::vector<UIImage*> thumbnails_;          // retained
+    std::vector<UIImage*> thumbnails_;          // retained; null until drawn
+    size_t nextPicture_ = 0;                    // the next thumbnail to draw
+    CCRenderTexture* pictureTexture_ = nullptr; // retained; every thumbnail is drawn in it
+    int pictureTextureWidth_ = 0, pictureTextureHeight_ = 0;
     std::vector<UIButton*> buttons_;            // in scrollView_
     UIButton* tempSender_ = nullptr;            // in scrollView_
     UIScrollView* scrollView_ = nullptr;        // retained

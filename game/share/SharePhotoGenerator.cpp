@@ -1,18 +1,62 @@
 #include "share/SharePhotoGenerator.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "CCDirector.h"
 #include "CCRenderTexture.h"
+#include "CCTexture2D.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
 #include "data/UserData.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
-#include "image/UIImage.h"
+#include "image/ImageEncoder.h"
 #include "model/Food.h"
 #include "scenes/CookieComposer.h"
 #include "shell/SceneManager.h"
 #include "touch/CCSpriteTouchable.h"
+
+namespace {
+
+// The pictures between read-back and the defaults. Serials order the shares:
+// only a picture newer than the stored one replaces it.
+struct PendingPictures {
+    std::mutex mutex;
+    std::condition_variable encodingEnded;
+    uint64_t handedOver = 0;  // the newest share given to the worker
+    uint64_t ended = 0;       // the newest share whose encoding ended, well or not
+    uint64_t encoded = 0;     // the newest share encoded well
+    PlistValue::Bytes png;    // its picture, until stored
+    uint64_t stored = 0;      // the share in the defaults
+};
+
+PendingPictures& pending() {
+    static PendingPictures p;
+    return p;
+}
+
+// One worker, so pictures are encoded in the order they were made; never freed.
+DispatchQueue* encodingQueue() {
+    static DispatchQueue* queue = dispatch_queue_create("share picture");
+    return queue;
+}
+
+void unpremultiply(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = (rgba[i + c] * 255u + a / 2) / a;
+            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+}  // namespace
 
 bool SharePhotoGenerator::init() {
     windowSize_ = CCDirector::sharedDirector()->winSize();
@@ -61,10 +105,52 @@ void SharePhotoGenerator::addCookieBackground() {
     bg->visit();
 }
 
-std::optional<std::vector<uint8_t>> SharePhotoGenerator::encodePicture(CCRenderTexture* texture) {
-    UIImage* image = texture->getUIImageFromBuffer();
-    if (!image) return std::nullopt;
-    return UIImagePNGRepresentation(image);
+std::optional<SharePhotoGenerator::Pixels> SharePhotoGenerator::readPicture(CCRenderTexture* texture) {
+    std::optional<std::vector<uint8_t>> rows = texture->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
+    const CGSize size = texture->texture() ? texture->texture()->contentSizeInPixels() : CGSizeZero;
+    Pixels p;
+    p.width = int(size.width);
+    p.height = int(size.height);
+    if (!rows || p.width <= 0 || p.height <= 0 || rows->size() != size_t(p.width) * 4 * size_t(p.height))
+        return std::nullopt;
+    p.rgba = std::move(*rows);
+    return p;
+}
+
+std::optional<std::vector<uint8_t>> SharePhotoGenerator::encodePicture(const Pixels& pixels) {
+    std::vector<uint8_t> straight = pixels.rgba;
+    unpremultiply(straight);
+    std::vector<uint8_t> png;
+    if (!ns::encodePNG(pixels.width, pixels.height, straight.data(), png)) return std::nullopt;
+    return png;
+}
+
+void SharePhotoGenerator::storeNewestPicture() {
+    PlistValue::Bytes png;
+    {
+        PendingPictures& p = pending();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (p.encoded <= p.stored) return;
+        p.stored = p.encoded;
+        png = std::move(p.png);
+        p.png.clear();
+    }
+    NSUserDefaults::standardUserDefaults().setObject(PlistValue::data(std::move(png)), kDefaultsKey);
+}
+
+void SharePhotoGenerator::finishPendingPicture() {
+    {
+        PendingPictures& p = pending();
+        std::unique_lock<std::mutex> lock(p.mutex);
+        p.encodingEnded.wait(lock, [&] { return p.ended >= p.handedOver; });
+    }
+    storeNewestPicture();
+}
+
+PlistValue::Bytes SharePhotoGenerator::storedPicture() {
+    finishPendingPicture();
+    PlistValue stored = NSUserDefaults::standardUserDefaults().objectForKey(kDefaultsKey);
+    return stored.isData() ? stored.asData() : PlistValue::Bytes{};
 }
 
 bool SharePhotoGenerator::addCookieToShare() {
@@ -88,11 +174,36 @@ bool SharePhotoGenerator::addCookieToShare() {
     composer_->draw();
     cookieTexture_->end();
 
-    std::optional<std::vector<uint8_t>> png = encodePicture(cookieTexture_);
-    if (!png || png->empty()) {
+    std::optional<Pixels> pixels = readPicture(cookieTexture_);
+    if (!pixels || pixels->rgba.empty()) {
         NSLog("SharePhotoGenerator: the picture could not be read back; the previous picture stays");
         return false;
     }
-    NSUserDefaults::standardUserDefaults().setObject(PlistValue::data(std::move(*png)), kDefaultsKey);
+    uint64_t serial;
+    {
+        PendingPictures& p = pending();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        serial = ++p.handedOver;
+    }
+    retain();  // until the stored picture is handed back on the main thread
+    encodingQueue()->async([this, serial, picture = std::move(*pixels)] {
+        std::optional<std::vector<uint8_t>> png = encodePicture(picture);
+        const bool ok = png && !png->empty();
+        if (!ok) NSLog("SharePhotoGenerator: the picture could not be encoded; the previous picture stays");
+        {
+            PendingPictures& p = pending();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            if (ok && serial > p.encoded) {
+                p.encoded = serial;
+                p.png = std::move(*png);
+            }
+            p.ended = std::max(p.ended, serial);
+        }
+        pending().encodingEnded.notify_all();
+        dispatch_async(dispatch_get_main_queue(), [this] {
+            storeNewestPicture();
+            release();
+        });
+    });
     return true;
 }

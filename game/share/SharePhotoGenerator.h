@@ -10,14 +10,22 @@
 //   g->release();
 //
 // When the scene manager names a stored cookie (index >= 0) that cookie is
-// drawn, not the one given. A picture that cannot be read back is logged and
-// the previous one kept. Main thread only (it draws with the engine's GL context).
+// drawn, not the one given. A picture that cannot be read back or encoded is
+// logged and the previous one kept.
+//
+// Encoding a window-sized PNG takes longer than a frame, so the main thread
+// only draws and reads the picture back (GL); a worker encodes it and the
+// main thread then stores it in the defaults. Until then the newest picture
+// is held in memory: readers ask storedPicture(), which waits for an encoding
+// still running. A newer share always replaces an older one, even when the
+// older one's encoding ends later. Main thread only, apart from encodePicture.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "foundation/CGGeometry.h"
 #include "foundation/NSObject.h"
+#include "foundation/PlistValue.h"
 #include "shell/SystemProtocol.h"
 
 class CCRenderTexture;
@@ -32,6 +40,12 @@ public:
     static constexpr const char* kDefaultsKey = "cookieToPublish";
     static constexpr const char* kBackgroundKey = "sharePhotoBG";
 
+    // A read-back picture: RGBA, top row first, alpha premultiplied as drawn.
+    struct Pixels {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+
     SharePhotoGenerator() = default;
     // Reads the window size from the director.
     bool init();
@@ -45,16 +59,28 @@ public:
     void setUser(UserData* user) { user_ = user; }
     UserData* user() const { return user_; }
 
-    // Makes the picture and stores it; answers whether a new one was stored.
+    // Makes the picture and hands it to the encoder; answers whether a new
+    // picture was read back (it replaces the stored one unless encoding fails).
     bool addCookieToShare();
     void loadSystem() override {}
 
+    // The newest share picture as PNG (empty when there is none): waits for an
+    // encoding still running and stores its result first.
+    static PlistValue::Bytes storedPicture();
+    // Waits for the encodings still running and stores the newest picture; for
+    // the end of the process.
+    static void finishPendingPicture();
+
 protected:
     ~SharePhotoGenerator() override;
-    // The composed picture as PNG; empty when it cannot be read back or encoded.
-    virtual std::optional<std::vector<uint8_t>> encodePicture(CCRenderTexture* texture);
+    // The composed picture's pixels; empty when they cannot be read back. Main thread.
+    virtual std::optional<Pixels> readPicture(CCRenderTexture* texture);
+    // The picture as PNG; empty when it cannot be encoded. Runs on the share worker.
+    virtual std::optional<std::vector<uint8_t>> encodePicture(const Pixels& pixels);
 
 private:
+    // Stores the newest encoded picture not stored yet.
+    static void storeNewestPicture();
     // The cookie to draw: the stored one at the scene manager's index, else food().
     Food* cookieToDraw() const;
     void addCookieBackground();

@@ -251,9 +251,9 @@ void ShareUI::tapEmailButton(NSObject*) {
 void ShareUI::tapSavePhotoButton() {
     startShare();
     generatePhotoToShare();
-    PlistValue stored = NSUserDefaults::standardUserDefaults().objectForKey(SharePhotoGenerator::kDefaultsKey);
+    const PlistValue::Bytes picture = SharePhotoGenerator::storedPicture();
     std::string path;
-    albumSaved_ = stored.isData() && PhotoAlbum::savePNG(stored.asData(), &path);
+    albumSaved_ = !picture.empty() && PhotoAlbum::savePNG(picture, &path);
     if (albumSaved_) NSLog("ShareUI: saved the cookie to %s", path.c_str());
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::showSavePhotoAlert), 0.3);
     tellClosed();

@@ -72,7 +72,8 @@ class CookieStorageDeviceTest : public CookieStorageSceneTest, public ::testing:
 
 // The box with 25 stored cookies (one more than the box should hold) puts a
 // picture at every place of the table, the 25th alone on the fifth page, and
-// leaving it trims the save to 24.
+// leaving it trims the save to 24. The buttons stand at once; their pictures
+// follow over the next frames, in stored order.
 TEST_P(CookieStorageDeviceTest, EveryPictureHasItsPlaceAndLeavingTrimsTheBox) {
     ScopedDeviceProfile profile(*DeviceProfile::preset(GetParam()));
     launchGame();
@@ -81,6 +82,15 @@ TEST_P(CookieStorageDeviceTest, EveryPictureHasItsPlaceAndLeavingTrimsTheBox) {
     CookieStorageScene* box = enterBox();
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->pictureButtons().size(), 25u);
+    EXPECT_TRUE(box->isDrawingPictures()) << "25 pictures drawn in the frames of entering";
+    for (int frame = 0; box->isDrawingPictures() && frame <= 25; ++frame) {
+        size_t drawn = 0;
+        while (drawn < 25 && box->pictureButtons()[drawn]->currentBackgroundImage()) ++drawn;
+        for (size_t n = drawn; n < 25; ++n)
+            ASSERT_EQ(box->pictureButtons()[n]->currentBackgroundImage(), nullptr) << n << " came before " << drawn;
+        frames(1);
+    }
+    EXPECT_FALSE(box->isDrawingPictures());
     for (const FrameCase& c : kFrames) {
         UIButton* b = box->pictureButtons()[size_t(c.n)];
         EXPECT_EQ(b->tag(), c.n);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MakingSceneTestSupport.h"
+#include "foundation/Format.h"
 #include "scenes/ChooseDoughScene.h"
 #include "services/MailingListForm.h"
 #include "services/MailingListManager.h"
@@ -43,6 +44,11 @@ protected:
     }
     static ChooseDoughScene* dough() { return scene<ChooseDoughScene>(ChooseDoughScene::kSceneKey); }
     static int64_t counter(const char* key) { return defaults().integerForKey(key); }
+    // The remote configuration as a reply holding one "ratemepopup" line.
+    static void configureRateMe(const char* enabled, int initial, int interval, int max) {
+        VarnelConfigs::sharedInstance()->configParser(ns::format(
+            "name=ratemepopup;;;enable=%s;;;initial=%d;;;interval=%d;;;max=%d;;;\n", enabled, initial, interval, max));
+    }
     static UIAlertView* rateMeAlert() {
         for (UIAlertView* a : UIAlertView::visibleAlerts())
             if (a->tag() == kRateMeAlertTag) return a;
@@ -55,7 +61,7 @@ protected:
 };
 
 TEST_F(DoughPrompts, RateMeComesAtTheConfiguredStartAndNeverAgain) {
-    VarnelConfigs::sharedInstance()->setSection("ratemepopup", "true", 3, 2, 2);
+    configureRateMe("true", 3, 2, 2);
     struct Start {
         int check;  // the shown count after the start
         bool prompt;
@@ -85,7 +91,7 @@ TEST_F(DoughPrompts, RateMeComesAtTheConfiguredStartAndNeverAgain) {
 }
 
 TEST_F(DoughPrompts, OfflineTheCheckSaysNoAndCountsNothingButTheChance) {
-    VarnelConfigs::sharedInstance()->setSection("ratemepopup", "true", 1, 0, 5);
+    configureRateMe("true", 1, 0, 5);
     network->setInternetStatus(kNetworkNotReachable);
     for (int i = 1; i <= 3; ++i) {
         startCookie();
@@ -102,8 +108,7 @@ TEST_F(DoughPrompts, OfflineTheCheckSaysNoAndCountsNothingButTheChance) {
 }
 
 TEST_F(DoughPrompts, NoPromptWithoutTheStartButtonOrAnEnabledSection) {
-    VarnelConfigs* configs = VarnelConfigs::sharedInstance();
-    configs->setSection("ratemepopup", "true", 1, 0, 5);
+    configureRateMe("true", 1, 0, 5);
     ServiceCallLog::shared().clear();
     ASSERT_TRUE(game.changeScene(ChooseDoughScene::kSceneKey));
     ASSERT_TRUE(game.step(1));
@@ -112,12 +117,12 @@ TEST_F(DoughPrompts, NoPromptWithoutTheStartButtonOrAnEnabledSection) {
     for (const std::string& e : ServiceCallLog::shared().entries()) EXPECT_NE(e, "MailingListManager mailPopUpChecker");
 
     for (const char* enabled : {"false", ""}) {
-        configs->setSection("ratemepopup", enabled, 1, 0, 5);
+        configureRateMe(enabled, 1, 0, 5);
         defaults().setInteger(0, kDefaultsRateMeChances);
         startCookie();
         EXPECT_EQ(rateMeAlert(), nullptr) << enabled;
     }
-    configs->removeAllSections();
+    VarnelConfigs::purgeSharedInstance();
     defaults().setInteger(0, kDefaultsRateMeChances);
     startCookie();
     EXPECT_EQ(rateMeAlert(), nullptr) << "no section";
@@ -138,7 +143,7 @@ class DoughPromptAnswer : public DoughPrompts, public ::testing::WithParamInterf
 TEST_P(DoughPromptAnswer, OpensTheRatingPageOnlyForOkay) {
     const AnswerCase& c = GetParam();
     opensPages = c.opens;
-    VarnelConfigs::sharedInstance()->setSection("ratemepopup", "true", 1, 1, 1);
+    configureRateMe("true", 1, 1, 1);
     startCookie();
     ASSERT_NE(rateMeAlert(), nullptr);
     dough()->foodTable()->setUserInteraction(false);

@@ -21,8 +21,10 @@
 #include "device/DeviceProfile.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
+#include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
 #include "services/vnFacebookManager.h"
+#include "services/vnUDID.h"
 #include "shell/GameConstants.h"
 
 using namespace launchfx;
@@ -171,8 +173,6 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
     launch();
     EXPECT_EQ(ServiceCallLog::shared().entries(),
               (std::vector<std::string>{
-                  "VarnelConfigs downloadConfigsAsync com.vararuzirod.cookies2",
-                  "GameConfigParser downloadConfigFromServer",
                   "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
                   "VideoAdvertisementManager init",
                   "vnFeaturedAppManager setIsLandscapeOrientation NO",
@@ -180,6 +180,18 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
                   "vnFeaturedAppManager setAppId 700000002",
                   "MailingListManager initMngrForGameType 1 vararuzirod2",
               }));
+}
+
+TEST_F(Launch, AsksForBothConfigurationsAtOnce) {
+    launch();
+    auto sent = [this](const char* script) { return server.requestsTo(std::string("/varnelPlatform/") + script); };
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !VarnelConfigs::sharedInstance()->loading() && !sent("getGameConfig.php").empty(); }));
+    std::vector<RecordedRequest> general = sent("v2getGeneralConfig.php");
+    ASSERT_EQ(general.size(), 1u);
+    EXPECT_EQ(general[0].queryRaw,
+              (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}, {"uid", vnUDID::defaultUdid()->getUdid()}}));
+    EXPECT_EQ(sent("getGameConfig.php")[0].queryRaw, (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}}));
 }
 
 // --- what the launch builds

@@ -1,7 +1,15 @@
 // The share picture: window pixels as PNG in the user defaults, the stored
 // cookie drawn when one is reopened, the newest share kept across a restart,
-// and the previous picture kept when the read-back fails.
+// and the previous picture kept when the read-back or the encoding fails.
+// Encoding runs on a worker: the main thread goes on meanwhile, readers get
+// the new picture at once, and the newest share wins.
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "EatingTestSupport.h"
+#include "RunLoopPump.h"
 #include "device/DeviceProfile.h"
 #include "image/ImageDecoder.h"
 #include "share/SharePhotoGenerator.h"
@@ -13,7 +21,32 @@ namespace {
 // A generator whose read-back always fails.
 class FailingReadBack : public SharePhotoGenerator {
 protected:
-    std::optional<std::vector<uint8_t>> encodePicture(CCRenderTexture*) override { return std::nullopt; }
+    std::optional<Pixels> readPicture(CCRenderTexture*) override { return std::nullopt; }
+};
+
+// A generator whose encoding fails.
+class FailingEncoder : public SharePhotoGenerator {
+protected:
+    std::optional<std::vector<uint8_t>> encodePicture(const Pixels&) override { return std::nullopt; }
+};
+
+// A generator whose encoding waits until the test lets it go, and tells
+// whether it ran on the main thread.
+class HeldEncoder : public SharePhotoGenerator {
+public:
+    void letGo() { gate_.set_value(); }
+    std::atomic<bool> ranOnMainThread{false};
+
+protected:
+    std::optional<std::vector<uint8_t>> encodePicture(const Pixels& pixels) override {
+        ranOnMainThread = ns::isMainThread();
+        // The bound only keeps an encoder wrongly run on the main thread from hanging the test.
+        if (gate_.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) return std::nullopt;
+        return SharePhotoGenerator::encodePicture(pixels);
+    }
+
+private:
+    std::promise<void> gate_;
 };
 
 class SharePhotoGeneratorTest : public EatingTestBase {
@@ -30,7 +63,21 @@ protected:
         g->release();
         return stored();
     }
-    static PlistValue::Bytes stored() { return defaults().objectForKey(SharePhotoGenerator::kDefaultsKey).asData(); }
+    // Starts a share whose encoding is held; the generator stays the caller's.
+    HeldEncoder* startHeldShare(Food* food) {
+        auto* g = new HeldEncoder();
+        g->init();
+        g->setSceneManager(scenes());
+        g->setFood(food);
+        g->setConfig(root()->config());
+        g->setUser(root()->userData());
+        EXPECT_TRUE(g->addCookieToShare());
+        return g;
+    }
+    static PlistValue::Bytes stored() { return SharePhotoGenerator::storedPicture(); }
+    static PlistValue::Bytes inDefaults() {
+        return defaults().objectForKey(SharePhotoGenerator::kDefaultsKey).asData();
+    }
     static CGImage decode(const PlistValue::Bytes& png) {
         CGImage image;
         EXPECT_TRUE(ns::decodePNG(png.data(), png.size(), image));
@@ -91,15 +138,85 @@ TEST_F(SharePhotoGeneratorTest, TheNewestShareSurvivesARestart) {
     EXPECT_EQ(stored(), second);
 }
 
-TEST_F(SharePhotoGeneratorTest, AFailedReadBackKeepsThePreviousPicture) {
+TEST_F(SharePhotoGeneratorTest, TheNewestShareSurvivesARestartEvenWhileStillEncoding) {
+    launchGame();
+    fill(root()->food(), kPlain);
+    const PlistValue::Bytes first = share(root()->food());
+    fill(root()->food(), kOther);
+    HeldEncoder* held = startHeldShare(root()->food());
+    held->letGo();
+    held->release();
+    quit();  // without a pass of the run loop: the picture may still be encoding
+    launch();
+    const PlistValue::Bytes second = stored();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(decode(second).isComplete());
+}
+
+TEST_F(SharePhotoGeneratorTest, AFailedReadBackOrEncodingKeepsThePreviousPicture) {
+    struct Case {
+        const char* name;
+        std::function<SharePhotoGenerator*()> make;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"read-back", [] { return new FailingReadBack(); }, "SharePhotoGenerator: the picture could not be read back"},
+        {"encoding", [] { return new FailingEncoder(); }, "SharePhotoGenerator: the picture could not be encoded"},
+    };
     launchGame();
     fill(root()->food(), kPlain);
     const PlistValue::Bytes first = share(root()->food());
     ASSERT_FALSE(first.empty());
     fill(root()->food(), kOther);
-    LogCapture log;
-    EXPECT_EQ(share(root()->food(), new FailingReadBack()), first);
-    EXPECT_TRUE(log.contains("SharePhotoGenerator: the picture could not be read back"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(share(root()->food(), c.make()), first);
+        ASSERT_TRUE(pumpUntilIdle());
+        EXPECT_EQ(inDefaults(), first);
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+}
+
+TEST_F(SharePhotoGeneratorTest, EncodingRunsOffTheMainThreadAndReadersGetTheNewPictureAtOnce) {
+    launchGame();
+    fill(root()->food(), kPlain);
+    const PlistValue::Bytes first = share(root()->food());
+    ASSERT_TRUE(pumpUntilIdle());
+    fill(root()->food(), kOther);
+
+    HeldEncoder* held = startHeldShare(root()->food());  // returns while the encoder waits
+    EXPECT_EQ(inDefaults(), first) << "stored before it was encoded";
+    // A reader right after the share (the album, the e-mail) waits for the new picture.
+    std::thread([held] { held->letGo(); }).detach();
+    const PlistValue::Bytes second = stored();
+    EXPECT_FALSE(held->ranOnMainThread.load());
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(decode(second).isComplete());
+    EXPECT_EQ(inDefaults(), second);
+    held->release();
+}
+
+TEST_F(SharePhotoGeneratorTest, ASecondShareReplacesTheFirstWhoseEncodingIsStillRunning) {
+    launchGame();
+    fill(root()->food(), kPlain);
+    const PlistValue::Bytes plain = share(root()->food());
+    fill(root()->food(), kOther);
+    const PlistValue::Bytes other = share(root()->food());
+    ASSERT_NE(plain, other);
+
+    fill(root()->food(), kOther);
+    HeldEncoder* firstShare = startHeldShare(root()->food());
+    fill(root()->food(), kPlain);
+    HeldEncoder* secondShare = startHeldShare(root()->food());
+    secondShare->letGo();
+    firstShare->letGo();
+    EXPECT_EQ(stored(), plain);
+    // The hand-backs of both, whichever runs last, leave the second in place.
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(inDefaults(), plain);
+    firstShare->release();
+    secondShare->release();
 }
 
 }  // namespace

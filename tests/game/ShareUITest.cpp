@@ -96,9 +96,7 @@ protected:
         }
         return panel;
     }
-    static PlistValue::Bytes storedPicture() {
-        return defaults().objectForKey(SharePhotoGenerator::kDefaultsKey).asData();
-    }
+    static PlistValue::Bytes storedPicture() { return SharePhotoGenerator::storedPicture(); }
     static UIAlertView* newestAlert() {
         auto& alerts = UIAlertView::visibleAlerts();
         return alerts.empty() ? nullptr : alerts.back();
