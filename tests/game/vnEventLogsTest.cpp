@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,7 +103,7 @@ TEST_F(vnEventLogsTest, AFailedEventIsSentAgainExactlyTenSecondsLaterUntilAccept
     }
 }
 
-TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchInOrderAndOnlyOnce) {
+TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchAndOnlyOnce) {
     server.failNext(kPath, 2, FakeReply::drop());
     logAndSettle("email", "first@example.com");
     logAndSettle("email", "second@example.com");
@@ -112,10 +113,11 @@ TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchInOrderAndOnlyOnce) {
     server.clearRequests();
     events();
     settle();
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].queryValue("value"), "first@example.com");
-    EXPECT_EQ(got[1].queryValue("value"), "second@example.com");
+    // Both are sent at once, so they may arrive in either order.
+    std::vector<std::string> values;
+    for (const RecordedRequest& r : server.requestsTo(kPath)) values.push_back(r.queryValue("value"));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{"first@example.com", "second@example.com"}));
     EXPECT_EQ(eventsInFile(), Events{});
 
     // Delivered: the launch after that sends nothing.
@@ -126,11 +128,31 @@ TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchInOrderAndOnlyOnce) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
+TEST_F(vnEventLogsTest, EventsLoggedWhileTheFileIsBeingWrittenAllReachIt) {
+    // Writes overlap: the one that waits must archive the newest list.
+    server.setScriptReply("logEvent.php", FakeReply::drop());
+    Events want;
+    for (int i = 0; i < 6; ++i) {
+        std::string value = "user" + std::to_string(i) + "@example.com";
+        events()->logEvent("email", value);
+        want.emplace_back("email", value);
+    }
+    settle();
+    // Each failure moves its event to the end, so only the order is open.
+    auto sorted = [](Events e) {
+        std::sort(e.begin(), e.end());
+        return e;
+    };
+    EXPECT_EQ(sorted(events()->cachedEvents()), want);
+    EXPECT_EQ(sorted(eventsInFile()), want);
+}
+
 TEST_F(vnEventLogsTest, AnEventInFlightIsAlreadyCachedAndSurvivesAKill) {
     pumpUntilIdle();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        alarm(60);  // a child that hangs dies of another signal, and the test fails
         // The child's requests go nowhere; it dies before any answer.
         setenv(ServerSettings::kEnvironmentVariable, "http://127.0.0.1:9", 1);
         vnEventLogs* log = vnEventLogs::sharedInstance();
