@@ -11,6 +11,7 @@
 //   r->setDelegate(this);
 //   r->setUserInfo(PlistValue::Dict{{"crashLog", text}});
 //   r->startAsynchronous();              // retained until its callback has run
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,7 +38,11 @@ enum HttpErrorCode {
     kHttpTimedOut = 2,
     kHttpBadURL = 3,             // unreadable address or a scheme other than http/https
     kHttpCancelled = 4,
+    kHttpFileError = 5,          // a download that could not be written or moved into place
 };
+
+class HttpQueue;
+struct HttpTransferResult;
 
 class HttpRequest : public NSObject {
 public:
@@ -58,6 +63,8 @@ public:
     const PlistValue& userInfo() const;
     // Not retained: a delegate that goes away first must clearDelegate() / setDelegate(nullptr).
     void setDelegate(HttpRequestDelegate* delegate);
+    void clearDelegate() { setDelegate(nullptr); }
+    HttpRequestDelegate* delegate() const { return delegate_; }
 
     // Later clients: download to a file (written to the temporary path, moved to
     // the destination when complete), accept gzip, report progress 0..1.
@@ -65,6 +72,13 @@ public:
     void setTemporaryFileDownloadPath(const std::string& path);
     void setAllowCompressedResponse(bool allow);
     void setDownloadProgress(std::function<void(float)> progress);  // main thread
+
+    // Percent-escapes everything but letters, digits and "-._~" (a space becomes
+    // "%20"), for values put into a query by hand.
+    static std::string percentEscape(const std::string& value);
+    // The form body as sent: "key=value" pairs in the order added, joined by "&",
+    // with a space as "+" and other reserved bytes percent-escaped.
+    std::string postBody() const;
 
     // Never blocks; may be called from any thread. Starting twice is a precondition failure.
     void startAsynchronous();
@@ -81,4 +95,36 @@ public:
 
 protected:
     ~HttpRequest() override;
+
+private:
+    friend class HttpWorker;
+    friend class HttpQueue;
+
+    // Main thread: stores the outcome and calls the delegate, once per start.
+    void deliver(HttpTransferResult&& result);
+    void reportProgress(float fraction);
+
+    std::string url_;
+    std::string method_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    std::vector<std::pair<std::string, std::string>> postValues_;
+    double timeOutSeconds_ = 10.0;
+    PlistValue userInfo_;
+    HttpRequestDelegate* delegate_ = nullptr;
+    std::string downloadDestinationPath_;
+    std::string temporaryFileDownloadPath_;
+    bool allowCompressedResponse_ = true;
+    std::function<void(float)> downloadProgress_;
+    // Set by a queue: told on the main thread when the request has ended.
+    std::function<void(HttpRequest*)> endedHook_;
+
+    std::atomic<bool> started_{false};
+    std::atomic<bool> cancelled_{false};
+    bool done_ = false;  // main thread
+
+    int status_ = 0;
+    std::vector<uint8_t> data_;
+    std::vector<std::pair<std::string, std::string>> responseHeaders_;
+    HttpErrorCode error_ = kHttpNoError;
+    std::string errorDescription_;
 };
