@@ -19,7 +19,8 @@ vnCrashLogger* gShared = nullptr;
 std::mutex gSharedMutex;
 
 constexpr const char* kArchiveRootKey = "root";
-constexpr const char* kUserAgent = "vnCrashLogger";
+// The HTTP client's own name.
+constexpr const char* kUserAgent = "HttpRequest";
 }  // namespace
 
 vnCrashLogger* vnCrashLogger::sharedInstance() {
@@ -86,7 +87,7 @@ void vnCrashLogger::takeLastCrashReport() {
 
 bool vnCrashLogger::installHandlers() {
     const UIDevice& device = UIDevice::currentDevice();
-    vncrash::ReportParts parts{kGameBuildVersion, device.model(), device.systemName(), device.systemVersion(), uid_};
+    vncrash::ReportParts parts{kGameBundleVersion, device.model(), device.systemName(), device.systemVersion(), uid_};
     if (!vncrash::installHandlers(filePath(kCrashReportFileName), parts, timeStart_)) {
         NSLog("vnCrashLogger: cannot open %s; crashes will not be reported", filePath(kCrashReportFileName).c_str());
         return false;
@@ -112,6 +113,11 @@ std::vector<std::string> vnCrashLogger::pendingLogs() const {
 std::vector<std::string> vnCrashLogger::cachedLogs() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return cachedLogs_;
+}
+
+size_t vnCrashLogger::requestsUnderWay() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.size();
 }
 
 void vnCrashLogger::processPendingLogs() {
@@ -212,7 +218,7 @@ void vnCrashLogger::scheduleRetry(const std::string& text) {
 
 std::string vnCrashLogger::deviceLines() const {
     const UIDevice& device = UIDevice::currentDevice();
-    return ns::format("buildVersion = %s;\nmodel = %s;\nsystemName = %s;\nsystemVersion = %s;", kGameBuildVersion,
+    return ns::format("buildVersion = %s;\nmodel = %s;\nsystemName = %s;\nsystemVersion = %s;", kGameBundleVersion,
                       device.model().c_str(), device.systemName().c_str(), device.systemVersion().c_str());
 }
 

@@ -59,6 +59,7 @@ public:
 
     std::vector<std::string> pendingLogs() const;
     std::vector<std::string> cachedLogs() const;
+    size_t requestsUnderWay() const;
     const std::string& crashLogRootDirectory() const { return crashLogRootDirectory_; }
     const std::string& serverUrl() const { return serverUrl_; }
     const std::string& appName() const { return appName_; }
