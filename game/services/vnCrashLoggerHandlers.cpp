@@ -167,7 +167,15 @@ void onSignal(int sig, siginfo_t* info, void*) {
     size_t length = 0;
     const char* name = signalName(sig);
     append(reason, length, sizeof reason, name, std::strlen(name));
-    if (sig != SIGABRT && info) {
+    if (sig == SIGABRT || !info) {
+        // abort() says all there is to say in the stack.
+    } else if (info->si_code <= 0) {
+        // Sent by kill() or raise(): there is no faulting address, only a sender.
+        char pid[24];
+        size_t n = formatUnsigned(static_cast<uint64_t>(info->si_pid), 1, pid);
+        append(reason, length, sizeof reason, " sent by process ", 17);
+        append(reason, length, sizeof reason, pid, n);
+    } else {
         char address[2 + 2 * sizeof(uintptr_t) + 1];
         size_t n = formatHex(reinterpret_cast<uintptr_t>(info->si_addr), address);
         append(reason, length, sizeof reason, " at ", 4);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,8 @@ void divideByZero() {
     (void)result;
 }
 
+void sendBusError() { kill(getpid(), SIGBUS); }
+
 struct CrashCase {
     const char* name;
     void (*crash)();
@@ -126,7 +129,10 @@ const CrashCase kCrashCases[] = {
     {"UncaughtException", throwUncaught, SIGABRT, "the oven caught fire"},
     {"NullDereference", dereferenceNull, SIGSEGV, "SIGSEGV at 0x0"},
     {"IntegerDivisionByZero", divideByZero, SIGFPE, "SIGFPE at 0x[0-9a-f]+"},
+    {"SignalFromAnotherProcess", sendBusError, SIGBUS, "SIGBUS sent by process \\d+"},
 };
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 
 class CrashReportTest : public CrashLoggerTest, public ::testing::WithParamInterface<CrashCase> {};
 
