@@ -23,7 +23,8 @@
 
 class HttpRequest;
 
-// Both callbacks run on the main thread, each once at most per start.
+// Both callbacks run on the main thread; exactly one of them per start (none
+// when the process exits first).
 class HttpRequestDelegate {
 public:
     virtual ~HttpRequestDelegate() = default;
@@ -66,12 +67,17 @@ public:
     void clearDelegate() { setDelegate(nullptr); }
     HttpRequestDelegate* delegate() const { return delegate_; }
 
-    // Later clients: download to a file (written to the temporary path, moved to
-    // the destination when complete), accept gzip, report progress 0..1.
+    // Downloads: the body is written to the temporary path (default: the
+    // destination + ".download"; folders are made) and moved to the destination
+    // only after a complete 2xx reply, so an error page or a cut transfer never
+    // takes the file's place; responseData() then stays empty.
     void setDownloadDestinationPath(const std::string& path);
     void setTemporaryFileDownloadPath(const std::string& path);
+    // Sends "Accept-Encoding: gzip" and inflates the reply; on unless turned off.
     void setAllowCompressedResponse(bool allow);
-    void setDownloadProgress(std::function<void(float)> progress);  // main thread
+    // Called on the main thread with 0..1 as the body arrives (in steps of at
+    // least a hundredth) and with 1 when a download has been moved into place.
+    void setDownloadProgress(std::function<void(float)> progress);
 
     // Percent-escapes everything but letters, digits and "-._~" (a space becomes
     // "%20"), for values put into a query by hand.
@@ -87,7 +93,9 @@ public:
 
     // Valid in the callbacks.
     int responseStatusCode() const;                 // 0 when no reply came
-    std::string responseString() const;             // UTF-8, decoded from the declared charset, else Latin-1
+    // UTF-8, decoded from the declared charset (iconv's names), else Latin-1;
+    // bytes that do not fit the declared charset are read as Latin-1 too.
+    std::string responseString() const;
     const std::vector<uint8_t>& responseData() const;
     std::string responseHeader(const std::string& name) const;  // "" when absent; name case-insensitive
     HttpErrorCode error() const;

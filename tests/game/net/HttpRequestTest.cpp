@@ -3,6 +3,7 @@
 // cancellation, downloads and the concurrency cap of a queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -398,7 +399,11 @@ TEST_F(HttpRequestTest, AQueueRunsAtMostItsCapAndStartsTheRestInOrderAsPlacesFre
     ASSERT_TRUE(pumpUntil([&] { return delegate.outcomes.size() == 5; }));
     std::vector<std::string> order;
     for (const auto& seen : server.requestsTo(path)) order.push_back(seen.queryValue("n"));
-    EXPECT_EQ(std::vector<std::string>(order.begin() + 3, order.end()), (std::vector<std::string>{"3", "4"}));
+    ASSERT_EQ(order.size(), 5u);
+    // The two that waited start together once places free, so they may reach the server in either order.
+    std::sort(order.begin(), order.begin() + 3);
+    std::sort(order.begin() + 3, order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     EXPECT_EQ(queue->runningCount(), 0u);
     queue->release();
 }
