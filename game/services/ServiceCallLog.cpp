@@ -4,7 +4,9 @@
 #include "services/MailingListManager.h"
 #include "services/Reachability.h"
 #include "services/VarnelConfigs.h"
+#include "services/vnErrorLog.h"
 #include "services/vnEventLogs.h"
+#include "services/vnUDID.h"
 #include "services/vnFacebookManager.h"
 #include "services/vnFeaturedAppManager.h"
 
@@ -33,6 +35,8 @@ void purgeServiceStandIns() {
     GameConfigParser::purgeSharedInstance();
     vnFacebookManager::purgeSharedInstance();
     vnEventLogs::purgeSharedInstance();
+    vnErrorLog::purgeSharedInstance();
+    vnUDID::purgeSharedInstance();
     vnFeaturedAppManager::purgeSharedInstance();
     MailingListManager::purgeSharedManager();
     Reachability::purgeSharedInstance();

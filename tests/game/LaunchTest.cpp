@@ -36,10 +36,6 @@ bool storedInFile(const std::string& key) {
     return file.isDict() && !file[key].isNull();
 }
 
-int countOf(const std::vector<std::string>& entries, const std::string& entry) {
-    return int(std::count(entries.begin(), entries.end(), entry));
-}
-
 }  // namespace
 
 // --- launch counters
@@ -72,7 +68,7 @@ TEST_P(LaunchCounters, AreUpdatedFromWhatTheLaunchReads) {
 
     EXPECT_EQ(defaults().integerForKey(kDefaultsLogCount), c.wantLogCount);
     EXPECT_EQ(defaults().integerForKey(kDefaultsEventLogCounter), c.wantEventCounter);
-    EXPECT_EQ(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"), c.wantNewUserEvent ? 1 : 0);
+    EXPECT_EQ(newUserEventsSent(), c.wantNewUserEvent ? 1 : 0);
     if (c.wantFirstLaunchValues) {
         EXPECT_EQ(defaults().integerForKey(kDefaultsSelectedIndex), 1);
         EXPECT_FALSE(defaults().boolForKey(kDefaultsMailingForSubmitted));
@@ -104,10 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
 class Launch : public LaunchTestBase {};
 
 TEST_F(Launch, RestartsCountUpAndAskForTheNewUserEventOnlyTwice) {
+    // Refused, so that the second launch asks again.
+    server.setScriptReply("logEvent.php", FakeReply::text("Error::0000001\n"));
     std::vector<int> logCounts, eventCounters, newUserEvents;
     for (int run = 0; run < 3; ++run) {
         launch();
-        newUserEvents.push_back(countOf(ServiceCallLog::shared().entries(), "vnEventLogs logNewUser"));
+        newUserEvents.push_back(newUserEventsSent());
         quit();
         logCounts.push_back(int(defaults().integerForKey(kDefaultsLogCount)));
         eventCounters.push_back(int(defaults().integerForKey(kDefaultsEventLogCounter)));
@@ -176,7 +174,6 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
                   "VarnelConfigs downloadConfigsAsync com.vararuzirod.cookies2",
                   "GameConfigParser downloadConfigFromServer",
                   "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
-                  "vnEventLogs logNewUser",
                   "VideoAdvertisementManager init",
                   "vnFeaturedAppManager setIsLandscapeOrientation NO",
                   "vnFeaturedAppManager setIsAutoRotateEnabled NO",

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "FakePlatformServer.h"
 #include "GeneratedBundle.h"
 #include "LogCapture.h"
+#include "RunLoopPump.h"
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "CCScene.h"
@@ -26,8 +28,10 @@
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
+#include "net/ServerSettings.h"
 #include "scenes/GameScene.h"
 #include "services/ServiceCallLog.h"
+#include "services/vnEventLogs.h"
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
 #include "touch/TouchHandler.h"
@@ -64,6 +68,7 @@ protected:
         ns::setAppHomePath(home.string());
         ns::setBundlePath(generatedBundle());
         NSUserDefaults::resetStandardUserDefaults();
+        setenv(ServerSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
     }
     void TearDown() override {
         quit();
@@ -71,12 +76,14 @@ protected:
         resetGame();
         ns::setBundlePath("");
         ns::setAppHomePath("");
+        unsetenv(ServerSettings::kEnvironmentVariable);
     }
 
     // applicationDidFinishLaunching on a fresh delegate; the service log starts empty.
     void launch() {
         ASSERT_EQ(delegate, nullptr) << "quit() first";
         ServiceCallLog::shared().clear();
+        server.clearRequests();
         delegate = new AppDelegate();
         ASSERT_TRUE(delegate->applicationDidFinishLaunching(app()));
         director = CCDirector::sharedDirector();
@@ -90,6 +97,16 @@ protected:
         director = nullptr;
         pool.drain();
         resetGame();
+    }
+
+    // The "new_user" events this launch sent, once the event log's requests have ended.
+    int newUserEventsSent() {
+        vnEventLogs* log = vnEventLogs::sharedInstance();
+        EXPECT_TRUE(pumpUntil([log] { return log->requestsUnderWay() == 0; }));
+        int sent = 0;
+        for (const RecordedRequest& r : server.requestsTo("/varnelPlatform/logEvent.php"))
+            if (r.queryValue("eventName") == "new_user") ++sent;
+        return sent;
     }
 
     static UIApplication* app() { return UIApplication::sharedApplication(); }
@@ -113,6 +130,7 @@ protected:
     }
 
     NSAutoreleasePool pool;
+    FakePlatformServer server;
     ns::ScopedFakeClock clock{5000.0};
     TempDir temp{"zc-launch"};
     fs::path home = temp.path();
