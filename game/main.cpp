@@ -14,6 +14,7 @@
 #include "CDAudioDevice.h"
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
+#include "services/vnCrashLogger.h"
 #include "shell/GameRandom.h"
 #include "ui/UIApplication.h"
 
@@ -59,6 +60,8 @@ int run(const LaunchOptions& options) {
     if (!checkBundle()) return 1;
     if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
     if (!checkHome()) return 1;
+    // From here on a crash leaves a report, which the loading scene of the next launch sends.
+    vnCrashLogger::sharedInstance()->installHandlers();
     // A replay draws the same numbers every run; play does not.
     GameRandom::shared().seed(std::random_device{}());
     AppDelegate delegate;

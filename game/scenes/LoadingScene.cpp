@@ -1,2 +1,10 @@
 #include "scenes/LoadingScene.h"
 
+#include "services/vnCrashLogger.h"
+
+void LoadingScene::loadSystem() {
+    GameScene::loadSystem();
+    vnCrashLogger* crashLogger = vnCrashLogger::sharedInstance();
+    crashLogger->setIsEnabled(true);
+    crashLogger->processPendingLogs();
+}

@@ -7,6 +7,8 @@ public:
     static constexpr const char* kSceneKey = "LoadingScene";
     static LoadingScene* node() { return makeScene<LoadingScene>(); }
     const char* sceneKey() const override { return kSceneKey; }
+    // Also sends the crash reports the last run left behind.
+    void loadSystem() override;
 
 protected:
     ~LoadingScene() override = default;

@@ -4,6 +4,8 @@
 // (reverse-DNS bundle id, numeric store id) that no store knows.
 inline constexpr const char* kGameBundleIdentifier = "com.vararuzirod.cookies2";
 inline constexpr const char* kGameStoreIdentifier = "700000002";
+// The build's version (the bundle version), as the crash reports name it.
+inline constexpr const char* kGameBundleVersion = "1.0";
 
 // The suffix of the URL scheme through which the Facebook sign-in returns.
 inline constexpr const char* kFacebookUrlSchemeSuffix = "vorezuzuzedari";

@@ -13,6 +13,7 @@
 #include "model/Food.h"
 #include "net/NetworkManager.h"
 #include "services/ServiceCallLog.h"
+#include "services/vnCrashLogger.h"
 #include "shell/CookieSceneGenerator.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
@@ -61,6 +62,7 @@ void GameHandler::purgeAll() {
     AssetManager::purgeSharedInstance();
     DeviceRecognizer::purgeSharedInstance();
     purgeServiceStandIns();
+    vnCrashLogger::purgeSharedInstance();  // the next launch may run on another home
     // The next launch draws on a new context: no programs of the old one, and
     // every array disabled, whatever the state cache still believes.
     CCShaderCache::purgeSharedShaderCache();
