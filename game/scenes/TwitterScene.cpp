@@ -284,7 +284,12 @@ void TwitterScene::pressedLogoutButton() {
 }
 
 void TwitterScene::backToPreviousScene() {
-    removeTextFields();
+    // Off the screen at once; the typed name is still read by saveSettings.
+    for (UITextField* field : {usernameField_, passwordField_}) {
+        if (!field) continue;
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
     saveSettings();
     returnToShareHost(sceneManager());
 }
