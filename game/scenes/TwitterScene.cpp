@@ -170,8 +170,10 @@ void TwitterScene::buildScreen() {
 
     // Icons carry no action: the text menu's labels do.
     CCMenu* icons = CCMenu::menuWithItems({});
+    // Items stand on their lower-left corner, like every node of the screen.
     auto place = [](CCMenu* menu, CCMenuItem* item, CGPoint p) {
         if (!item) return;
+        item->setAnchorPoint(CGPointMake(0, 0));
         item->setPosition(p);
         menu->addChild(item);
     };
@@ -232,8 +234,9 @@ void TwitterScene::removeTextFields() {
 void TwitterScene::cleanScene() {
     note("cleanScene");
     NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
-    // A request still out goes with the client; its busy state goes too.
-    if (twitterEngine_ && twitterEngine_->pendingRequests() > 0) endBusy();
+    // A tweet still waiting or a request still out goes with the scene; so does its busy state.
+    if (tweetPending_ || (twitterEngine_ && twitterEngine_->pendingRequests() > 0)) endBusy();
+    tweetPending_ = false;
     twitterEngine_.reset();
     removeTextFields();
     toggleRememberPassword_ = nullptr;
@@ -322,6 +325,7 @@ bool TwitterScene::textFieldShouldReturn(UITextField* textField) {
 // ---------------------------------------------------------------- the client's delegate
 
 void TwitterScene::tweetLater() {
+    tweetPending_ = true;
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(TwitterScene::delayTweet), kTweetDelay);
 }
 
@@ -360,6 +364,7 @@ void TwitterScene::twitterXAuthConnectionDidFailWithError(const TwitterError& er
 }
 
 void TwitterScene::delayTweet() {
+    tweetPending_ = false;
     if (!twitterEngine_) return;
     const std::string text = localized("I so love Zuli's Cookies 2!") + " " + kRatingPageURL;
     twitterEngine_->sendUpdate(text);

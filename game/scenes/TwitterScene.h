@@ -98,4 +98,5 @@ private:
     CCMenuItemSprite* logoutButton_ = nullptr;            // owned by the icon menu
     CCMenuItemLabel* logoutButtonString_ = nullptr;       // owned by the text menu
     std::unique_ptr<TwitterClient> twitterEngine_;
+    bool tweetPending_ = false;  // a delayed tweet is scheduled
 };

@@ -198,6 +198,23 @@ TEST_F(TwitterSceneTest, AStoredTokenTweetsOneSecondAfterSubmitWithoutAskingForT
     }
 }
 
+TEST_F(TwitterSceneTest, LeavingBeforeTheTweetDropsItAndEndsTheBusyState) {
+    ASSERT_TRUE(TwitterTokenStore::save(kTokenReply));
+    defaults().setBool(true, TwitterScene::kLoggedInKey);
+    TwitterScene* scene = enter();
+    ASSERT_NE(scene, nullptr);
+    scene->pressedSubmitButton();
+    ASSERT_EQ(busyCount(), 1);
+    scene->backToPreviousScene();
+    frames(3);
+    EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
+    EXPECT_EQ(busyCount(), 0);
+    advance(70);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+}
+
 TEST_F(TwitterSceneTest, EachTweetFailureShowsItsAlertAndKeepsTheToken) {
     struct Case {
         const char* name;
