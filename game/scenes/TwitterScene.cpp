@@ -28,7 +28,6 @@ namespace {
 const char* const kSheet = "twitterScene";
 const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kTextColor{189, 55, 54};
-constexpr float kTabletFactor = 2.1f;
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
@@ -40,7 +39,7 @@ const std::string& invalidLogin() {
     return text;
 }
 
-void showAlertMessage(const std::string& title, const std::string& message, const std::string& button) {
+void ShowAlertMessage(const std::string& title, const std::string& message, const std::string& button) {
     if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, button, {})) alert->show();
 }
 
@@ -188,7 +187,7 @@ void TwitterScene::buildScreen() {
     place(icons, logoutButton_, at(-50, -100, -50, -230));
     uiLayer_->addChild(icons, 2, kIconMenuTag);
 
-    const float f = kTabletFactor;
+    const float f = sceneManager() ? sceneManager()->ipadResolution() : 2.1f;
     CCMenu* texts = CCMenu::menuWithItems({});
     auto textItem = [&](const char* key, float size, CCMenuBlock block) -> CCMenuItemLabel* {
         CCLabelTTF* l = label(key, size);
@@ -274,7 +273,7 @@ void TwitterScene::pressedSubmitButton() {
         BusyAgent::defaultAgent()->makeBusy(true);
         return;
     }
-    showAlertMessage("No Username / Password", "Please put your username or password", "Clear");
+    ShowAlertMessage("No Username / Password", "Please put your username or password", "Clear");
 }
 
 void TwitterScene::pressedLogoutButton() {
@@ -359,7 +358,7 @@ void TwitterScene::twitterXAuthConnectionDidFailWithError(const TwitterError& er
     (void)error;
     // Let the player correct the user name.
     if (usernameField_) usernameField_->setEnabled(true);
-    showAlertMessage(localized("Oops!"), localized(invalidLogin()), localized("Ok"));
+    ShowAlertMessage(localized("Oops!"), localized(invalidLogin()), localized("Ok"));
     endBusy();
 }
 
@@ -372,7 +371,7 @@ void TwitterScene::delayTweet() {
 
 void TwitterScene::requestSucceeded(const std::string& requestIdentifier) {
     (void)requestIdentifier;
-    showAlertMessage(localized("Tweet sent!"), localized("The tweet was successfully sent."), localized("Ok"));
+    ShowAlertMessage(localized("Tweet sent!"), localized("The tweet was successfully sent."), localized("Ok"));
     defaults().setBool(true, kLoggedInKey);
     checkLoginStatus();
     endBusy();
@@ -381,7 +380,7 @@ void TwitterScene::requestSucceeded(const std::string& requestIdentifier) {
 void TwitterScene::requestFailed(const std::string& requestIdentifier, const TwitterError& error) {
     (void)requestIdentifier;
     Alert alert = alertForError(error);
-    showAlertMessage(alert.title, alert.message, alert.button);
+    ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
 }
 
