@@ -9,6 +9,7 @@
 #include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
+#include "scenes/ShareReturn.h"
 #include "shell/SceneManager.h"
 
 namespace {
@@ -118,12 +119,7 @@ void EmailScene::mailComposeControllerDidFinishWithResult(MFMailComposeViewContr
 
 void EmailScene::alertViewClickedButtonAtIndex(UIAlertView*, int) { backToPreviousScene(); }
 
-void EmailScene::backToPreviousScene() {
-    SceneManager* manager = sceneManager();
-    if (!manager) return;
-    const std::string previous = manager->previousScene();
-    if (previous == "EatCookieScene" || previous == "CookieStorage") manager->changeSceneWithKey(previous);
-}
+void EmailScene::backToPreviousScene() { returnToShareHost(sceneManager()); }
 
 void EmailScene::releaseControllers() {
     if (picker_) {

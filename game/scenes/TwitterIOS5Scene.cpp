@@ -10,6 +10,7 @@
 #include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
+#include "scenes/ShareReturn.h"
 #include "shell/SceneManager.h"
 
 namespace {
@@ -81,12 +82,7 @@ void TwitterIOS5Scene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int
     if (alertView && alertView->tag() == kUnableToTweetAlertTag && buttonIndex == 0) backToPreviousScene();
 }
 
-void TwitterIOS5Scene::backToPreviousScene() {
-    SceneManager* manager = sceneManager();
-    if (!manager) return;
-    const std::string previous = manager->previousScene();
-    if (previous == "EatCookieScene" || previous == "CookieStorage") manager->changeSceneWithKey(previous);
-}
+void TwitterIOS5Scene::backToPreviousScene() { returnToShareHost(sceneManager()); }
 
 void TwitterIOS5Scene::releaseControllers() {
     if (emailViewController_) {

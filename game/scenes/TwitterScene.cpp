@@ -1,3 +1,416 @@
 #include "scenes/TwitterScene.h"
 
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "Platforms/Linux/EAGLView.h"
+#include "assets/AssetManager.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
+#include "net/TwitterSettings.h"
+#include "net/TwitterTokenStore.h"
+#include "scenes/ShareReturn.h"
+#include "shell/GameConstants.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "ui/BusyAgent.h"
+#include "ui/CCUIViewWrapper.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIColor.h"
+
+namespace {
+
+const char* const kSheet = "twitterScene";
+const char* const kFont = "Helvetica35-Thin";
+const ccColor3B kTextColor{189, 55, 54};
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
+NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
+
+const std::string& invalidLogin() {
+    static const std::string text =
+        "Your username and password could not be verified. Double check that you entered them correctly and try "
+        "again.";
+    return text;
+}
+
+void ShowAlertMessage(const std::string& title, const std::string& message, const std::string& button) {
+    if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, button, {})) alert->show();
+}
+
+bool isTablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
+
+CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) {
+    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
+    if (!s) NSLog("TwitterScene: no frame %s of %s", frame, sheet);
+    return s;
+}
+
+CCMenuItemSprite* pictureItem(const char* sheet, const char* frame) {
+    CCSpriteTouchable* normal = frameSprite(sheet, frame);
+    CCSpriteTouchable* selected = frameSprite(sheet, frame);
+    if (!normal || !selected) return nullptr;
+    return CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+}
+
+UITextField* makeField(const CGRect& frame, const char* placeholderKey, bool secret, UITextFieldDelegate* delegate) {
+    auto* field = new UITextField(frame);
+    field->setTextColor(UIColor::blackColor());
+    field->setBorderStyle(UITextBorderStyleNone);
+    field->setPlaceholder(localized(placeholderKey));
+    field->setAutocapitalizationType(UITextAutocapitalizationTypeNone);
+    field->setAutocorrectionType(UITextAutocorrectionTypeNo);
+    field->setKeyboardType(secret ? UIKeyboardTypeDefault : UIKeyboardTypeEmailAddress);
+    field->setSecureTextEntry(secret);
+    field->setDelegate(delegate);
+    return field;
+}
+
+}  // namespace
+
+TwitterScene::~TwitterScene() {
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+    twitterEngine_.reset();
+    removeTextFields();
+    CC_SAFE_RELEASE_NULL(uiLayer_);
+}
+
 void TwitterScene::setTouchHandler(TouchHandler* handler) { storeTouchHandler(handler); }
+
+void TwitterScene::loadSystem() {
+    note("loadSystem");
+    windowSize_ = CCDirector::sharedDirector()->winSize();
+    CC_SAFE_RELEASE_NULL(uiLayer_);
+    uiLayer_ = ns_retain(CCLayer::node());
+    addChild(uiLayer_, 1, kUILayerTag);
+    loadScene();
+}
+
+void TwitterScene::loadScene() {
+    twitterEngine_ = std::make_unique<TwitterClient>(this);
+    twitterEngine_->setConsumerKey(TwitterSettings::consumerKey());
+    twitterEngine_->setConsumerSecret(TwitterSettings::consumerSecret());
+
+    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey("chooseDoughScene");
+    AssetManager::addSpriteSheetWithKey("sharedAssets");
+    buildScreen();
+    addTextFields();
+    checkLoginStatus();
+}
+
+void TwitterScene::buildScreen() {
+    const bool tablet = isTablet();
+    const bool large = AssetManager::hasHighMemory();
+    const bool smallRetinaPhone =
+        !tablet && !large && AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceHighDensityPhone;
+    const CGSize box = tablet ? CGSizeMake(250, 65) : CGSizeMake(100, 60);
+    const float base = tablet ? (large ? 32.0f : 20.0f) : 16.0f;
+    auto at = [tablet](float px, float py, float tx, float ty) {
+        return tablet ? CGPointMake(tx, ty) : CGPointMake(px, py);
+    };
+    auto label = [&](const char* key, float size) {
+        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), box, kCCTextAlignmentCenter, kFont, size);
+        if (l) l->setColor(kTextColor);
+        return l;
+    };
+    auto sprite = [&](CCSpriteTouchable* s, int z, int tag, CGPoint p) {
+        if (!s) return s;
+        s->setAnchorPoint(CGPointMake(0, 0));
+        s->setPosition(p);
+        uiLayer_->addChild(s, z, tag);
+        return s;
+    };
+
+    const float backdropScaleX = large ? 1.2f : 2.4f, backdropScaleY = large ? 1.0667f : 2.1333f;
+    if (CCSpriteTouchable* bg = sprite(CCSpriteTouchable::spriteWithAssetKey("bricksBG"), 0, kBackgroundTag, {0, 0});
+        bg && tablet) {
+        bg->setScaleX(backdropScaleX);
+        bg->setScaleY(backdropScaleY);
+    }
+    CCSpriteTouchable* panel = sprite(frameSprite(kSheet, "twitterBg"), 1, kPanelTag, {0, 0});
+    if (panel && tablet) {
+        panel->setScaleX(backdropScaleX);
+        panel->setScaleY(backdropScaleY);
+    }
+    if (panel) {
+        if (CCLabelTTF* remember = label("remember me", base + 5)) {
+            if (smallRetinaPhone) {
+                remember->setScale(0.5f);
+                remember->setPosition(CGPointMake(80, 95));
+            } else {
+                remember->setPosition(at(160, 190, large ? 270 : 135, large ? 420 : 200));
+            }
+            panel->addChild(remember);
+        }
+    }
+    auto circle = [&](int tag, CGPoint p, const char* key) {
+        CCSpriteTouchable* c = sprite(frameSprite(kSheet, "pinkcircle"), 3, tag, p);
+        if (!c) return;
+        if (CCLabelTTF* l = label(key, base)) {
+            if (smallRetinaPhone) {
+                l->setScale(0.5f);
+                l->setPosition(CGPointMake(25, 3));
+            } else {
+                l->setPosition(at(50, 5, large ? 100 : 55, large ? 40 : 5));
+            }
+            c->addChild(l);
+        }
+    };
+    circle(kUsernameCircleTag, at(20, 290, 20, 600), "username");
+    circle(kPasswordCircleTag, at(20, 220, 20, 470), "password");
+    sprite(frameSprite(kSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
+    sprite(frameSprite(kSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
+
+    // Icons carry no action: the text menu's labels do.
+    CCMenu* icons = CCMenu::menuWithItems({});
+    // Items stand on their lower-left corner, like every node of the screen.
+    auto place = [](CCMenu* menu, CCMenuItem* item, CGPoint p) {
+        if (!item) return;
+        item->setAnchorPoint(CGPointMake(0, 0));
+        item->setPosition(p);
+        menu->addChild(item);
+    };
+    place(icons, pictureItem("sharedAssets", "back"), at(-160, -210, -360, -450));
+    place(icons, pictureItem(kSheet, "submit"), at(90, -210, 180, -450));
+    CCMenuItemSprite* off = pictureItem(kSheet, "box");
+    CCMenuItemSprite* on = pictureItem(kSheet, "box2");
+    toggleRememberPassword_ =
+        off && on ? CCMenuItemToggle::itemWithBlock([this](NSObject*) { playTapSound(); }, {off, on}) : nullptr;
+    place(icons, toggleRememberPassword_, at(60, -50, 120, -100));
+    logoutButton_ = pictureItem(kSheet, "logOut");
+    place(icons, logoutButton_, at(-50, -100, -50, -230));
+    uiLayer_->addChild(icons, 2, kIconMenuTag);
+
+    const float f = sceneManager() ? sceneManager()->ipadResolution() : 2.1f;
+    CCMenu* texts = CCMenu::menuWithItems({});
+    auto textItem = [&](const char* key, float size, CCMenuBlock block) -> CCMenuItemLabel* {
+        CCLabelTTF* l = label(key, size);
+        return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
+    };
+    place(texts, textItem("Back", base, [this](NSObject*) { backToPreviousScene(); }),
+          at(-170, -245, -190 * f, -220 * f));
+    place(texts, textItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); }),
+          at(80, -245, 70 * f, -220 * f));
+    logoutButtonString_ = textItem("log out", base + 3, [this](NSObject*) { pressedLogoutButton(); });
+    place(texts, logoutButtonString_, at(-40, -130, -10 * f, -110 * f));
+    texts->setColor(kTextColor);
+    uiLayer_->addChild(texts, 3, kTextMenuTag);
+}
+
+void TwitterScene::addTextFields() {
+    removeTextFields();
+    const float w = windowSize_.width, h = windowSize_.height;
+    const bool tablet = isTablet();
+    const CGSize size = tablet ? CGSizeMake(500, 200) : CGSizeMake(180, 30);
+    const CGPoint user = tablet ? CGPointMake(w / 2 - 115, h / 2 - 158) : CGPointMake(w / 2 - 35, h / 2 - 88);
+    const CGPoint pass = tablet ? CGPointMake(w / 2 - 115, h / 2 - 35) : CGPointMake(w / 2 - 35, h / 2 - 20);
+    usernameField_ = makeField(CGRectMake(user.x, user.y, size.width, size.height), "username", false, this);
+    passwordField_ = makeField(CGRectMake(pass.x, pass.y, size.width, size.height), "password", true, this);
+    // The wrappers hold the fields on the GL view; their frames stay those set above.
+    if (CCUIViewWrapper* wrapper = CCUIViewWrapper::wrapperForUIView(usernameField_))
+        uiLayer_->addChild(wrapper, 4, kUsernameFieldTag);
+    if (CCUIViewWrapper* wrapper = CCUIViewWrapper::wrapperForUIView(passwordField_))
+        uiLayer_->addChild(wrapper, 4, kPasswordFieldTag);
+}
+
+void TwitterScene::removeTextFields() {
+    for (UITextField** field : {&usernameField_, &passwordField_}) {
+        if (!*field) continue;
+        (*field)->resignFirstResponder();
+        (*field)->setDelegate(nullptr);
+        (*field)->removeFromSuperview();
+        (*field)->release();
+        *field = nullptr;
+    }
+}
+
+void TwitterScene::cleanScene() {
+    note("cleanScene");
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+    // A tweet still waiting or a request still out goes with the scene; so does its busy state.
+    if (tweetPending_ || (twitterEngine_ && twitterEngine_->pendingRequests() > 0)) endBusy();
+    tweetPending_ = false;
+    twitterEngine_.reset();
+    removeTextFields();
+    toggleRememberPassword_ = nullptr;
+    logoutButton_ = nullptr;
+    logoutButtonString_ = nullptr;
+    if (uiLayer_) {
+        for (int tag = kBackgroundTag; tag <= kTextMenuTag; ++tag) uiLayer_->removeChildByTag(tag, true);
+        uiLayer_->removeAllChildrenWithCleanup(true);
+        removeChild(uiLayer_, true);
+        CC_SAFE_RELEASE_NULL(uiLayer_);
+    }
+    removeAllChildrenWithCleanup(true);
+    AssetManager::removedAllUnused();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TwitterScene::pressedSubmitButton() {
+    if (sceneManager() && sceneManager()->soundManager()) sceneManager()->soundManager()->playSFX("tappingEffect");
+    if (usernameField_) usernameField_->resignFirstResponder();
+    if (passwordField_) passwordField_->resignFirstResponder();
+    if (!twitterEngine_) return;
+    if (twitterEngine_->isAuthorized()) {
+        tweetLater();
+        BusyAgent::defaultAgent()->makeBusy(true);
+        return;
+    }
+    const std::string username = usernameField_ ? usernameField_->text() : "";
+    const std::string password = passwordField_ ? passwordField_->text() : "";
+    if (!username.empty() && !password.empty()) {
+        defaults().setString(username, kUsernameKey);
+        usernameField_->setEnabled(false);
+        twitterEngine_->exchangeAccessTokenForUsername(username, password);
+        // Signed in only once a token is stored: wrong credentials must leave the password field shown.
+        BusyAgent::defaultAgent()->makeBusy(true);
+        return;
+    }
+    ShowAlertMessage("No Username / Password", "Please put your username or password", "Clear");
+}
+
+void TwitterScene::pressedLogoutButton() {
+    if (twitterEngine_) twitterEngine_->clearAccessToken();
+    if (usernameField_) usernameField_->setText("");
+    if (passwordField_) passwordField_->setText("");
+    if (usernameField_) usernameField_->setEnabled(true);
+    defaults().setBool(false, kLoggedInKey);
+    checkLoginStatus();
+}
+
+void TwitterScene::backToPreviousScene() {
+    // Off the screen at once; the typed name is still read by saveSettings.
+    for (UITextField* field : {usernameField_, passwordField_}) {
+        if (!field) continue;
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+    saveSettings();
+    returnToShareHost(sceneManager());
+}
+
+void TwitterScene::saveSettings() {
+    const bool remember = toggleRememberPassword_ && toggleRememberPassword_->selectedIndex() != 0;
+    if (remember) {
+        defaults().setString(usernameField_ ? usernameField_->text() : defaults().stringForKey(kUsernameKey),
+                             kUsernameKey);
+        defaults().setInteger(1, kSelectedIndexKey);
+    } else {
+        defaults().removeObjectForKey(kUsernameKey);
+        defaults().setInteger(0, kSelectedIndexKey);
+    }
+}
+
+void TwitterScene::checkLoginStatus() {
+    const bool loggedIn = defaults().boolForKey(kLoggedInKey);
+    if (logoutButton_) logoutButton_->setVisible(loggedIn);
+    if (logoutButtonString_) logoutButtonString_->setVisible(loggedIn);
+    if (loggedIn && usernameField_) usernameField_->setText(defaults().stringForKey(kUsernameKey));
+    if (passwordField_) passwordField_->setHidden(loggedIn);
+}
+
+bool TwitterScene::textFieldShouldReturn(UITextField* textField) {
+    if (textField) textField->resignFirstResponder();
+    return true;
+}
+
+// ---------------------------------------------------------------- the client's delegate
+
+void TwitterScene::tweetLater() {
+    tweetPending_ = true;
+    NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(TwitterScene::delayTweet), kTweetDelay);
+}
+
+void TwitterScene::endBusy() { BusyAgent::defaultAgent()->makeBusy(false); }
+
+void TwitterScene::storeCachedTwitterOAuthData(const std::string& data, const std::string& username) {
+    (void)username;
+    if (!data.empty()) {
+        defaults().setBool(true, kLoggedInKey);
+        tweetLater();
+    }
+    TwitterTokenStore::save(data);
+}
+
+std::string TwitterScene::cachedTwitterOAuthDataForUsername(const std::string& username) {
+    (void)username;
+    // An older game kept the token in the user defaults: move it out of there.
+    const PlistValue old = defaults().objectForKey(kCachedTokenKey);
+    if (!old.isNull()) {
+        if (old.isString() && !old.asString().empty() && TwitterTokenStore::load().empty())
+            TwitterTokenStore::save(old.asString());
+        defaults().removeObjectForKey(kCachedTokenKey);
+        defaults().synchronize();
+    }
+    std::string token = TwitterTokenStore::load();
+    checkLoginStatus();
+    return token;
+}
+
+void TwitterScene::twitterXAuthConnectionDidFailWithError(const TwitterError& error) {
+    (void)error;
+    // Let the player correct the user name.
+    if (usernameField_) usernameField_->setEnabled(true);
+    ShowAlertMessage(localized("Oops!"), localized(invalidLogin()), localized("Ok"));
+    endBusy();
+}
+
+void TwitterScene::delayTweet() {
+    tweetPending_ = false;
+    if (!twitterEngine_) return;
+    const std::string text = localized("I so love Zuli's Cookies 2!") + " " + kRatingPageURL;
+    twitterEngine_->sendUpdate(text);
+}
+
+void TwitterScene::requestSucceeded(const std::string& requestIdentifier) {
+    (void)requestIdentifier;
+    ShowAlertMessage(localized("Tweet sent!"), localized("The tweet was successfully sent."), localized("Ok"));
+    defaults().setBool(true, kLoggedInKey);
+    checkLoginStatus();
+    endBusy();
+}
+
+void TwitterScene::requestFailed(const std::string& requestIdentifier, const TwitterError& error) {
+    (void)requestIdentifier;
+    Alert alert = alertForError(error);
+    ShowAlertMessage(alert.title, alert.message, alert.button);
+    endBusy();
+}
+
+TwitterScene::Alert TwitterScene::alertForError(const TwitterError& error) {
+    const std::string ok = localized("Ok");
+    const std::string offline =
+        "Sorry, it looks like you lost your Internet connection. Please reconnect and try again.";
+    if (error.domain == TwitterError::kHTTPDomain) {
+        switch (error.code) {
+        case 401: return {localized("Oops!"), localized(invalidLogin()), ok};
+        case 403: return {localized("Slow down!"), localized("Tweet already posted!"), ok};
+        case 502:
+            return {localized("Fail whale!"),
+                    localized("Looks like Twitter is down or being updated. Please wait a few seconds and try again."),
+                    ok};
+        case 503:
+            return {localized("Hold your taps!"),
+                    localized("Looks like Twitter is overloaded. Please wait a few seconds and try again."), ok};
+        default: return {"Twitter error!", std::to_string(error.code) + " " + error.description, "Ok"};
+        }
+    }
+    switch (error.code) {
+    case TwitterError::kSecureConnectionFailed:
+        return {localized("Secure connection failed"),
+                localized("I couldn't connect to Twitter. This is most likely a temporary issue, please try again."),
+                ok};
+    case TwitterError::kNotConnected: return {localized("You're offline!"), localized(offline), ok};
+    case TwitterError::kCannotConnectToHost:
+        return {localized("Could not connect to the server!"), localized(offline), ok};
+    default:
+        return {"Network Error!", error.domain + " xx " + std::to_string(error.code) + ": " + error.description, "Ok"};
+    }
+}
