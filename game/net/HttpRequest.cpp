@@ -184,6 +184,7 @@ void HttpRequest::startAsynchronous() {
         spec.temporaryPath = temporaryFileDownloadPath_.empty() ? spec.downloadPath + ".download" : temporaryFileDownloadPath_;
     }
     spec.allowCompressed = allowCompressedResponse_;
+    spec.followRedirects = followRedirects_;
     spec.wantsProgress = static_cast<bool>(downloadProgress_);
     HttpWorker::shared().start(this, std::move(spec));
 }

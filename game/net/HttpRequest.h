@@ -60,6 +60,9 @@ public:
     void setPostValue(const std::string& value, const std::string& key);
     // Seconds without progress before the request fails with kHttpTimedOut; 10 unless set.
     void setTimeOutSeconds(double seconds);
+    // On by default; off for requests whose body must reach no other host
+    // (a redirect then comes back as the finished 3xx reply).
+    void setFollowRedirects(bool follow) { followRedirects_ = follow; }
     void setUserInfo(PlistValue userInfo);
     const PlistValue& userInfo() const;
     // Not retained: a delegate that goes away first must clearDelegate() / setDelegate(nullptr).
@@ -117,6 +120,7 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     std::vector<std::pair<std::string, std::string>> postValues_;
     double timeOutSeconds_ = 10.0;
+    bool followRedirects_ = true;
     PlistValue userInfo_;
     HttpRequestDelegate* delegate_ = nullptr;
     std::string downloadDestinationPath_;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Support/base64.h"
+#include "foundation/Base64.h"
 #include "foundation/Log.h"
 #include "net/HttpRequest.h"
 #include "net/ServerSettings.h"
@@ -70,9 +70,7 @@ bool vnServerUtils::compareMD5StringWithString(const std::string& hex, const std
 
 std::optional<std::string> vnServerUtils::encodeBase64WithData(const void* bytes, size_t length) {
     if (!bytes || length == 0) return std::nullopt;
-    std::string out(base64EncodedLength(length), '\0');
-    base64Encode(static_cast<const unsigned char*>(bytes), length, out.data());
-    return out;
+    return ns::base64Encode(static_cast<const uint8_t*>(bytes), length);
 }
 
 std::optional<std::string> vnServerUtils::encodeBase64WithData(const std::vector<uint8_t>& bytes) {

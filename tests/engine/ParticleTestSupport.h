@@ -17,6 +17,7 @@
 #include "Support/CCRandom.h"
 #include "actions/CCAction.h"
 #include "foundation/Assert.h"
+#include "foundation/Base64.h"
 #include "foundation/PlistValue.h"
 
 namespace particlefx {
@@ -67,28 +68,7 @@ inline void makePlain(CCParticleSystem* s, float rate, float life) {
 
 // ---------------------------------------------------------------- property lists
 
-inline std::string base64Encode(const std::vector<uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        for (int k = 3; k >= 0; --k) out += alphabet[(v >> (6 * k)) & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        uint32_t v = uint32_t(bytes[i]) << 16;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        uint32_t v = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8);
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
+inline std::string base64Encode(const std::vector<uint8_t>& bytes) { return ns::base64Encode(bytes.data(), bytes.size()); }
 
 // A complete particle dictionary in gravity mode (values chosen so that each is told apart).
 inline PlistValue gravityDictionary() {

@@ -85,24 +85,3 @@ int base64DecodeAlloc(const unsigned char* in, unsigned int inLength, unsigned c
     }
     return static_cast<int>(length);
 }
-
-size_t base64EncodedLength(size_t inLength) { return (inLength + 2) / 3 * 4; }
-
-void base64Encode(const unsigned char* in, size_t inLength, char* out) {
-    size_t i = 0;
-    for (; i + 3 <= inLength; i += 3) {
-        uint32_t group = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
-        *out++ = kAlphabet[(group >> 18) & 63];
-        *out++ = kAlphabet[(group >> 12) & 63];
-        *out++ = kAlphabet[(group >> 6) & 63];
-        *out++ = kAlphabet[group & 63];
-    }
-    size_t rest = inLength - i;
-    if (rest == 0) return;
-    uint32_t group = uint32_t(in[i]) << 16;
-    if (rest == 2) group |= uint32_t(in[i + 1]) << 8;
-    *out++ = kAlphabet[(group >> 18) & 63];
-    *out++ = kAlphabet[(group >> 12) & 63];
-    *out++ = rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
-    *out++ = '=';
-}

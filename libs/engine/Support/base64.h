@@ -11,9 +11,3 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char* 
 // Decodes into a new malloc buffer that the caller frees. Answers the decoded
 // length, or 0 with *out NULL on failure.
 int base64DecodeAlloc(const unsigned char* in, unsigned int inLength, unsigned char** out);
-
-// The encoded length of `inLength` bytes: 4 characters per started group of 3.
-size_t base64EncodedLength(size_t inLength);
-// Encodes into `out`, which must hold base64EncodedLength(inLength) characters
-// (no terminator is written); no line breaks.
-void base64Encode(const unsigned char* in, size_t inLength, char* out);

@@ -187,6 +187,18 @@ TEST_F(HttpRequestTest, ARedirectToAnotherHttpPathIsFollowed) {
     EXPECT_EQ(server.requestsTo("/varnelPlatform/getGameConfig.php").size(), 1u);
 }
 
+TEST_F(HttpRequestTest, ARequestThatMustNotFollowGetsTheRedirectItselfAndItsBodyGoesNowhereElse) {
+    server.setRoute("/moved", FakeReply::redirect(server.url("/varnelPlatform/getGameConfig.php")));
+    HttpRequest* r = HttpRequest::requestWithURL(server.url("/moved"));
+    r->setPostValue("secret", "password");
+    r->setFollowRedirects(false);
+    Outcome o = run(r);
+    EXPECT_TRUE(o.finished);
+    EXPECT_GE(o.status, 300);
+    EXPECT_LT(o.status, 400);
+    EXPECT_TRUE(server.requestsTo("/varnelPlatform/getGameConfig.php").empty());
+}
+
 struct FailureCase {
     std::string name;
     std::function<std::string(FakePlatformServer&)> setUp;  // answers the address to fetch
