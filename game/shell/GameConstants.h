@@ -21,5 +21,5 @@ inline constexpr const char* kDefaultsEventLogCounter = "eventlogCounter";
 inline constexpr const char* kDefaultsSoundIsOn = "soundIsOn";
 inline constexpr const char* kDefaultsTransition = "transition";
 
-// The store's rating page, opened from the rate-me prompt.
-inline constexpr const char* kRatingPageURL = "https://apps.vararuzirod.example/rate/700000002";
+// The outside links (the rating page among them).
+#include "shell/OutsideLinks.h"
