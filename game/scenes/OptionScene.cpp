@@ -84,6 +84,8 @@ void OptionScene::loadScene() {
     if (UIImageView* logo = AssetManager::getUIImageViewWithKey(localized("logo"))) {
         logoHolderView_ = ns_retain(logo);
         logoHolderView_->setFrame(pad ? CGRectMake(310, 10, 140, 90) : CGRectMake(90, 10, 140, 90));
+        // The picture is larger than the header: it is fitted into its place.
+        logoHolderView_->setContentMode(UIViewContentModeScaleAspectFit);
     }
 
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
