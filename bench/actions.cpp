@@ -1,5 +1,5 @@
-// One action-manager step over 10,000 nodes, each running a sequence of a
-// move and an eased rotate.
+// One action-manager step over 1k, 10k and 100k nodes, each running a sequence
+// of a move and an eased rotate (items_per_second: nodes stepped per second).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,7 +11,6 @@
 #include "actions/CCActionInterval.h"
 
 namespace {
-constexpr int kNodes = 10000;
 constexpr float kFrame = 1.0f / 60.0f;
 
 CCFiniteTimeAction* moveThenTurn(float partDuration) {
@@ -21,12 +20,12 @@ CCFiniteTimeAction* moveThenTurn(float partDuration) {
 }
 
 struct Scene {
-    explicit Scene(bool forever, float partDuration) {
+    Scene(int count, bool forever, float partDuration) {
         CCActionManager::purgeSharedManager();
         CCScheduler::purgeSharedScheduler();
         manager = CCActionManager::sharedManager();
         NSAutoreleasePool pool;
-        for (int i = 0; i < kNodes; i++) {
+        for (int i = 0; i < count; i++) {
             CCNode* node = new CCNode();
             node->init();
             CCFiniteTimeAction* seq = moveThenTurn(partDuration);
@@ -50,19 +49,19 @@ struct Scene {
 
 // Long parts: every frame steps the move inside the first half of the sequence.
 static void BM_ActionManagerStep_Sequence(benchmark::State& state) {
-    Scene scene(false, 1e6f);
+    const int n = int(state.range(0));
+    Scene scene(n, false, 1e6f);
     for (auto _ : state) scene.manager->update(kFrame);
-    state.SetItemsProcessed(state.iterations() * kNodes);
-    state.counters["nodes"] = kNodes;
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ActionManagerStep_Sequence)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionManagerStep_Sequence)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 
 // 1 s parts repeated for ever: the frames cycle through the move, the switch
 // to the eased rotate, the rotate, and the restart.
 static void BM_ActionManagerStep_SequenceCycling(benchmark::State& state) {
-    Scene scene(true, 1.0f);
+    const int n = int(state.range(0));
+    Scene scene(n, true, 1.0f);
     for (auto _ : state) scene.manager->update(kFrame);
-    state.SetItemsProcessed(state.iterations() * kNodes);
-    state.counters["nodes"] = kNodes;
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ActionManagerStep_SequenceCycling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionManagerStep_SequenceCycling)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);

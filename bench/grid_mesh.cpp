@@ -7,48 +7,21 @@
 //
 //   build/bench/bench_grid_mesh --benchmark_counters_tabular=true
 //
-// Counter ns_per_vertex: time per vertex (per tile for the tiled mesh). The
-// shaders are read from resources/shaders beside this file unless
-// ZC_BUNDLE_DIR names a bundle.
+// Counter ns_per_vertex: time per vertex (per tile for the tiled mesh).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
-#include "CCDirector.h"
 #include "CCGrid.h"
 #include "CCNode.h"
-#include "Platforms/Linux/EAGLView.h"
 #include "actions/CCActionGrid3D.h"
 #include "actions/CCActionTiledGrid.h"
-#include "foundation/AppPaths.h"
 #include "foundation/NSRunLoop.h"
+#include "support/HeadlessStage.h"
 
 namespace {
-// The headless view and director, made once for the process.
-struct Stage {
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-
-    Stage() {
-        ns::setMainThread();
-        if (!std::getenv("ZC_BUNDLE_DIR"))
-            ns::setBundlePath((std::filesystem::path(__FILE__).parent_path() / "../resources/shaders").string());
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        if (!view) return;
-        view->retain();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
-        view->layoutIfNeeded();
-    }
-};
-
-Stage& stage() {
-    static Stage s;
-    return s;
-}
+bool haveView() { return bench::HeadlessStage::shared().ready(); }
 
 // A node carrying the effect's grid; released by the caller.
 CCNode* target() {
@@ -59,7 +32,7 @@ CCNode* target() {
 }
 
 void BM_Waves3DThroughAccessors(benchmark::State& state) {
-    if (!stage().view) return state.SkipWithError("no GL view");
+    if (!haveView()) return state.SkipWithError("no GL view");
     NSAutoreleasePool pool;
     const int cells = int(state.range(0));
     CCNode* n = target();
@@ -110,7 +83,7 @@ void BM_Waves3DFlatArray(benchmark::State& state) {
 BENCHMARK(BM_Waves3DFlatArray)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 void BM_WavesTilesThroughAccessors(benchmark::State& state) {
-    if (!stage().view) return state.SkipWithError("no GL view");
+    if (!haveView()) return state.SkipWithError("no GL view");
     NSAutoreleasePool pool;
     const int cells = int(state.range(0));
     CCNode* n = target();
@@ -132,7 +105,7 @@ BENCHMARK(BM_WavesTilesThroughAccessors)->Arg(64)->Arg(128)->Unit(benchmark::kMi
 // Making a grid: the window-sized texture, the framebuffer and the mesh.
 template <class Grid>
 void BM_MakeGrid(benchmark::State& state) {
-    if (!stage().view) return state.SkipWithError("no GL view");
+    if (!haveView()) return state.SkipWithError("no GL view");
     const int cells = int(state.range(0));
     for (auto _ : state) {
         NSAutoreleasePool pool;

@@ -1,18 +1,18 @@
-// Cost of one frame's walk over a tree of 10,000 nodes: transforms onto the
-// matrix stack and the visit itself, with nothing drawn.
+// Cost of one frame's walk over a tree of 1k, 10k and 100k nodes: transforms
+// onto the matrix stack and the visit itself, with nothing drawn
+// (items_per_second: nodes visited per second; ns_per_node its inverse).
 #include <benchmark/benchmark.h>
 
 #include "CCNode.h"
 #include "kazmath/kmGL.h"
 
 namespace {
-constexpr int kNodes = 10000;
 
-// `fanOut` children under the root, the rest spread evenly below them.
-CCNode* makeTree(int fanOut) {
+// `fanOut` children under the root, the rest of `nodes` spread evenly below them.
+CCNode* makeTree(int nodes, int fanOut) {
     auto* root = new CCNode();
     root->init();
-    int perBranch = (kNodes - 1 - fanOut) / fanOut;
+    int perBranch = (nodes - 1 - fanOut) / fanOut;
     int made = 1;
     for (int i = 0; i < fanOut; ++i) {
         auto* branch = new CCNode();
@@ -23,7 +23,7 @@ CCNode* makeTree(int fanOut) {
         root->addChild(branch, i % 3 - 1);
         branch->release();
         ++made;
-        for (int j = 0; j < perBranch && made < kNodes; ++j, ++made) {
+        for (int j = 0; j < perBranch && made < nodes; ++j, ++made) {
             auto* leaf = new CCNode();
             leaf->init();
             leaf->setPosition({float(j), float(j % 7)});
@@ -33,7 +33,7 @@ CCNode* makeTree(int fanOut) {
             leaf->release();
         }
     }
-    while (made < kNodes) {
+    while (made < nodes) {
         auto* extra = new CCNode();
         extra->init();
         root->addChild(extra);
@@ -41,6 +41,12 @@ CCNode* makeTree(int fanOut) {
         ++made;
     }
     return root;
+}
+
+void perNode(benchmark::State& state, int nodes) {
+    state.SetItemsProcessed(state.iterations() * nodes);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(double(nodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void frame(CCNode* root) {
@@ -51,18 +57,24 @@ void frame(CCNode* root) {
 
 // Transforms cached between frames (a still scene).
 void BM_VisitStillTree(benchmark::State& state) {
-    CCNode* root = makeTree(int(state.range(0)));
+    const int nodes = int(state.range(0));
+    CCNode* root = makeTree(nodes, int(state.range(1)));
     frame(root);  // first sort and transform
     for (auto _ : state) frame(root);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(double(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perNode(state, nodes);
     root->release();
 }
-BENCHMARK(BM_VisitStillTree)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisitStillTree)
+    ->ArgNames({"nodes", "fanOut"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 100}})
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMicrosecond);
 
 // Every node moved since the last frame: each transform is recomputed.
 void BM_VisitMovingTree(benchmark::State& state) {
-    CCNode* root = makeTree(int(state.range(0)));
+    const int nodes = int(state.range(0));
+    CCNode* root = makeTree(nodes, int(state.range(1)));
     frame(root);
     float t = 0;
     for (auto _ : state) {
@@ -74,15 +86,18 @@ void BM_VisitMovingTree(benchmark::State& state) {
         }
         frame(root);
     }
-    state.counters["ns_per_node"] =
-        benchmark::Counter(double(kNodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perNode(state, nodes);
     root->release();
 }
-BENCHMARK(BM_VisitMovingTree)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisitMovingTree)
+    ->ArgNames({"nodes", "fanOut"})
+    ->ArgsProduct({{1000, 10000, 100000}, {100}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Every child reordered since the last frame: one lazy sort per parent.
 void BM_VisitAfterReorder(benchmark::State& state) {
-    CCNode* root = makeTree(100);
+    const int nodes = int(state.range(0));
+    CCNode* root = makeTree(nodes, 100);
     frame(root);
     int z = 0;
     for (auto _ : state) {
@@ -92,7 +107,8 @@ void BM_VisitAfterReorder(benchmark::State& state) {
                 branch->reorderChild(static_cast<CCNode*>(branch->children()->objectAtIndex(0)), z % 5 - 2);
         frame(root);
     }
+    perNode(state, nodes);
     root->release();
 }
-BENCHMARK(BM_VisitAfterReorder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisitAfterReorder)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
 }  // namespace

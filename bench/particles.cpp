@@ -9,21 +9,15 @@
 //
 // Counters: items_per_second (live particles updated per second), draw_calls and
 // upload_bytes (per frame, from the systems' and the atlas's state), fps and
-// cpu_ms (main-thread CPU per frame). Every update is 1/60 s. Run it from the
-// worktree with ZC_BUNDLE_DIR=build/bundle, or from the build folder. The shaders come
-// from resources/shaders beside this file unless ZC_BUNDLE_DIR names a bundle.
+// cpu_ms (main-thread CPU per frame). Every update is 1/60 s.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "CCDirector.h"
 #include "CCParticleBatchNode.h"
 #include "CCParticleExamples.h"
 #include "CCParticleSystemQuad.h"
@@ -31,36 +25,19 @@
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
 #include "CCTextureCache.h"
-#include "Platforms/Linux/EAGLView.h"
 #include "Support/CCRandom.h"
-#include "foundation/AppPaths.h"
-#include "foundation/NSRunLoop.h"
-#include "gl/EAGLContext.h"
 #include "image/ImageDecoder.h"
+#include "support/HeadlessStage.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60;
 constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 
-// The headless view and director, made once for the process, with a soft
-// glow cached as the presets' "fire.png".
-struct Stage {
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    CCTexture2D* fire = nullptr;
+using bench::HeadlessStage;
 
-    Stage() {
-        ns::setMainThread();
-        if (!std::getenv("ZC_BUNDLE_DIR"))
-            ns::setBundlePath((std::filesystem::path(__FILE__).parent_path() / "../resources/shaders").string());
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        if (!view) return;
-        view->retain();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
-        view->layoutIfNeeded();
-        director->setProjection(kCCDirectorProjection2D);
-
+// A soft glow cached as the presets' "fire.png", made once.
+CCTexture2D* fire() {
+    static CCTexture2D* texture = [] {
         CGImage glow;
         glow.width = glow.height = 32;
         glow.alphaInfo = kCGImageAlphaLast;
@@ -73,34 +50,21 @@ struct Stage {
                 p[0] = p[1] = p[2] = 255;
                 p[3] = uint8_t(a * 255);
             }
-        fire = CCTextureCache::sharedTextureCache()->addCGImage(&glow, "fire.png");
-        if (fire) fire->retain();
-    }
-    bool ready() const { return view && fire; }
-
-    void show(CCScene* scene) {
-        if (director->runningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();
-    }
-    void frame() {
-        director->drawScene();
-        glFinish();
-    }
-};
-
-Stage& stage() {
-    static Stage s;
-    EAGLContext::setCurrentContext(s.view ? s.view->context() : nullptr);
-    return s;
+        CCTexture2D* t = CCTextureCache::sharedTextureCache()->addCGImage(&glow, "fire.png");
+        if (t) t->retain();
+        return t;
+    }();
+    return texture;
 }
 
-double threadCPUSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+// The stage with the glow cached, or null (the benchmark is skipped).
+HeadlessStage* stageFor(benchmark::State& state) {
+    HeadlessStage& s = HeadlessStage::shared();
+    if (!s.ready() || !fire()) {
+        state.SkipWithError("no GL view");
+        return nullptr;
+    }
+    return &s;
 }
 
 // ---------------------------------------------------------------- updates per particle
@@ -109,8 +73,7 @@ double threadCPUSeconds() {
 // the argument 1 its rate is raised to fill the pool (rain keeps about 90 of
 // its 1,000 alive at its own rate).
 template <class Preset> void BM_SteadyPresetUpdate(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    if (!stageFor(state)) return;
     ccParticleRandom().seed(1);
     NSAutoreleasePool pool;
     Preset* system = Preset::node();
@@ -132,8 +95,7 @@ template <class Preset> void BM_SteadyPresetUpdate(benchmark::State& state) {
 // One explosion per iteration: reset, then the frames of its tenth of a second
 // (the pool is born in a burst) and a few more while it flies apart.
 void BM_ExplosionBursts(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    if (!stageFor(state)) return;
     ccParticleRandom().seed(1);
     NSAutoreleasePool pool;
     CCParticleExplosion* system = CCParticleExplosion::node();
@@ -179,8 +141,9 @@ CCParticleSystemQuad* steadySystem(CCTexture2D* texture, int k) {
 }
 
 void BM_TwentySystems(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    HeadlessStage* stage = stageFor(state);
+    if (!stage) return;
+    HeadlessStage& s = *stage;
     const bool batched = state.range(0) != 0;
     ccParticleRandom().seed(1);
     std::vector<CCParticleSystemQuad*> systems;
@@ -189,11 +152,11 @@ void BM_TwentySystems(benchmark::State& state) {
         NSAutoreleasePool pool;
         CCScene* scene = CCScene::node();
         if (batched) {
-            batch = CCParticleBatchNode::batchNodeWithTexture(s.fire, kSystems * kPool);
+            batch = CCParticleBatchNode::batchNodeWithTexture(fire(), kSystems * kPool);
             scene->addChild(batch);
         }
         for (int k = 0; k < kSystems; ++k) {
-            CCParticleSystemQuad* system = steadySystem(s.fire, k);
+            CCParticleSystemQuad* system = steadySystem(fire(), k);
             if (batched)
                 batch->addChild(system);
             else
@@ -208,7 +171,7 @@ void BM_TwentySystems(benchmark::State& state) {
 
     double cpu = 0, drawCalls = 0, uploaded = 0, live = 0;
     for (auto _ : state) {
-        double before = threadCPUSeconds();
+        double before = bench::threadCPUSeconds();
         for (CCParticleSystemQuad* system : systems) system->update(kFrame);
         if (batched) {
             // The atlas goes up whole when any quad changed, in one call per 16,384 quads.
@@ -225,7 +188,7 @@ void BM_TwentySystems(benchmark::State& state) {
             }
         }
         s.frame();
-        cpu += threadCPUSeconds() - before;
+        cpu += bench::threadCPUSeconds() - before;
     }
     double frames = double(state.iterations());
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

@@ -1,4 +1,5 @@
-// Cost of one scheduler tick with many registered targets.
+// Cost of one scheduler tick with many registered targets, at 1k, 10k and 100k
+// targets so that growth with the count shows (items_per_second: callbacks per second).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,8 +13,6 @@ public:
     void fire(float dt) { total += dt; }
     float total = 0;
 };
-
-constexpr int kTargets = 10000;
 
 struct Population {
     std::vector<Ticker*> targets;
@@ -38,40 +37,47 @@ void scheduleTimers(const Population& p) {
     for (Ticker* t : p.targets) s->scheduleSelector(schedule_selector(Ticker::fire), t, 0.0f, false);
 }
 
+void counts(benchmark::internal::Benchmark* b) {
+    b->ArgName("targets")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+}
+
 void BM_TickUpdates(benchmark::State& state) {
-    Population p(kTargets);
+    const int n = int(state.range(0));
+    Population p(n);
     scheduleUpdates(p);
     CCScheduler* s = CCScheduler::sharedScheduler();
     for (auto _ : state) s->tick(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * kTargets);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_TickUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickUpdates)->Apply(counts);
 
 void BM_TickTimers(benchmark::State& state) {
-    Population p(kTargets);
+    const int n = int(state.range(0));
+    Population p(n);
     scheduleTimers(p);
     CCScheduler* s = CCScheduler::sharedScheduler();
     for (auto _ : state) s->tick(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * kTargets);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_TickTimers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickTimers)->Apply(counts);
 
-// 10,000 targets with per-frame updates and 10,000 timers on other targets.
+// N targets with per-frame updates and N timers on other targets.
 void BM_TickUpdatesAndTimers(benchmark::State& state) {
-    Population updating(kTargets);
+    const int n = int(state.range(0));
+    Population updating(n);
     Population timed(0);
-    for (int i = 0; i < kTargets; i++) timed.targets.push_back(new Ticker());
+    for (int i = 0; i < n; i++) timed.targets.push_back(new Ticker());
     scheduleUpdates(updating);
     scheduleTimers(timed);
     CCScheduler* s = CCScheduler::sharedScheduler();
     for (auto _ : state) s->tick(1.0f / 60.0f);
-    state.SetItemsProcessed(state.iterations() * 2 * kTargets);
+    state.SetItemsProcessed(state.iterations() * 2 * n);
 }
-BENCHMARK(BM_TickUpdatesAndTimers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickUpdatesAndTimers)->Apply(counts);
 
 // Scheduling and unscheduling a timer on a busy scheduler (hash look-ups).
 void BM_ScheduleUnscheduleAmongMany(benchmark::State& state) {
-    Population p(kTargets);
+    Population p(int(state.range(0)));
     scheduleTimers(p);
     Ticker* extra = new Ticker();
     CCScheduler* s = CCScheduler::sharedScheduler();
@@ -79,7 +85,8 @@ void BM_ScheduleUnscheduleAmongMany(benchmark::State& state) {
         s->scheduleSelector(schedule_selector(Ticker::fire), extra, 0.5f, false);
         s->unscheduleSelector(schedule_selector(Ticker::fire), extra);
     }
+    state.SetItemsProcessed(state.iterations());
     extra->release();
 }
-BENCHMARK(BM_ScheduleUnscheduleAmongMany);
+BENCHMARK(BM_ScheduleUnscheduleAmongMany)->ArgName("targets")->RangeMultiplier(10)->Range(1000, 100000);
 }  // namespace

@@ -2,62 +2,45 @@
 // the director: (a) as children of one batch node, (b) as plain sprites, and
 // (c) by a hand-written node that keeps the same quads in one vertex buffer
 // and draws them with one call, the floor the batch node should come close to.
-// Every frame moves every sprite, draws the scene and waits for the GL (glFinish).
+// Every frame moves every sprite, draws the scene and waits for the GL. Each
+// runs at 320 x 480 pixels (scale 1) and at the high-density phone's 640 x 960
+// (scale 2, the same points), five repetitions each, aggregates only.
 //
-//   build-<name>/bench/bench_sprites --benchmark_counters_tabular=true
+//   build/bench/bench_sprites --benchmark_counters_tabular=true
 //
-// Columns: Time = wall time per frame, CPU = the main thread's CPU time per
-// frame; counters fps (frames per wall second) and cpu_ms (main-thread CPU
-// milliseconds per frame). The shaders are read from resources/shaders beside
-// this file unless ZC_BUNDLE_DIR names a bundle.
+// Columns: Time = wall time per frame, CPU = the whole process's CPU time per
+// frame (the GL's drawing threads included); counters fps (frames per wall
+// second) and cpu_ms (main-thread CPU milliseconds per frame). At the end the
+// medians of batched / hand-written are printed for each size and scale.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCConfiguration.h"
-#include "CCDirector.h"
 #include "CCGLProgram.h"
-#include "CCScene.h"
 #include "CCShaderCache.h"
 #include "CCSprite.h"
 #include "CCSpriteBatchNode.h"
 #include "CCTexture2D.h"
-#include "Platforms/Linux/EAGLView.h"
 #include "ccGLStateCache.h"
-#include "foundation/AppPaths.h"
-#include "foundation/NSRunLoop.h"
-#include "gl/EAGLContext.h"
+#include "support/HeadlessStage.h"
 
 namespace {
 constexpr float kSide = 16;
 
-// The headless view and director, made once for the process.
-struct Stage {
-    EAGLView* view = nullptr;
-    CCDirector* director = nullptr;
-    CCTexture2D* picture = nullptr;
+using bench::HeadlessStage;
 
-    Stage() {
-        ns::setMainThread();
-        if (!std::getenv("ZC_BUNDLE_DIR"))
-            ns::setBundlePath((std::filesystem::path(__FILE__).parent_path() / "../resources/shaders").string());
-        view = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
-        if (!view) return;
-        view->retain();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
-        view->layoutIfNeeded();
-        director->setProjection(kCCDirectorProjection2D);
-
-        // A 16 x 16 picture: opaque disc on a clear ground, straight alpha.
+// A 16 x 16 picture: opaque disc on a clear ground, straight alpha. Made once.
+CCTexture2D* picture() {
+    static CCTexture2D* texture = [] {
         std::vector<uint8_t> rgba(size_t(kSide * kSide) * 4, 0);
         for (int y = 0; y < int(kSide); ++y)
             for (int x = 0; x < int(kSide); ++x) {
@@ -69,29 +52,23 @@ struct Stage {
                 p[2] = 200;
                 p[3] = in ? 255 : 0;
             }
-        picture = new CCTexture2D();
-        picture->initWithData(rgba.data(), kCCTexture2DPixelFormat_RGBA8888, uint32_t(kSide), uint32_t(kSide),
-                              CGSizeMake(kSide, kSide));
-    }
-    bool ready() const { return view && picture; }
+        auto* t = new CCTexture2D();
+        t->initWithData(rgba.data(), kCCTexture2DPixelFormat_RGBA8888, uint32_t(kSide), uint32_t(kSide),
+                        CGSizeMake(kSide, kSide));
+        return t;
+    }();
+    return texture;
+}
 
-    void show(CCScene* scene) {
-        if (director->runningScene())
-            director->replaceScene(scene);
-        else
-            director->runWithScene(scene);
-        frame();  // switches to the scene
+// The stage at the benchmark's scale, or null (the benchmark is skipped).
+HeadlessStage* stageFor(benchmark::State& state) {
+    HeadlessStage& s = HeadlessStage::shared();
+    if (!s.ready()) {
+        state.SkipWithError("no GL view");
+        return nullptr;
     }
-    void frame() {
-        director->drawScene();
-        glFinish();
-    }
-};
-
-Stage& stage() {
-    static Stage s;
-    EAGLContext::setCurrentContext(s.view ? s.view->context() : nullptr);
-    return s;
+    s.setContentScale(float(state.range(1)));
+    return &s;
 }
 
 // Where sprite i is at time t: each circles its own home spot.
@@ -102,43 +79,39 @@ inline CGPoint placeOf(int i, float t) {
     return CGPointMake(homeX + 20 * std::sin(t + phase), homeY + 20 * std::cos(t + phase));
 }
 
-double threadCPUSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Runs frames until the benchmark is satisfied, moving the sprites before each.
 template <class Move>
-void runFrames(benchmark::State& state, Stage& s, Move&& move) {
+void runFrames(benchmark::State& state, HeadlessStage& s, Move&& move) {
     float t = 0;
     double cpu = 0;
     for (auto _ : state) {
-        double before = threadCPUSeconds();
+        double before = bench::threadCPUSeconds();
         t += 1.0f / 60;
         move(t);
         s.frame();
-        cpu += threadCPUSeconds() - before;
+        cpu += bench::threadCPUSeconds() - before;
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / double(state.iterations()));
+    const double frames = double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000 / frames);
     state.counters["sprites"] = double(state.range(0));
 }
 
 // ---------------------------------------------------------------- (a) one batch node
 
 void BM_BatchedSprites(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    HeadlessStage* stage = stageFor(state);
+    if (!stage) return;
+    HeadlessStage& s = *stage;
     const int n = int(state.range(0));
     std::vector<CCSprite*> sprites;
     {
         NSAutoreleasePool pool;
         CCScene* scene = CCScene::node();
-        CCSpriteBatchNode* batch = CCSpriteBatchNode::batchNodeWithTexture(s.picture, uint32_t(n));
+        CCSpriteBatchNode* batch = CCSpriteBatchNode::batchNodeWithTexture(picture(), uint32_t(n));
         scene->addChild(batch);
         for (int i = 0; i < n; ++i) {
-            CCSprite* sprite = CCSprite::spriteWithTexture(s.picture);
+            CCSprite* sprite = CCSprite::spriteWithTexture(picture());
             sprite->setPosition(placeOf(i, 0));
             batch->addChild(sprite);
             sprites.push_back(sprite);
@@ -153,15 +126,16 @@ void BM_BatchedSprites(benchmark::State& state) {
 // ---------------------------------------------------------------- (b) plain sprites
 
 void BM_PlainSprites(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    HeadlessStage* stage = stageFor(state);
+    if (!stage) return;
+    HeadlessStage& s = *stage;
     const int n = int(state.range(0));
     std::vector<CCSprite*> sprites;
     {
         NSAutoreleasePool pool;
         CCScene* scene = CCScene::node();
         for (int i = 0; i < n; ++i) {
-            CCSprite* sprite = CCSprite::spriteWithTexture(s.picture);
+            CCSprite* sprite = CCSprite::spriteWithTexture(picture());
             sprite->setPosition(placeOf(i, 0));
             scene->addChild(sprite);
             sprites.push_back(sprite);
@@ -211,7 +185,7 @@ public:
     }
 
     void move(float t) {
-        const float h = kSide / 2;
+        const float h = texture_->contentSize().width / 2;  // in points, as a sprite of it is
         for (int i = 0; i < count_; ++i) {
             CGPoint p = placeOf(i, t);
             ccV3F_C4B_T2F_Quad& q = quads_[size_t(i)];
@@ -256,13 +230,14 @@ private:
 };
 
 void BM_HandWrittenSingleBuffer(benchmark::State& state) {
-    Stage& s = stage();
-    if (!s.ready()) return state.SkipWithError("no GL view");
+    HeadlessStage* stage = stageFor(state);
+    if (!stage) return;
+    HeadlessStage& s = *stage;
     if (!CCConfiguration::sharedConfiguration()->checkForGLExtension("GL_OES_element_index_uint"))
         return state.SkipWithError("no 32-bit indices");
     const int n = int(state.range(0));
     auto* node = new HandWrittenQuads();
-    node->initWithCount(n, s.picture);
+    node->initWithCount(n, picture());
     {
         NSAutoreleasePool pool;
         CCScene* scene = CCScene::node();
@@ -275,9 +250,65 @@ void BM_HandWrittenSingleBuffer(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->ArgNames({"sprites", "scale"})
+        ->ArgsProduct({{1000, 10000, 50000}, {1, 2}})
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_BatchedSprites)->Apply(sizes);
 BENCHMARK(BM_PlainSprites)->Apply(sizes);
 BENCHMARK(BM_HandWrittenSingleBuffer)->Apply(sizes);
+
+// The console table, then batched / hand-written of the medians for each size and scale.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.aggregate_name != "median" || r.error_occurred) continue;
+            auto counter = [&](const char* name) {
+                auto c = r.counters.find(name);
+                return c == r.counters.end() ? 0.0 : double(c->second);
+            };
+            Median m{counter("cpu_ms"), r.GetAdjustedCPUTime(), r.GetAdjustedRealTime()};
+            medians_[{r.run_name.function_name, r.run_name.args}] = m;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        bool header = false;
+        for (const auto& [key, batched] : medians_) {
+            if (key.first != "BM_BatchedSprites") continue;
+            auto floor = medians_.find({"BM_HandWrittenSingleBuffer", key.second});
+            if (floor == medians_.end() || floor->second.mainCpu <= 0 || floor->second.processCpu <= 0) continue;
+            if (!header) {
+                std::printf("\nbatched / hand-written (medians): main-thread CPU, process CPU, wall time\n");
+                header = true;
+            }
+            const Median& f = floor->second;
+            std::printf("  %-24s %6.3fx %6.3fx %6.3fx\n", key.second.c_str(), batched.mainCpu / f.mainCpu,
+                        batched.processCpu / f.processCpu, batched.wall / f.wall);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    struct Median {
+        double mainCpu, processCpu, wall;
+    };
+    std::map<std::pair<std::string, std::string>, Median> medians_;
+};
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,5 +21,12 @@ inline constexpr const char* kDefaultsEventLogCounter = "eventlogCounter";
 inline constexpr const char* kDefaultsSoundIsOn = "soundIsOn";
 inline constexpr const char* kDefaultsTransition = "transition";
 
-// The outside links (the rating page among them).
+// The outside links (the rating page and the game's web page among them).
 #include "shell/OutsideLinks.h"
+
+// The two invitation pictures of the e-mail, on the file-storage host: the
+// first over plain HTTP, the second over HTTPS.
+inline constexpr const char* kEmailInvitePicture1URL =
+    "http://files.vararuzirod.example/durevazuveru2-email-invite1.png";
+inline constexpr const char* kEmailInvitePicture2URL =
+    "https://files.vararuzirod.example/durevazuveru2-email-invite2.png";

@@ -125,6 +125,7 @@ std::string CCTextureAtlas::description() const {
 void CCTextureAtlas::setTexture(CCTexture2D* texture) { ns_assign(texture_, texture); }
 
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::quads() {
+    changed(0, capacity_);
     dirty_ = true;
     return quads_;
 }
@@ -133,7 +134,19 @@ void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads) {
     if (quads == quads_) return;
     std::free(quads_);
     quads_ = quads;
+    changed(0, capacity_);
     dirty_ = true;
+}
+
+void CCTextureAtlas::changed(uint32_t from, uint32_t to) {
+    if (from >= to) return;
+    if (changedFrom_ >= changedTo_) {
+        changedFrom_ = from;
+        changedTo_ = to;
+    } else {
+        changedFrom_ = std::min(changedFrom_, from);
+        changedTo_ = std::max(changedTo_, to);
+    }
 }
 
 // ---------------------------------------------------------------- GL objects
@@ -208,6 +221,7 @@ void CCTextureAtlas::updateQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index) 
     if (index >= capacity_ || !quad) return;
     totalQuads_ = std::max(totalQuads_, index + 1);
     quads_[index] = *quad;
+    changed(index, index + 1);
     dirty_ = true;
 }
 
@@ -222,6 +236,7 @@ void CCTextureAtlas::insertQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index) 
     uint32_t remaining = totalQuads_ - 1 - std::min(index, totalQuads_ - 1);
     if (remaining > 0) std::memmove(&quads_[index + 1], &quads_[index], remaining * kQuadSize);
     quads_[index] = *quad;
+    changed(index, std::max(totalQuads_, index + 1));
     dirty_ = true;
 }
 
@@ -236,6 +251,7 @@ void CCTextureAtlas::insertQuads(const ccV3F_C4B_T2F_Quad* quads, uint32_t index
     uint32_t remaining = oldTotal > index ? oldTotal - index : 0;
     if (remaining > 0) std::memmove(&quads_[index + amount], &quads_[index], remaining * kQuadSize);
     if (amount > 0) std::memcpy(&quads_[index], quads, amount * kQuadSize);
+    changed(index, std::max(totalQuads_, index + amount));
     dirty_ = true;
 }
 
@@ -251,6 +267,7 @@ void CCTextureAtlas::insertQuadFromIndex(uint32_t oldIndex, uint32_t newIndex) {
     else
         std::memmove(&quads_[oldIndex], &quads_[oldIndex + 1], (newIndex - oldIndex) * kQuadSize);
     quads_[newIndex] = moving;
+    changed(std::min(oldIndex, newIndex), std::max(oldIndex, newIndex) + 1);
     dirty_ = true;
 }
 
@@ -270,6 +287,7 @@ void CCTextureAtlas::moveQuadsFromIndex(uint32_t oldIndex, uint32_t amount, uint
     else
         std::memmove(&quads_[newIndex + amount], &quads_[newIndex], (oldIndex - newIndex) * kQuadSize);
     std::memcpy(&quads_[newIndex], run.data(), amount * kQuadSize);
+    changed(std::min(oldIndex, newIndex), std::max(oldIndex, newIndex) + amount);
     dirty_ = true;
 }
 
@@ -280,6 +298,7 @@ void CCTextureAtlas::moveQuadsFromIndex(uint32_t oldIndex, uint32_t newIndex) {
     if (!inside) return;
     uint32_t amount = totalQuads_ - oldIndex;
     if (amount > 0) std::memmove(&quads_[newIndex], &quads_[oldIndex], amount * kQuadSize);
+    changed(newIndex, newIndex + amount);
 }
 
 void CCTextureAtlas::removeQuadAtIndex(uint32_t index) {
@@ -287,6 +306,7 @@ void CCTextureAtlas::removeQuadAtIndex(uint32_t index) {
     if (index >= totalQuads_) return;
     uint32_t remaining = totalQuads_ - 1 - index;
     if (remaining > 0) std::memmove(&quads_[index], &quads_[index + 1], remaining * kQuadSize);
+    changed(index, totalQuads_);
     --totalQuads_;
     dirty_ = true;
 }
@@ -295,6 +315,7 @@ void CCTextureAtlas::removeQuadsAtIndex(uint32_t index, uint32_t amount) {
     NSAssert(uint64_t(index) + amount <= totalQuads_, "removeQuadAtIndex: index + amount out of bounds");
     if (uint64_t(index) + amount > totalQuads_) return;
     uint32_t remaining = totalQuads_ - index - amount;
+    changed(index, totalQuads_);
     totalQuads_ -= amount;
     if (remaining > 0) std::memmove(&quads_[index], &quads_[index + amount], remaining * kQuadSize);
     dirty_ = true;
@@ -304,6 +325,7 @@ void CCTextureAtlas::removeAllQuads() { totalQuads_ = 0; }
 
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(uint32_t index, uint32_t amount) {
     std::fill(quads_ + index, quads_ + index + amount, ccV3F_C4B_T2F_Quad{});
+    changed(index, index + amount);
 }
 
 void CCTextureAtlas::increaseTotalQuadsWith(uint32_t amount) { totalQuads_ += amount; }
@@ -335,7 +357,8 @@ bool CCTextureAtlas::resizeCapacity(uint32_t newCapacity) {
         std::fill(quads_ + oldCapacity, quads_ + newCapacity, ccV3F_C4B_T2F_Quad{});
 
     initIndices();
-    mapBuffers();
+    mapBuffers();  // the whole array goes up with the new buffers
+    changedFrom_ = changedTo_ = 0;
     dirty_ = true;
     return true;
 }
@@ -354,10 +377,16 @@ void CCTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
     ccGLStateBindTexture2D(texture_ ? texture_->name() : 0);
 
     if (dirty_) {
-        // Every used quad goes up, not only the drawn run, so no change is left behind.
-        glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        if (totalQuads_ > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(totalQuads_) * kQuadSize), quads_);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        // Every changed used quad goes up, not only the drawn run, so no change is left
+        // behind; changes past the used quads wait until the count reaches them.
+        uint32_t to = std::min(changedTo_, totalQuads_);
+        if (changedFrom_ < to) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(changedFrom_) * kQuadSize),
+                            GLsizeiptr(size_t(to - changedFrom_) * kQuadSize), quads_ + changedFrom_);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            changedFrom_ = std::max(changedFrom_, totalQuads_);
+        }
         dirty_ = false;
     }
     if (n == 0) return;

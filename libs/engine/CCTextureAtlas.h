@@ -4,7 +4,8 @@
 // owner chooses the program and blend function before asking for a draw.
 //
 // The used quads are always the first totalQuads() of the array. The GL copy
-// is refreshed lazily: a draw uploads the used quads when anything changed.
+// is refreshed lazily: a draw uploads the span of used quads changed since the
+// last upload, when anything marked the atlas.
 // Quads are indexed with 16 bits, so runs longer than kCCTextureAtlasQuadsPerDraw
 // quads are drawn in several calls, each from its own base vertex.
 #include <GLES2/gl2.h>
@@ -81,6 +82,8 @@ private:
     void initIndices();
     void setupBuffers();
     void mapBuffers();
+    // Widens the span of quads whose GL copy is stale to take in [from, to).
+    void changed(uint32_t from, uint32_t to);
     // Points the three attributes at the vertex buffer, `firstQuad` quads in.
     static void pointAttributes(uint32_t firstQuad);
 
@@ -92,4 +95,6 @@ private:
     GLuint VAOname_ = 0;
     GLuint buffersVBO_[2] = {0, 0};
     bool dirty_ = false;
+    // Quads [changedFrom_, changedTo_) differ from the GL copy (empty when from >= to).
+    uint32_t changedFrom_ = 0, changedTo_ = 0;
 };

@@ -376,3 +376,103 @@ INSTANTIATE_TEST_SUITE_P(VertexArrays, TextureAtlasDraw, ::testing::Values(true,
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "WithVertexArrayObject" : "AttributesPerDraw");
                          });
+
+// ---------------------------------------------------------------- partial uploads
+
+namespace {
+// A quad of its own colour at its own place for each letter from 'A'.
+ccV3F_C4B_T2F_Quad placed(char letter) {
+    static const RGBA colours[] = {kRed, kGreen, kBlue, kWhite, {255, 255, 0, 255}, {0, 255, 255, 255}};
+    int i = letter - 'A';
+    return solid(10 + 25.0f * float(i), 20, 20, 20, colours[i]);
+}
+
+struct UploadCase {
+    const char* name;
+    std::function<void(CCTextureAtlas*)> ops;  // on ABCD, capacity 6, already uploaded
+};
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
+
+void put(CCTextureAtlas* a, char letter, uint32_t index) {
+    auto q = placed(letter);
+    a->updateQuad(&q, index);
+}
+}  // namespace
+
+class TextureAtlasUploads : public TextureAtlasTest, public ::testing::WithParamInterface<UploadCase> {};
+
+// Only the changed quads go up, yet after any mix of changes, marked or not, a
+// draw of each used quad on its own shows that quad as the array holds it.
+TEST_P(TextureAtlasUploads, TheGLCopyFollowsTheQuads) {
+    CCTextureAtlas* atlas = CCTextureAtlas::textureAtlasWithTexture(textureOf(Picture(2, 2, kWhite)), 6);
+    for (char c : std::string("ABCD")) put(atlas, c, uint32_t(c - 'A'));
+    CCScene* scene = CCScene::node();
+    AtlasDrawNode* node = AtlasDrawNode::make(atlas);
+    scene->addChild(node);
+    drawFrame(scene);
+
+    GetParam().ops(atlas);
+    ASSERT_TRUE(atlas->isDirty());
+    node->count = 1;
+    for (uint32_t k = 0; k < atlas->totalQuads(); ++k) {
+        node->start = k;
+        drawFrame(scene);
+        const ccV3F_C4B_T2F_Quad& q = atlas->quadsForReading()[k];
+        if (q.tr.vertices.x == 0) continue;  // an empty quad
+        RGBA expected{q.bl.colors.r, q.bl.colors.g, q.bl.colors.b, 255};
+        EXPECT_COLOUR(at(q.bl.vertices.x + 10, 30), expected) << "quad " << k;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TextureAtlasUploads,
+    ::testing::Values(
+        UploadCase{"UpdateOne", [](CCTextureAtlas* a) { put(a, 'E', 2); }},
+        UploadCase{"InsertShiftsTheTail",
+                   [](CCTextureAtlas* a) {
+                       auto q = placed('E');
+                       a->insertQuad(&q, 1);
+                   }},
+        UploadCase{"InsertSeveral",
+                   [](CCTextureAtlas* a) {
+                       ccV3F_C4B_T2F_Quad qs[] = {placed('E'), placed('F')};
+                       a->insertQuads(qs, 1, 2);
+                   }},
+        UploadCase{"InsertPastTheUsedQuadsThenRaiseTheCount",
+                   [](CCTextureAtlas* a) {
+                       auto q = placed('E');
+                       a->insertQuad(&q, 5);
+                       a->increaseTotalQuadsWith(1);
+                       put(a, 'F', 0);
+                   }},
+        UploadCase{"MoveARunThenRemoveOne",
+                   [](CCTextureAtlas* a) {
+                       a->moveQuadsFromIndex(0, 2, 2);
+                       a->removeQuadAtIndex(0);
+                   }},
+        UploadCase{"MoveOneQuad", [](CCTextureAtlas* a) { a->insertQuadFromIndex(3, 0); }},
+        // How a batch node makes room: none of the first three steps marks the atlas.
+        UploadCase{"TailMovedEmptiedAndCountedBeforeAChange",
+                   [](CCTextureAtlas* a) {
+                       a->moveQuadsFromIndex(1, 2);
+                       a->fillWithEmptyQuadsFromIndex(1, 1);
+                       a->increaseTotalQuadsWith(1);
+                       put(a, 'E', 1);
+                   }},
+        UploadCase{"RemoveAllThenRefillPartly", [](CCTextureAtlas* a) {
+                       a->removeAllQuads();
+                       put(a, 'E', 1);
+                   }},
+        UploadCase{"RemoveARunThenAppend",
+                   [](CCTextureAtlas* a) {
+                       a->removeQuadsAtIndex(1, 2);
+                       put(a, 'E', 2);
+                   }},
+        UploadCase{"GrowTheCapacity",
+                   [](CCTextureAtlas* a) {
+                       a->resizeCapacity(8);
+                       put(a, 'E', 6);
+                   }},
+        UploadCase{"WriteThroughTheArray", [](CCTextureAtlas* a) { a->quads()[3] = placed('F'); }}),
+    [](const ::testing::TestParamInfo<UploadCase>& info) { return std::string(info.param.name); });

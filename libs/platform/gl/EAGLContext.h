@@ -34,7 +34,7 @@ public:
     // Gives the bound renderbuffer storage of the layer's pixel size and colour
     // format, and remembers the layer as the drawable presentRenderbuffer shows.
     bool renderbufferStorageFromDrawable(GLenum target, CAEAGLLayer* drawable);
-    // Shows the drawable's colour buffer on the window (a flush when headless).
+    // Shows the drawable's colour buffer on the window; headless it waits until the frame is drawn.
     bool presentRenderbuffer(GLenum target);
 
 protected:

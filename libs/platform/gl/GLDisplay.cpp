@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/Log.h"
+#include "gl/GLFence.h"
 
 namespace {
 const char* kPresentVS =
@@ -154,7 +155,11 @@ bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFr
     lastW_ = width;
     lastH_ = height;
     if (!window_ || width <= 0 || height <= 0) {
-        glFlush();
+        // Headless nothing throttles the drawing, so the frame ends when the GL has drawn it,
+        // as a shown one would; otherwise the backlog piles up and is paid in one late frame.
+        GLFence done;
+        done.set(display_);
+        done.wait();
         return true;
     }
     if (!ensurePresenter(from)) return false;

@@ -28,7 +28,8 @@ public:
     // Each thread's context needs its own: EGL binds a surface to one thread at a time.
     EGLSurface createOffscreenSurface();
     // Shows the colour texture on the window: draws it over the window's drawable and swaps.
-    // The calling context's framebuffer is the source; state of the calling context is left as it was.
+    // Headless it waits until the GL has drawn the frame. The calling context's framebuffer
+    // is the source; state of the calling context is left as it was.
     bool present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height);
     // The window's drawable size in pixels (0 x 0 headless).
     void windowPixelSize(int* w, int* h) const;

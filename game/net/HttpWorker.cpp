@@ -1,0 +1,367 @@
+#include "net/HttpWorker.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+#include <unistd.h>
+
+#include "foundation/NSRunLoop.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Transfer {
+    HttpRequest* request = nullptr;  // the worker's reference; only used as a key and handed back
+    HttpTransferSpec spec;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    FILE* file = nullptr;
+    HttpTransferResult result;
+    SteadyClock::time_point lastActivity;
+    curl_off_t lastDown = -1;
+    curl_off_t lastUp = -1;
+    float lastProgress = -1.0f;
+    bool writeFailed = false;
+};
+
+void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
+    auto shared = std::make_shared<HttpTransferResult>(std::move(result));
+    ns::performBlockOnMainThread([request, shared] {
+        HttpWorker::deliver(request, std::move(*shared));
+        request->release();
+    }, false);
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    t->lastActivity = SteadyClock::now();
+    if (t->file) {
+        if (std::fwrite(data, 1, n, t->file) != n) {
+            t->writeFailed = true;
+            return 0;  // makes curl stop with a write error
+        }
+    } else {
+        t->result.data.insert(t->result.data.end(), data, data + n);
+    }
+    return n;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    t->lastActivity = SteadyClock::now();
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        t->result.headers.clear();  // a new reply (after a redirect or a 100 Continue)
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string::npos) return n;
+    std::string value = line.substr(colon + 1);
+    size_t first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? "" : value.substr(first);
+    t->result.headers.emplace_back(line.substr(0, colon), value);
+    return n;
+}
+
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (dlnow != t->lastDown || ulnow != t->lastUp) {
+        t->lastDown = dlnow;
+        t->lastUp = ulnow;
+        t->lastActivity = SteadyClock::now();
+    }
+    if (t->spec.wantsProgress && dltotal > 0) {
+        float fraction = static_cast<float>(static_cast<double>(dlnow) / static_cast<double>(dltotal));
+        if (fraction > 1.0f) fraction = 1.0f;
+        // Only steps of a percent reach the main thread, so a fast transfer does not flood it.
+        if (fraction - t->lastProgress >= 0.01f && fraction < 1.0f) {
+            t->lastProgress = fraction;
+            HttpRequest* request = t->request;
+            request->retain();
+            ns::performBlockOnMainThread([request, fraction] {
+                HttpWorker::progress(request, fraction);
+                request->release();
+            }, false);
+        }
+    }
+    return 0;
+}
+
+HttpErrorCode errorFor(CURLcode code) {
+    switch (code) {
+    case CURLE_OK: return kHttpNoError;
+    case CURLE_OPERATION_TIMEDOUT: return kHttpTimedOut;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return kHttpBadURL;
+    case CURLE_WRITE_ERROR: return kHttpFileError;
+    default: return kHttpConnectionFailure;
+    }
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// Moves the finished temporary file to its destination; false when it cannot.
+bool moveIntoPlace(const std::string& from, const std::string& to, std::string& why) {
+    std::error_code ec;
+    std::filesystem::path dest(to);
+    if (dest.has_parent_path()) std::filesystem::create_directories(dest.parent_path(), ec);
+    std::filesystem::rename(from, to, ec);
+    if (!ec) return true;
+    // Another file system: copy, then drop the temporary file.
+    ec.clear();
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    removeQuietly(from);
+    if (ec) {
+        why = "cannot move the download to " + to + ": " + ec.message();
+        removeQuietly(to);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct HttpWorker::Impl {
+    pid_t owner = getpid();
+    std::mutex mutex;
+    std::deque<Transfer*> toAdd;       // guarded by mutex
+    std::deque<HttpRequest*> toCancel;  // guarded by mutex
+    bool stopping = false;              // guarded by mutex
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::list<Transfer*> running;  // worker thread only
+
+    void run();
+    void begin(Transfer* t);
+    void finishWith(Transfer* t, CURLcode code);
+    void end(Transfer* t, HttpTransferResult result);
+};
+
+HttpWorker& HttpWorker::shared() {
+    static HttpWorker worker;
+    return worker;
+}
+
+HttpWorker::HttpWorker() : impl_(new Impl) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    impl_->multi = curl_multi_init();
+    impl_->thread = std::thread([this] { impl_->run(); });
+}
+
+HttpWorker::~HttpWorker() {
+    // A forked child has no worker thread to join and shares the parent's sockets: leave all of it.
+    if (getpid() != impl_->owner) return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    curl_multi_wakeup(impl_->multi);
+    if (impl_->thread.joinable()) impl_->thread.join();
+    // Transfers still running at exit end without callbacks; their requests are left to the process's end.
+    for (Transfer* t : impl_->running) {
+        curl_multi_remove_handle(impl_->multi, t->easy);
+        curl_easy_cleanup(t->easy);
+        curl_slist_free_all(t->headerList);
+        if (t->file) std::fclose(t->file);
+        delete t;
+    }
+    for (Transfer* t : impl_->toAdd) delete t;
+    curl_multi_cleanup(impl_->multi);
+    curl_global_cleanup();
+    delete impl_;
+}
+
+void HttpWorker::start(HttpRequest* request, HttpTransferSpec spec) {
+    auto* t = new Transfer;
+    t->request = request;
+    t->spec = std::move(spec);
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->toAdd.push_back(t);
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+void HttpWorker::cancel(HttpRequest* request) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->toCancel.push_back(request);
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+void HttpWorker::Impl::begin(Transfer* t) {
+    const HttpTransferSpec& s = t->spec;
+    if (!s.downloadPath.empty()) {
+        std::error_code ec;
+        std::filesystem::path tmp(s.temporaryPath);
+        if (tmp.has_parent_path()) std::filesystem::create_directories(tmp.parent_path(), ec);
+        t->file = std::fopen(s.temporaryPath.c_str(), "wb");
+        if (!t->file) {
+            HttpTransferResult r;
+            r.error = kHttpFileError;
+            r.description = "cannot write the download to " + s.temporaryPath;
+            postOutcome(t->request, std::move(r));
+            delete t;
+            return;
+        }
+    }
+    CURL* e = curl_easy_init();
+    t->easy = e;
+    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    long connectMs = static_cast<long>(s.timeOutSeconds * 1000.0);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs > 0 ? connectMs : 1L);
+    if (s.allowCompressed) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (s.method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(s.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, s.body.c_str());
+    }
+    // No "Expect: 100-continue" round trip before larger form bodies.
+    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    for (const auto& [name, value] : s.headers) {
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    t->lastActivity = SteadyClock::now();
+    curl_multi_add_handle(multi, e);
+    running.push_back(t);
+}
+
+void HttpWorker::Impl::end(Transfer* t, HttpTransferResult result) {
+    curl_multi_remove_handle(multi, t->easy);
+    curl_easy_cleanup(t->easy);
+    curl_slist_free_all(t->headerList);
+    if (t->file) {
+        if (std::fclose(t->file) != 0 && result.error == kHttpNoError) {
+            result.error = kHttpFileError;
+            result.description = "cannot write the download to " + t->spec.temporaryPath;
+        }
+        t->file = nullptr;
+        bool keep = result.error == kHttpNoError && result.status >= 200 && result.status < 300;
+        std::string why;
+        if (keep && !moveIntoPlace(t->spec.temporaryPath, t->spec.downloadPath, why)) {
+            result.error = kHttpFileError;
+            result.description = why;
+        } else if (!keep) {
+            removeQuietly(t->spec.temporaryPath);
+        }
+        if (keep && result.error == kHttpNoError && t->spec.wantsProgress) {
+            HttpRequest* request = t->request;
+            request->retain();
+            ns::performBlockOnMainThread([request] {
+                HttpWorker::progress(request, 1.0f);
+                request->release();
+            }, false);
+        }
+    }
+    if (result.error != kHttpNoError) {
+        result.status = 0;
+        result.data.clear();
+    }
+    running.remove(t);
+    postOutcome(t->request, std::move(result));
+    delete t;
+}
+
+void HttpWorker::Impl::finishWith(Transfer* t, CURLcode code) {
+    HttpTransferResult result = std::move(t->result);
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    result.error = errorFor(code);
+    if (code == CURLE_WRITE_ERROR && !t->writeFailed) result.error = kHttpConnectionFailure;
+    if (result.error != kHttpNoError) {
+        result.description = curl_easy_strerror(code);
+        if (t->writeFailed) result.description = "cannot write the download to " + t->spec.temporaryPath;
+    }
+    end(t, std::move(result));
+}
+
+void HttpWorker::Impl::run() {
+    for (;;) {
+        std::deque<Transfer*> adds;
+        std::deque<HttpRequest*> cancels;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+            adds.swap(toAdd);
+            cancels.swap(toCancel);
+        }
+        // Cancels first: a cancelled request may be gone and its address reused by a newer one in `adds`.
+        for (HttpRequest* request : cancels) {
+            // Cancelled before it began: never opened.
+            for (auto it = adds.begin(); it != adds.end(); ++it) {
+                if ((*it)->request != request) continue;
+                HttpTransferResult r;
+                r.error = kHttpCancelled;
+                r.description = "The request was cancelled";
+                postOutcome(request, std::move(r));
+                delete *it;
+                adds.erase(it);
+                break;
+            }
+            for (Transfer* t : running) {
+                if (t->request != request) continue;
+                HttpTransferResult r;
+                r.error = kHttpCancelled;
+                r.description = "The request was cancelled";
+                end(t, std::move(r));
+                break;
+            }
+        }
+        for (Transfer* t : adds) begin(t);
+
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            finishWith(t, msg->data.result);
+        }
+
+        // A transfer with no progress for its time-out fails, whatever phase it is in.
+        auto now = SteadyClock::now();
+        for (auto it = running.begin(); it != running.end();) {
+            Transfer* t = *it++;
+            std::chrono::duration<double> idle = now - t->lastActivity;
+            if (idle.count() < t->spec.timeOutSeconds) continue;
+            HttpTransferResult r;
+            r.error = kHttpTimedOut;
+            r.description = "The request timed out";
+            end(t, std::move(r));
+        }
+
+        curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 20, nullptr);
+    }
+}

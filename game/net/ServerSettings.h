@@ -1,0 +1,18 @@
+#pragma once
+// Where the platform server lives. The base address comes from the
+// environment variable "ZC_SERVER_URL", else the user default "ZCServerURL",
+// else a built-in address on an ".invalid" host, so that a game with no server
+// configured behaves as offline: its requests fail and the clients retry.
+// Trailing "/" of the base are dropped.
+#include <string>
+
+namespace ServerSettings {
+inline constexpr const char* kEnvironmentVariable = "ZC_SERVER_URL";
+inline constexpr const char* kUserDefaultsKey = "ZCServerURL";
+inline constexpr const char* kBuildDefault = "http://platform.zc.invalid";
+
+// Read on every call, so a test can point the clients elsewhere between requests.
+std::string baseURL();
+// "<base>/varnelPlatform/<script>".
+std::string scriptURL(const std::string& script);
+}  // namespace ServerSettings

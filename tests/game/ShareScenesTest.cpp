@@ -1,0 +1,263 @@
+// The e-mail and tweet-sheet scenes, reached from the share panel over the
+// eating scene: what the player is shown for each answer of the composer or
+// the sheet, where the game returns to, and the message file the e-mail
+// route leaves for the desktop's mail program, read by an independent parser.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "EatingTestSupport.h"
+#include "TempDir.h"
+#include "foundation/NSBundle.h"
+#include "image/ImageDecoder.h"
+#include "scenes/EatCookieScene.h"
+#include "scenes/EmailScene.h"
+#include "scenes/TwitterIOS5Scene.h"
+#include "share/SharePhotoGenerator.h"
+#include "share/ShareUI.h"
+#include "ui/MailHandler.h"
+#include "ui/UIAlertView.h"
+
+using namespace eatingfx;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
+
+class FakeMailHandler : public ns::MailHandler {
+public:
+    bool canOpen = true;
+    bool takes = true;
+    std::vector<std::string> opened;
+    bool canOpenMessages() override { return canOpen; }
+    bool openMessage(const std::string& path) override {
+        opened.push_back(path);
+        return takes;
+    }
+};
+
+class FakeTweetService : public TweetService {
+public:
+    bool can = true;
+    struct Tweet {
+        std::string text;
+        size_t images;
+        std::vector<std::string> urls;
+    };
+    std::vector<Tweet> sent;
+    bool canSendTweet() override { return can; }
+    bool sendTweet(const std::string& text, const std::vector<UIImage*>& images,
+                   const std::vector<std::string>& urls) override {
+        sent.push_back({text, images.size(), urls});
+        return true;
+    }
+};
+
+class ShareScenesTest : public EatingTestBase {
+protected:
+    void SetUp() override {
+        EatingTestBase::SetUp();
+        ns::MailHandler::setShared(mail);
+        launchGame();
+        fill(root()->food(), CookieRecipe{1, 1, 0, 0, 0, {"1"}});
+        scenes()->setCookieStorageIndex(-1);
+        toEatingScene();
+    }
+    void TearDown() override {
+        while (!UIAlertView::visibleAlerts().empty())
+            UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        ns::MailHandler::setShared(nullptr);
+        TweetService::setShared(nullptr);
+        EatingTestBase::TearDown();
+    }
+
+    void toEatingScene() {
+        scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+        frames(3);
+        ASSERT_EQ(runningKey(), EatCookieScene::kSceneKey);
+    }
+    // Through the share panel, as the player goes.
+    template <class Scene> Scene* share(void (ShareUI::*tap)(NSObject*)) {
+        auto* eating = dynamic_cast<EatCookieScene*>(director->runningScene());
+        if (!eating) return nullptr;
+        eating->share();
+        if (!eating->shareUI()) return nullptr;
+        (eating->shareUI()->*tap)(nullptr);
+        frames(3);
+        return dynamic_cast<Scene*>(director->runningScene());
+    }
+    static std::vector<std::string> alertTitles() {
+        std::vector<std::string> titles;
+        for (UIAlertView* a : UIAlertView::visibleAlerts()) titles.push_back(a->title());
+        return titles;
+    }
+
+    std::shared_ptr<FakeMailHandler> mail = std::make_shared<FakeMailHandler>();
+};
+
+struct ComposerCase {
+    const char* name;
+    bool takes;
+    std::function<void(MFMailComposeViewController*)> answer;
+    std::vector<std::string> alerts;  // localized keys
+    bool draftKept;
+};
+
+TEST_F(ShareScenesTest, EachComposerAnswerShowsItsAlertAndReturnsToTheEatingScene) {
+    const ComposerCase cases[] = {
+        {"cancel", true, [](MFMailComposeViewController* c) { c->cancel(); }, {}, false},
+        {"send", true, [](MFMailComposeViewController* c) { c->send(); }, {"Message Draft Saved!"}, true},
+        {"no program takes it", false, [](MFMailComposeViewController* c) { c->send(); },
+         {"Message Sending Failed!"}, true},
+    };
+    for (const ComposerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mail->takes = c.takes;
+        mail->opened.clear();
+        EmailScene* scene = share<EmailScene>(&ShareUI::tapEmailButton);
+        ASSERT_NE(scene, nullptr);
+        MFMailComposeViewController* composer = scene->picker();
+        ASSERT_NE(composer, nullptr);
+        EXPECT_NE(composer->view()->window(), nullptr) << "the composer is not shown";
+        EXPECT_EQ(composer->modalTransitionStyle(), UIModalTransitionStyleCrossDissolve);
+        composer->retain();
+        c.answer(composer);
+
+        std::vector<std::string> expected;
+        for (const std::string& key : c.alerts) expected.push_back(localized(key));
+        EXPECT_EQ(alertTitles(), expected);
+        EXPECT_EQ(composer->view()->window(), nullptr) << "the composer stayed";
+        EXPECT_EQ(mail->opened.size(), c.draftKept ? 1u : 0u);
+        if (c.draftKept) {
+            EXPECT_TRUE(fs::exists(composer->draftPath()));
+        }
+        composer->release();
+        frames(3);
+        EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
+        while (!UIAlertView::visibleAlerts().empty())
+            UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
+TEST_F(ShareScenesTest, WithoutAMailProgramTheMailAlertLeadsBack) {
+    mail->canOpen = false;
+    EmailScene* scene = share<EmailScene>(&ShareUI::tapEmailButton);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->picker(), nullptr);
+    ASSERT_EQ(alertTitles(), std::vector<std::string>{localized("Mail")});
+    EXPECT_EQ(runningKey(), EmailScene::kSceneKey) << "it waits for the player";
+    UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+    frames(3);
+    EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
+}
+
+TEST_F(ShareScenesTest, TheDraftIsAMimeMessageWithTheInvitationAndTheSharePictureAsJpeg) {
+    EmailScene* scene = share<EmailScene>(&ShareUI::tapEmailButton);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->picker(), nullptr);
+    scene->picker()->send();
+    ASSERT_EQ(mail->opened.size(), 1u);
+    const std::string draft = mail->opened[0];
+    EXPECT_EQ(fs::path(draft).parent_path(), fs::path(ns::documentsPath()));
+
+    TempDir out{"zc-mail-parts"};
+    const std::string reader = std::string(ZC_TEST_DATA_DIR) + "/../scripts/read_mail.py";
+    const std::string command = "python3 '" + reader + "' '" + draft + "' '" + out.path().string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string lines;
+    char buf[512];
+    while (fgets(buf, sizeof buf, pipe)) lines += buf;
+    ASSERT_EQ(pclose(pipe), 0) << lines;
+
+    const std::string expected = "subject|" + localized("My cookie made just for You") +
+                                 "\nunsent|1\nroot|multipart/mixed\npart|text/html||\n"
+                                 "part|newimage/jpg|newImage.jpg|attachment\n";
+    EXPECT_EQ(lines, expected);
+
+    std::ifstream htmlFile(out.path() / "part0");
+    std::stringstream html;
+    html << htmlFile.rdbuf();
+    EXPECT_EQ(html.str(), EmailScene::messageBody());
+    for (const char* link : {kRatingPageURL, kGameWebPageURL, kEmailInvitePicture1URL, kEmailInvitePicture2URL})
+        EXPECT_NE(html.str().find(link), std::string::npos) << link;
+
+    CGImage jpeg, png;
+    std::string error;
+    ASSERT_TRUE(ns::decodeImageFile((out.path() / "part1").string(), jpeg, &error)) << error;
+    PlistValue::Bytes stored = defaults().objectForKey(SharePhotoGenerator::kDefaultsKey).asData();
+    ASSERT_TRUE(ns::decodePNG(stored.data(), stored.size(), png));
+    EXPECT_EQ(jpeg.width, png.width);
+    EXPECT_EQ(jpeg.height, png.height);
+}
+
+TEST_F(ShareScenesTest, BothScenesReturnOnlyToTheSceneThatOpenedTheShare) {
+    struct Case {
+        const char* previous;
+        const char* expected;
+    };
+    const Case cases[] = {{"EatCookieScene", "EatCookieScene"}, {"CookieStorage", "CookieStorage"},
+                          {"MainMenuScene", nullptr}};
+    for (const Case& c : cases) {
+        for (bool email : {true, false}) {
+            SCOPED_TRACE(std::string(c.previous) + (email ? " e-mail" : " tweet sheet"));
+            toEatingScene();
+            const std::string before = scenes()->currentScene();
+            scenes()->savePreviousSceneWithKey(c.previous);
+            if (email)
+                static_cast<EmailScene*>(scenes()->sceneForKey(EmailScene::kSceneKey))->backToPreviousScene();
+            else
+                static_cast<TwitterIOS5Scene*>(scenes()->sceneForKey(TwitterIOS5Scene::kSceneKey))
+                    ->backToPreviousScene();
+            EXPECT_EQ(scenes()->currentScene(), c.expected ? c.expected : before);
+            frames(3);
+        }
+    }
+}
+
+TEST_F(ShareScenesTest, WithoutATweetServiceTheUnableAlertLeadsBack) {
+    auto* scene = share<TwitterIOS5Scene>(&ShareUI::tapTwitterButton);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(alertTitles(), std::vector<std::string>{localized("Unable to tweet")});
+    EXPECT_EQ(UIAlertView::visibleAlerts().back()->tag(), TwitterIOS5Scene::kUnableToTweetAlertTag);
+    // The sheet was complete all the same.
+    ASSERT_NE(scene->sheet(), nullptr);
+    EXPECT_EQ(scene->sheet()->initialText(), localized("@varnel I so love Zuli's Cookies 2 for iOS"));
+    EXPECT_EQ(scene->sheet()->images().size(), 1u);
+    EXPECT_EQ(scene->sheet()->urls(), std::vector<std::string>{kRatingPageURL});
+    UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+    frames(3);
+    EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
+    EXPECT_EQ(scene->sheet(), nullptr) << "leaving lets go of the sheet";
+}
+
+TEST_F(ShareScenesTest, TheSheetTweetsOrCancelsAndReturns) {
+    auto service = std::make_shared<FakeTweetService>();
+    TweetService::setShared(service);
+    for (bool send : {false, true}) {
+        SCOPED_TRACE(send ? "send" : "cancel");
+        auto* scene = share<TwitterIOS5Scene>(&ShareUI::tapTwitterButton);
+        ASSERT_NE(scene, nullptr);
+        TWTweetComposeViewController* sheet = scene->sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_NE(sheet->view()->window(), nullptr) << "the sheet is not shown";
+        EXPECT_FALSE(sheet->setInitialText("too late")) << "a shown sheet can still change";
+        sheet->retain();
+        send ? (void)sheet->send() : sheet->cancel();
+        EXPECT_EQ(alertTitles(), send ? std::vector<std::string>{localized("Tweeted")} : std::vector<std::string>{});
+        EXPECT_EQ(sheet->view()->window(), nullptr) << "the sheet stayed";
+        sheet->release();
+        frames(3);
+        EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
+        while (!UIAlertView::visibleAlerts().empty())
+            UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+    }
+    ASSERT_EQ(service->sent.size(), 1u);
+    EXPECT_EQ(service->sent[0].text, localized("@varnel I so love Zuli's Cookies 2 for iOS"));
+    EXPECT_EQ(service->sent[0].images, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Where the platform server's address comes from: the environment first, then
+// the user default, then the built-in address that never resolves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "foundation/NSUserDefaults.h"
+#include "net/ServerSettings.h"
+
+namespace {
+
+struct SettingCase {
+    std::string name;
+    std::optional<std::string> environment;
+    std::optional<std::string> userDefault;
+    std::string base;
+};
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerSettingsTest : public ::testing::TestWithParam<SettingCase> {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv(ServerSettings::kEnvironmentVariable)) saved_ = old;
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv(ServerSettings::kEnvironmentVariable, saved_->c_str(), 1);
+        } else {
+            unsetenv(ServerSettings::kEnvironmentVariable);
+        }
+        NSUserDefaults::standardUserDefaults().removeObjectForKey(ServerSettings::kUserDefaultsKey);
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_P(ServerSettingsTest, TheBaseAddressComesFromTheFirstSourceThatHoldsOne) {
+    const SettingCase& c = GetParam();
+    if (c.environment) {
+        setenv(ServerSettings::kEnvironmentVariable, c.environment->c_str(), 1);
+    } else {
+        unsetenv(ServerSettings::kEnvironmentVariable);
+    }
+    if (c.userDefault) {
+        NSUserDefaults::standardUserDefaults().setString(*c.userDefault, ServerSettings::kUserDefaultsKey);
+    } else {
+        NSUserDefaults::standardUserDefaults().removeObjectForKey(ServerSettings::kUserDefaultsKey);
+    }
+    EXPECT_EQ(ServerSettings::baseURL(), c.base);
+    EXPECT_EQ(ServerSettings::scriptURL("logEvent.php"), c.base + "/varnelPlatform/logEvent.php");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ServerSettingsTest, ::testing::Values(
+    SettingCase{"NothingSetIsTheInvalidHost", std::nullopt, std::nullopt, "http://platform.zc.invalid"},
+    SettingCase{"UserDefault", std::nullopt, "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
+    SettingCase{"EnvironmentBeatsUserDefault", "http://127.0.0.1:9", "http://10.0.0.2:8080", "http://127.0.0.1:9"},
+    SettingCase{"EmptyEnvironmentIsUnset", "", "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
+    SettingCase{"EmptyUserDefaultIsUnset", std::nullopt, "", "http://platform.zc.invalid"},
+    SettingCase{"TrailingSlashesDropped", "http://127.0.0.1:9//", std::nullopt, "http://127.0.0.1:9"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

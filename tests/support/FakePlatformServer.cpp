@@ -1,0 +1,309 @@
+#include "FakePlatformServer.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <strings.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "RunLoopPump.h"
+
+namespace {
+
+const char* const kScripts[] = {
+    "v2getGeneralConfig.php", "getGameConfig.php", "logEvent.php",
+    "submitErrorLog.php", "submitCrashLog.php", "v2getFeaturedApp.php",
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding as a PHP server does it: "+" is a space, "%XX" a byte.
+std::string decode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+FakeFieldList splitPairs(const std::string& text) {
+    FakeFieldList pairs;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        size_t amp = text.find('&', start);
+        std::string part = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        if (!part.empty()) {
+            size_t eq = part.find('=');
+            if (eq == std::string::npos) {
+                pairs.emplace_back(part, "");
+            } else {
+                pairs.emplace_back(part.substr(0, eq), part.substr(eq + 1));
+            }
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return pairs;
+}
+
+FakeFieldList decodedPairs(const FakeFieldList& raw) {
+    FakeFieldList out;
+    for (const auto& [k, v] : raw) out.emplace_back(decode(k), decode(v));
+    return out;
+}
+
+std::string valueIn(const FakeFieldList& list, const std::string& name) {
+    for (const auto& [k, v] : list) {
+        if (k == name) return v;
+    }
+    return "";
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+// The event log's signature: md5(md5(uid) + appName + eventName + uid + value) over the decoded values.
+bool eventHashMatches(const FakeFieldList& query) {
+    std::string uid = valueIn(query, "uid");
+    std::string expected = md5Hex(md5Hex(uid) + valueIn(query, "appName") + valueIn(query, "eventName") + uid +
+                                  valueIn(query, "value"));
+    return valueIn(query, "hash") == expected;
+}
+
+}  // namespace
+
+std::string RecordedRequest::queryValue(const std::string& name) const { return valueIn(query, name); }
+std::string RecordedRequest::formValue(const std::string& name) const { return valueIn(form, name); }
+std::string RecordedRequest::header(const std::string& name) const {
+    for (const auto& [k, v] : headers) {
+        if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+    }
+    return "";
+}
+
+FakeReply FakeReply::text(std::string body, int status) {
+    FakeReply r;
+    r.body = std::move(body);
+    r.status = status;
+    return r;
+}
+
+FakeReply FakeReply::withCharset(std::string body, std::string charset) {
+    FakeReply r;
+    r.body = std::move(body);
+    r.charset = std::move(charset);
+    return r;
+}
+
+FakeReply FakeReply::redirect(std::string location, int status) {
+    FakeReply r;
+    r.status = status;
+    r.body = "";
+    r.headers.emplace_back("Location", std::move(location));
+    return r;
+}
+
+FakeReply FakeReply::stall() {
+    FakeReply r;
+    r.kind = Kind::Stall;
+    return r;
+}
+
+FakeReply FakeReply::drop() {
+    FakeReply r;
+    r.kind = Kind::Drop;
+    return r;
+}
+
+struct FakePlatformServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    bool stopped = false;
+
+    mutable std::mutex mutex;
+    std::condition_variable stallReleased;
+    uint64_t stallGeneration = 0;
+    std::map<std::string, FakeReply> routes;
+    std::map<std::string, std::pair<int, FakeReply>> failures;
+    std::vector<RecordedRequest> recorded;
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+};
+
+void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest rec;
+    rec.method = req.method;
+    size_t question = req.target.find('?');
+    rec.path = req.path;
+    if (question != std::string::npos) rec.rawQuery = req.target.substr(question + 1);
+    rec.queryRaw = splitPairs(rec.rawQuery);
+    rec.query = decodedPairs(rec.queryRaw);
+    for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
+    rec.body = req.body;
+    if (rec.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+        rec.form = decodedPairs(splitPairs(req.body));
+    }
+    bool isLogEvent = rec.path == std::string(kScriptFolder) + "logEvent.php";
+    if (isLogEvent) rec.hashMatched = eventHashMatches(rec.query);
+
+    FakeReply reply;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        recorded.push_back(rec);
+        auto failure = failures.find(rec.path);
+        if (failure != failures.end() && failure->second.first > 0) {
+            --failure->second.first;
+            reply = failure->second.second;
+            found = true;
+        } else if (auto route = routes.find(rec.path); route != routes.end()) {
+            reply = route->second;
+            found = true;
+        }
+    }
+    if (!found) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    }
+    if (isLogEvent && reply.kind == FakeReply::Kind::Reply && reply.status == 200 && !rec.hashMatched) {
+        reply.body = kHashMismatchReply;
+    }
+
+    switch (reply.kind) {
+    case FakeReply::Kind::Stall: {
+        std::unique_lock<std::mutex> lock(mutex);
+        uint64_t generation = stallGeneration;
+        // Bounded so that a forgotten stall cannot hold a server thread for ever.
+        stallReleased.wait_for(lock, std::chrono::seconds(30),
+                               [&] { return stopped || stallGeneration != generation; });
+        res.status = 200;
+        res.set_content_provider(1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    case FakeReply::Kind::Drop:
+        res.status = reply.status;
+        res.set_content_provider(64, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    case FakeReply::Kind::Reply:
+        break;
+    }
+    res.status = reply.status;
+    for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    std::string type = reply.contentType;
+    if (!reply.charset.empty()) type += "; charset=" + reply.charset;
+    res.set_content(reply.body, type);
+}
+
+FakePlatformServer::FakePlatformServer() : impl_(std::make_unique<Impl>()) {
+    for (const char* script : kScripts) impl_->routes[std::string(kScriptFolder) + script] = FakeReply{};
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+    impl_->server.Get(".*", handler);
+    impl_->server.Post(".*", handler);
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // One request per connection, so that stopping never waits out an idle keep-alive.
+    impl_->server.set_keep_alive_max_count(1);
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) throw std::runtime_error("FakePlatformServer: cannot bind a loopback port");
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // stop() only works once the accept loop runs.
+    while (!impl_->server.is_running()) std::this_thread::yield();
+}
+
+FakePlatformServer::~FakePlatformServer() { stop(); }
+
+void FakePlatformServer::stop() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->stopped) return;
+        impl_->stopped = true;
+    }
+    impl_->stallReleased.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int FakePlatformServer::port() const { return impl_->port; }
+std::string FakePlatformServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string FakePlatformServer::url(const std::string& path) const { return baseURL() + path; }
+std::string FakePlatformServer::scriptURL(const std::string& script) const {
+    return baseURL() + kScriptFolder + script;
+}
+
+void FakePlatformServer::setRoute(const std::string& path, FakeReply reply) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->routes[path] = std::move(reply);
+}
+
+void FakePlatformServer::setScriptReply(const std::string& script, FakeReply reply) {
+    setRoute(std::string(kScriptFolder) + script, std::move(reply));
+}
+
+void FakePlatformServer::failNext(const std::string& path, int count, FakeReply failure) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->failures[path] = {count, std::move(failure)};
+}
+
+void FakePlatformServer::releaseStalled() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        ++impl_->stallGeneration;
+    }
+    impl_->stallReleased.notify_all();
+}
+
+std::vector<RecordedRequest> FakePlatformServer::requests() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+std::vector<RecordedRequest> FakePlatformServer::requestsTo(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : impl_->recorded) {
+        if (r.path == path) out.push_back(r);
+    }
+    return out;
+}
+
+size_t FakePlatformServer::requestCount() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->recorded.size();
+}
+
+void FakePlatformServer::clearRequests() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->recorded.clear();
+}
+
+bool FakePlatformServer::waitForRequests(size_t count, double seconds) const {
+    return pumpUntil([&] { return requestCount() >= count; }, seconds);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// A loopback stand-in for the platform server, for the online clients' tests.
+//
+// It listens on 127.0.0.1 on a port of the system's choosing from construction
+// until stop() or destruction, answers the six platform scripts under
+// "/varnelPlatform/" with "status=ok;;;\n" unless a test scripts another reply,
+// and records every request it receives. Any other path answers 404 until a
+// test gives it a route (redirects, downloads).
+//
+// The "logEvent.php" route checks the request's hash before anything else and
+// answers kHashMismatchReply when it does not match.
+//
+// All accessors are thread-safe; the server's own threads fill the record.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using FakeFieldList = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string rawQuery;    // as sent, without the "?"
+    FakeFieldList queryRaw;  // name=value pairs in the order sent, still escaped
+    FakeFieldList query;     // the same, decoded ("+" is a space)
+    FakeFieldList headers;
+    std::string body;
+    FakeFieldList form;  // decoded fields of a URL-encoded body, in order
+    bool hashMatched = false;  // logEvent.php only
+
+    // The first value of the name, "" when absent.
+    std::string queryValue(const std::string& name) const;
+    std::string formValue(const std::string& name) const;
+    std::string header(const std::string& name) const;  // name case-insensitive
+};
+
+struct FakeReply {
+    enum class Kind {
+        Reply,  // status, headers and body
+        Stall,  // sends nothing until the server stops or releaseStalled()
+        Drop,   // sends the status line and headers, then closes the connection
+    };
+    Kind kind = Kind::Reply;
+    int status = 200;
+    std::string body = "status=ok;;;\n";
+    std::string contentType = "text/plain";
+    std::string charset = "utf-8";  // "" leaves the charset out of the Content-Type
+    FakeFieldList headers;          // extra reply headers ("Location", ...)
+
+    static FakeReply text(std::string body, int status = 200);
+    static FakeReply withCharset(std::string body, std::string charset);
+    static FakeReply redirect(std::string location, int status = 302);
+    static FakeReply stall();
+    static FakeReply drop();
+};
+
+class FakePlatformServer {
+public:
+    static constexpr const char* kScriptFolder = "/varnelPlatform/";
+    static constexpr const char* kHashMismatchReply = "Error::0000002\n";
+
+    // Throws when no port can be bound.
+    FakePlatformServer();
+    ~FakePlatformServer();
+    FakePlatformServer(const FakePlatformServer&) = delete;
+    FakePlatformServer& operator=(const FakePlatformServer&) = delete;
+
+    // Closes the port: later requests are refused. Releases stalled replies.
+    void stop();
+
+    int port() const;
+    // "http://127.0.0.1:<port>", the base address the clients are pointed at.
+    std::string baseURL() const;
+    // baseURL() + path, e.g. url("/files/a.bin").
+    std::string url(const std::string& path) const;
+    // baseURL() + "/varnelPlatform/" + script.
+    std::string scriptURL(const std::string& script) const;
+
+    // Replaces the reply of a path ("/varnelPlatform/logEvent.php", "/files/a.bin").
+    void setRoute(const std::string& path, FakeReply reply);
+    void setScriptReply(const std::string& script, FakeReply reply);
+    // The next `count` requests to the path get `failure` (a Drop, a Stall or
+    // an error status); later ones get the route's reply again.
+    void failNext(const std::string& path, int count, FakeReply failure);
+    // Lets every stalled reply end (with nothing sent).
+    void releaseStalled();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+    size_t requestCount() const;
+    void clearRequests();
+    // Pumps the main run loop until `count` requests in all have arrived; false
+    // when `seconds` pass first.
+    bool waitForRequests(size_t count, double seconds = 10.0) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
