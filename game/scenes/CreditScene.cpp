@@ -1,2 +1,85 @@
 #include "scenes/CreditScene.h"
 
+#include "CCLabelTTF.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "assets/AssetManager.h"
+#include "device/UIDevice.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+
+namespace {
+const char* const kSharedSheet = "sharedAssets";
+const char* const kFont = "Helvetica35-Thin";
+const ccColor3B kTextMenuColor{159, 39, 38};
+
+bool isChinese() {
+    std::string lang = ns::preferredLanguage();
+    return lang == "zh-Hans" || lang == "zh-Hant";
+}
+}  // namespace
+
+void CreditScene::loadSystem() {
+    note("loadSystem");
+    AssetManager::addSpriteSheetWithKey(kSharedSheet);
+    const int deviceClass = AssetManager::sharedInstance()->deviceResolution();
+    const bool tablet = deviceClass == kAssetDeviceTablet;
+    const bool chinese = isChinese();
+
+    if (CCSpriteTouchable* bg = CCSpriteTouchable::spriteWithAssetKey("creditsBG")) {
+        bg->setAnchorPoint(CGPointMake(0, 0));
+        bg->setPosition(CGPointZero);
+        if (tablet) {
+            bg->setScaleX(1.2f);
+            bg->setScaleY(1.067f);
+        }
+        addChild(bg, 0, kBackgroundTag);
+    }
+
+    // Menus stand at the window's centre: item positions are offsets from it.
+    CCSpriteTouchable* normal = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
+    CCSpriteTouchable* selected = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
+    CCMenu* iconMenu = CCMenu::menuWithItems({});
+    if (normal && selected) {
+        CCMenuItemSprite* icon = CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+        icon->setPosition(tablet ? CGPointMake(-140, -450) : CGPointMake(-80, -210));
+        // No action: it must not claim the taps meant for "Back" under it.
+        icon->setIsEnabled(false);
+        iconMenu->addChild(icon);
+    } else {
+        NSLog("CreditScene: no frame back of %s", kSharedSheet);
+    }
+    addChild(iconMenu, 1, kBackIconMenuTag);
+
+    CCMenu* textMenu = CCMenu::menuWithItems({});
+    CCLabelTTF* label =
+        CCLabelTTF::labelWithString(NSBundle::mainBundle().localizedStringForKey("Back", "", ""),
+                                    tablet ? CGSizeMake(210, 65) : CGSizeMake(100, 30), kCCTextAlignmentCenter, kFont,
+                                    tablet ? 35 : 16);
+    if (label) {
+        CCMenuItemLabel* back = CCMenuItemLabel::itemWithLabel(label, [this](NSObject* s) { backToOptions(s); });
+        back->setAnchorPoint(CGPointMake(0, 0));
+        CGPoint p = CGPointMake(-135, -235);
+        if (deviceClass == 2 && chinese) p = CGPointMake(-135, -225);
+        if (tablet) p = AssetManager::hasHighMemory() && chinese ? CGPointMake(-250, -480) : CGPointMake(-250, -500);
+        back->setPosition(p);
+        textMenu->addChild(back);
+    }
+    textMenu->setColor(kTextMenuColor);
+    addChild(textMenu, 2, kBackTextMenuTag);
+}
+
+void CreditScene::backToOptions(NSObject*) {
+    if (sceneManager() && sceneManager()->soundManager()) sceneManager()->soundManager()->playSFX("tappingEffect");
+    if (sceneManager()) sceneManager()->changeSceneWithKey("OptionScene");
+}
+
+void CreditScene::cleanScene() {
+    note("cleanScene");
+    for (int tag : {kBackgroundTag, kBackIconMenuTag, kBackTextMenuTag}) removeChildByTag(tag, true);
+    removeAllChildrenWithCleanup(true);
+    AssetManager::removedAllUnused();
+}

@@ -1,6 +1,329 @@
 #include "scenes/MainMenuScene.h"
 
+#include "CCDirector.h"
+#include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
+#include "CCMenuItem.h"
+#include "Platforms/Linux/EAGLView.h"
+#include "Support/CCArray.h"
+#include "assets/AssetManager.h"
+#include "data/UserData.h"
+#include "device/UIDevice.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSUserDefaults.h"
 #include "model/Food.h"
+#include "scenes/RateMeChecker.h"
+#include "services/MailingListForm.h"
+#include "services/vnFeatSavedFile.h"
+#include "shell/OutsideLinks.h"
+#include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
+#include "touch/CCSpriteTouchable.h"
+#include "ui/BusyAgent.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIApplication.h"
+#include "ui/UIController.h"
+
+namespace {
+
+const char* const kSheet = "menuScene";
+const char* const kSharedSheet = "sharedAssets";
+const char* const kFont = "Helvetica35-Thin";
+const ccColor3B kTextMenuColor{159, 39, 38};
+const ccColor3B kCookieBoxTextColor{189, 55, 54};
+constexpr int kConnectionFailedAlertTag = 2;
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, "", ""); }
+
+bool isChinese() {
+    std::string lang = ns::preferredLanguage();
+    return lang == "zh-Hans" || lang == "zh-Hant";
+}
+
+CCSpriteTouchable* frameSprite(const char* sheet, const std::string& frame) {
+    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
+    if (!s) NSLog("MainMenuScene: no frame %s of %s", frame.c_str(), sheet);
+    return s;
+}
+
+// A picture item of two sprites (normal and selected); no action when the block is empty.
+CCMenuItemSprite* pictureItem(const char* sheet, const std::string& normalFrame, const std::string& selectedFrame,
+                              CCMenuBlock block) {
+    CCSpriteTouchable* normal = frameSprite(sheet, normalFrame);
+    CCSpriteTouchable* selected = frameSprite(sheet, selectedFrame);
+    if (!normal || !selected) return nullptr;
+    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
+                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+    if (item) item->setAnchorPoint(CGPointMake(0, 0));
+    return item;
+}
+
+void place(CCMenu* menu, CCMenuItem* item, CGPoint at) {
+    if (!item) return;
+    item->setPosition(at);
+    menu->addChild(item);
+}
+
+}  // namespace
+
+MainMenuScene::~MainMenuScene() {
+    // The managers outlive the scenes; a late callback must find no delegate.
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance())
+        if (featured->delegate() == this) featured->setDelegate(nullptr);
+    if (MailingListManager* mailing = MailingListManager::sharedManager())
+        if (mailing->delegate() == this) mailing->setDelegate(nullptr);
+    CC_SAFE_RELEASE_NULL(uiController_);
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+}
 
 void MainMenuScene::setFood(Food* food) { storeFood(food, GAME_SCENE_ALL_COMPONENTS); }
 void MainMenuScene::setUser(UserData* user) { storeUser(user); }
+
+void MainMenuScene::onExit() {
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance()) featured->setDelegate(this);
+    GameScene::onExit();
+}
+
+// ---------------------------------------------------------------- entering
+
+void MainMenuScene::loadSystem() {
+    note("loadSystem");
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance()) featured->setDelegate(this);
+    if (sceneManager()) sceneManager()->setCookieStorageIndex(-1);
+    resetComponents();
+
+    CC_SAFE_RELEASE_NULL(uiController_);
+    uiController_ = new UIController();
+    uiController_->init();
+    CC_SAFE_RELEASE_NULL(worldLayer_);
+    worldLayer_ = ns_retain(CCLayer::node());
+    if (MailingListManager* mailing = MailingListManager::sharedManager()) mailing->setDelegate(this);
+    addChild(worldLayer_, 0, kWorldLayerTag);
+    loadScene();
+}
+
+void MainMenuScene::resetComponents() {
+    for (const auto& [key, component] : takenComponents()) component->resetComponent();
+    if (food()) takeComponents(food(), GAME_SCENE_ALL_COMPONENTS);
+}
+
+void MainMenuScene::loadScene() {
+    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kSharedSheet);
+    const bool tablet = AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet;
+    const bool lowest = AssetManager::sharedInstance()->deviceResolution() == 1;
+    const bool chinese = isChinese();
+    const float k = sceneManager() ? sceneManager()->ipadResolution() : 1.0f;
+    auto at = [tablet](CGPoint phone, CGPoint pad) { return tablet ? pad : phone; };
+
+    struct LabelStyle {
+        CGSize menuBox, boxBox;
+        float size;
+    };
+    const LabelStyle style = tablet ? (chinese ? LabelStyle{{210, 80}, {210, 65}, 25} : LabelStyle{{210, 65}, {210, 70}, 34})
+                                    : (chinese ? LabelStyle{{100, 35}, {60, 30}, 12} : LabelStyle{{100, 30}, {60, 35}, 17});
+
+    auto addSprite = [this](CCSpriteTouchable* s, CGPoint p, int z, int tag) {
+        if (!s) return static_cast<CCSpriteTouchable*>(nullptr);
+        s->setAnchorPoint(CGPointMake(0, 0));
+        s->setPosition(p);
+        worldLayer_->addChild(s, z, tag);
+        return s;
+    };
+    if (CCSpriteTouchable* bg = addSprite(CCSpriteTouchable::spriteWithAssetKey("mainBG"), CGPointZero, 0,
+                                          kBackgroundTag)) {
+        if (tablet) {
+            const bool large = AssetManager::hasHighMemory();
+            bg->setScaleX(large ? 1.2f : 2.4f);
+            bg->setScaleY(large ? 1.067f : 2.134f);
+        }
+    }
+    if (CCSpriteTouchable* logo = addSprite(CCSpriteTouchable::spriteWithAssetKey(localized("logo")),
+                                            at(CGPointMake(80, 365), CGPointMake(110 * k, 380 * k)), 5, kLogoTag))
+        logo->setScale(lowest ? 0.5f : 1.0f);
+    addSprite(frameSprite(kSheet, "roofBG"), at(CGPointMake(0, 365), CGPointMake(0, 365 * k)), 4, kRoofTag);
+    if (CCSpriteTouchable* zuli = addSprite(CCSpriteTouchable::spriteWithAssetKey("zuliMainMenuBG"),
+                                            at(CGPointMake(65, 0), CGPointMake(65 * k + 50, 0)), 1,
+                                            kTitleCharacterTag))
+        zuli->setScale(1.0f);
+    addSprite(frameSprite(kSheet, "table"), CGPointZero, 2, kTableTag);
+
+    // Menus stand at the window's centre: item positions are offsets from it.
+    CCMenuItemSprite* start = pictureItem(kSheet, localized("tap2start"), localized("tap2start_p"),
+                                          [this](NSObject* s) { tapStartButton(s); });
+    if (start) start->setAnchorPoint(CGPointMake(0.5f, 0));
+    CCMenuItemSprite* optionsIcon = pictureItem(kSheet, "options", "options", nullptr);
+    CCMenuItemSprite* moreGamesIcon =
+        pictureItem(kSheet, "moreGames", "moreGames", [this](NSObject* s) { tapMoreGamesButton(s); });
+    CCMenuItemSprite* rate = pictureItem(kSheet, "rateMe", "rateMe", [this](NSObject* s) { tapRateMeButton(s); });
+    CCMenuItemSprite* news = pictureItem(kSheet, "news", "news", [this](NSObject* s) { tapMailingListButton(s); });
+
+    CCMenu* buttonMenu = CCMenu::menuWithItems({});
+    place(buttonMenu, start, at(CGPointMake(0, -220), CGPointMake(0, -220 * k)));
+    place(buttonMenu, optionsIcon, CGPointMake(70 * k, 90 * k));
+    place(buttonMenu, moreGamesIcon, CGPointMake(-150 * k, 95 * k));
+    place(buttonMenu, rate, CGPointMake(80 * k, -130 * k));
+    place(buttonMenu, news, CGPointMake(-130 * k, -130 * k));
+    worldLayer_->addChild(buttonMenu, 3, kButtonMenuTag);
+
+    // Pictures without an action would still claim the taps over them and
+    // keep them from the text items they lie under: they take no touches.
+    if (optionsIcon) optionsIcon->setIsEnabled(false);
+    auto titleMenu = [&](const char* frame, CGPoint p, int tag) {
+        CCMenu* menu = CCMenu::menuWithItems({});
+        CCMenuItemSprite* title = pictureItem(kSheet, frame, frame, nullptr);
+        if (title) title->setIsEnabled(false);
+        place(menu, title, p);
+        worldLayer_->addChild(menu, 1, tag);
+    };
+    titleMenu("optionsString", CGPointMake(70 * k, 90 * k), kOptionsTitleTag);
+    titleMenu("moreGamesString", CGPointMake(-150 * k, 115 * k), kMoreGamesTitleTag);
+
+    auto textItem = [&](const char* key, CCMenuBlock block) -> CCMenuItemLabel* {
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), style.menuBox, kCCTextAlignmentCenter, kFont,
+                                                        style.size);
+        if (!label) return nullptr;
+        CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, std::move(block));
+        if (item) item->setAnchorPoint(CGPointMake(0, 0));
+        return item;
+    };
+    CCMenuItemLabel* optionsText = textItem("options", [this](NSObject* s) { tapOptionButton(s); });
+    CCMenuItemLabel* moreGamesText = textItem("more games", [this](NSObject* s) { tapMoreGamesButton(s); });
+    CCMenu* textMenu = CCMenu::menuWithItems({});
+    place(textMenu, optionsText, CGPointMake(60 * k, 85 * k));
+    place(textMenu, moreGamesText, at(CGPointMake(-150, 90), CGPointMake(-143 * k, 90 * k)));
+    textMenu->setColor(kTextMenuColor);
+    worldLayer_->addChild(textMenu, 4, kTextMenuTag);
+
+    if (start) uiController_->registerUIElement(start, kStartType);
+    if (optionsText) uiController_->registerUIElement(optionsText, kOptionsType);
+    if (rate) uiController_->registerUIElement(rate, kRateType);
+    if (moreGamesIcon) uiController_->registerUIElement(moreGamesIcon, kMoreGamesType);
+    if (news) uiController_->registerUIElement(news, kNewsType);
+
+    // The cookie box: only with at least one stored cookie.
+    const bool hasCookies = user() && user()->foodArray() && user()->foodArray()->count() > 0;
+    if (CCSpriteTouchable* title = addSprite(frameSprite(kSharedSheet, "cookieStorageString"),
+                                             at(CGPointMake(20, 250), CGPointMake(45 * k, 250 * k)), 0,
+                                             kCookieBoxTitleTag))
+        title->setVisible(hasCookies);
+    CCMenuItemSprite* box =
+        pictureItem(kSharedSheet, "cookieStorage", "cookieStorage", [this](NSObject*) { tapCookieStorageButton(); });
+    CCMenu* boxMenu = CCMenu::menuWithItems({});
+    cookieStorageLabel_ = cookieStorageLabel2_ = nullptr;
+    if (box) {
+        place(boxMenu, box, at(CGPointMake(-137, 15), CGPointMake(-137 * k, 15 * k)));
+        auto line = [&](const char* key, CGPoint p) {
+            CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), style.boxBox, kCCTextAlignmentCenter, kFont,
+                                                        style.size);
+            if (!l) return static_cast<CCLabelTTF*>(nullptr);
+            l->setColor(kCookieBoxTextColor);
+            l->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+            l->setPosition(p);
+            box->addChild(l);
+            return l;
+        };
+        cookieStorageLabel_ = line("cookie", at(CGPointMake(33, 30), CGPointMake(35 * k, 33 * k)));
+        cookieStorageLabel2_ = line("storage", at(CGPointMake(33, 15), CGPointMake(35 * k, 18 * k)));
+    }
+    boxMenu->setVisible(hasCookies);
+    worldLayer_->addChild(boxMenu, 1, kCookieBoxMenuTag);
+    uiController_->registerMenu(boxMenu, kCookieBoxMenuType);
+}
+
+// ---------------------------------------------------------------- buttons
+
+namespace {
+void tapSound(SceneManager* manager) {
+    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
+}
+}  // namespace
+
+void MainMenuScene::tapStartButton(NSObject*) {
+    if (uiController_) {
+        uiController_->disableAll();
+        uiController_->buttonPressed(kStartType);
+    }
+    tapSound(sceneManager());
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setBool(true, kDefaultsFromPlayButton);
+    defaults.synchronize();
+    if (sceneManager()) sceneManager()->changeSceneWithKey("ChooseDoughScene");
+}
+
+void MainMenuScene::tapOptionButton(NSObject*) {
+    tapSound(sceneManager());
+    if (uiController_) uiController_->buttonPressed(kOptionsType);
+    if (sceneManager()) sceneManager()->changeSceneWithKey("OptionScene");
+}
+
+void MainMenuScene::openOutsidePage(const char* url) {
+    if (UIApplication::sharedApplication()->openURL(url)) return;
+    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
+                                                     localized("No internet connection found"), nullptr,
+                                                     localized("Dismiss"), {});
+    alert->setTag(kConnectionFailedAlertTag);
+    alert->show();
+}
+
+void MainMenuScene::tapMoreGamesButton(NSObject*) {
+    tapSound(sceneManager());
+    openOutsidePage(kMoreGamesPageURL);
+}
+
+void MainMenuScene::tapRateMeButton(NSObject*) {
+    tapSound(sceneManager());
+    openOutsidePage(kRatingPageURL);
+}
+
+void MainMenuScene::tapMailingListButton(NSObject*) {
+    tapSound(sceneManager());
+    MailingListManager* mailing = MailingListManager::sharedManager();
+    MailingListForm* form = mailing ? mailing->mailingListForm() : nullptr;
+    EAGLView* glView = CCDirector::sharedDirector()->openGLView();
+    // Without a form nothing would enable the buttons again.
+    if (!form || !glView) return;
+    if (uiController_) uiController_->disableAll();
+    glView->addSubview(form->view());
+    glView->bringSubviewToFront(form->view());
+}
+
+void MainMenuScene::tapCookieStorageButton() {
+    tapSound(sceneManager());
+    if (sceneManager()) sceneManager()->changeSceneWithKey("CookieStorage");
+    cleanupScene();
+}
+
+void MainMenuScene::MailingListEmailSubmitted() {
+    if (uiController_) uiController_->enableAll();
+}
+
+void MainMenuScene::MailingListEmailCancelled() {
+    if (uiController_) uiController_->enableAll();
+}
+
+void MainMenuScene::didCancelPopUp() {
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance())
+        if (vnFeatSavedFile* file = featured->featuredSaveFile()) file->save();
+    BusyAgent::defaultAgent()->makeBusy(false);
+    NSNotificationCenter::defaultCenter()->postNotificationName("removeMeNow", nullptr);
+}
+
+// ---------------------------------------------------------------- leaving
+
+void MainMenuScene::cleanupScene() {
+    if (!worldLayer_ && !uiController_) return;  // already torn down
+    note("cleanScene");
+    CC_SAFE_RELEASE_NULL(uiController_);
+    cookieStorageLabel_ = cookieStorageLabel2_ = nullptr;
+    if (worldLayer_) {
+        for (int tag : {1, 2, 3, 4, 5, 6, 8, 9, 7, 10, 11, 12, 13}) worldLayer_->removeChildByTag(tag, true);
+        worldLayer_->removeFromParentAndCleanup(true);
+        CC_SAFE_RELEASE_NULL(worldLayer_);
+    }
+    removeAllChildrenWithCleanup(true);
+    AssetManager::removedAllUnused();
+}

@@ -1,6 +1,7 @@
 #include "services/vnFeaturedAppManager.h"
 
 #include "services/ServiceCallLog.h"
+#include "services/vnFeatSavedFile.h"
 #include "ui/UIApplication.h"
 
 namespace {
@@ -16,6 +17,19 @@ vnFeaturedAppManager* vnFeaturedAppManager::sharedInstance() {
 }
 
 void vnFeaturedAppManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+
+vnFeaturedAppManager::~vnFeaturedAppManager() { CC_SAFE_RELEASE(saveFile_); }
+
+vnFeatSavedFile* vnFeaturedAppManager::featuredSaveFile() {
+    if (!saveFile_) saveFile_ = ns_retain(vnFeatSavedFile::load());
+    return saveFile_;
+}
+
+void vnFeaturedAppManager::cancelPopUp() {
+    ServiceCallLog::shared().record("vnFeaturedAppManager cancelPopUp");
+    if (vnFeatSavedFile* file = featuredSaveFile()) file->save();
+    if (delegate_) delegate_->didCancelPopUp();
+}
 
 void vnFeaturedAppManager::setIsLandscapeOrientation(bool landscape) {
     isLandscapeOrientation_ = landscape;

@@ -6,6 +6,14 @@
 #include "foundation/NSObject.h"
 
 class UILocalNotification;
+class vnFeatSavedFile;
+
+// Told when the pop-up is gone. Optional; not owned by the manager.
+class vnFeaturedAppDelegate {
+public:
+    virtual ~vnFeaturedAppDelegate() = default;
+    virtual void didCancelPopUp() {}
+};
 
 class vnFeaturedAppManager : public NSObject {
 public:
@@ -25,6 +33,14 @@ public:
     bool isAutoRotateEnabled() const { return isAutoRotateEnabled_; }
     const std::string& appId() const { return appId_; }
 
+    // Not owned: a delegate that goes away must clear itself first.
+    vnFeaturedAppDelegate* delegate() const { return delegate_; }
+    void setDelegate(vnFeaturedAppDelegate* delegate) { delegate_ = delegate; }
+    // The state file, made on first use.
+    vnFeatSavedFile* featuredSaveFile();
+    // The pop-up closed: the state file is saved and the delegate told.
+    void cancelPopUp();
+
     // The application went to the background / is coming back.
     void onNotificationDidEnterBackground();
     void oNnotificationWillEnterForeground();
@@ -33,10 +49,12 @@ public:
     void handleReceivedNotification(UILocalNotification* notification);
 
 protected:
-    ~vnFeaturedAppManager() override = default;
+    ~vnFeaturedAppManager() override;
 
 private:
     bool isLandscapeOrientation_ = false;
     bool isAutoRotateEnabled_ = false;
     std::string appId_;
+    vnFeaturedAppDelegate* delegate_ = nullptr;
+    vnFeatSavedFile* saveFile_ = nullptr;  // retained
 };

@@ -23,14 +23,5 @@ inline constexpr const char* kDefaultsEventLogCounter = "eventlogCounter";
 inline constexpr const char* kDefaultsSoundIsOn = "soundIsOn";
 inline constexpr const char* kDefaultsTransition = "transition";
 
-// The store's rating page, opened from the rate-me prompt.
-inline constexpr const char* kRatingPageURL = "https://apps.vararuzirod.example/rate/700000002";
-
-// The game's web page, named in the e-mail invitation.
-inline constexpr const char* kGameWebPageURL = "https://www.vararuzirod.example/cookies2";
-// The two invitation pictures of the e-mail, on the file-storage host: the
-// first over plain HTTP, the second over HTTPS.
-inline constexpr const char* kEmailInvitePicture1URL =
-    "http://files.vararuzirod.example/durevazuveru2-email-invite1.png";
-inline constexpr const char* kEmailInvitePicture2URL =
-    "https://files.vararuzirod.example/durevazuveru2-email-invite2.png";
+// The outside links (the rating page and the game's web page among them).
+#include "shell/OutsideLinks.h"

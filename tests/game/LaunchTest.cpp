@@ -14,6 +14,7 @@
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "LaunchTestSupport.h"
+#include "scenes/LoadingScene.h"
 #include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "RootViewController.h"
@@ -226,9 +227,8 @@ TEST_F(Launch, BuildsTheWindowTheGLViewAndTheAdViewAndRunsTheLoadingScene) {
     EXPECT_EQ(scenes()->currentScene(), "LoadingScene");
     frame();
     EXPECT_EQ(runningKey(), "LoadingScene");
-    auto* label = dynamic_cast<CCLabelTTF*>(director->runningScene()->getChildByTag(GameScene::kSceneKeyLabelTag));
-    ASSERT_NE(label, nullptr) << "loadSystem ran on entry";
-    EXPECT_EQ(label->string(), "LoadingScene");
+    EXPECT_NE(director->runningScene()->getChildByTag(LoadingScene::kWorldLayerTag), nullptr)
+        << "loadSystem ran on entry";
 }
 
 // --- the device

@@ -35,6 +35,7 @@
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
 #include "touch/TouchHandler.h"
+#include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 
 namespace launchfx {
@@ -55,6 +56,12 @@ inline std::string preconditionText(const std::function<void()>& f) {
 // as a new process would (the user defaults are read again from the file).
 inline void resetGame() {
     GameScene::setObserver({});
+    // No alert outlives its process; its delegate is about to go.
+    while (!UIAlertView::visibleAlerts().empty()) {
+        UIAlertView* alert = UIAlertView::visibleAlerts().back();
+        alert->setDelegate(nullptr);
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    }
     GameHandler::purgeAll();
     UIApplication::sharedApplication()->shutdown();  // the key window
     NSUserDefaults::resetStandardUserDefaults();

@@ -167,7 +167,11 @@ protected:
         loading = director->runningScene();
     }
     // Scenes build their content when they enter and tear it down when they leave.
-    static bool hasContent(CCScene* scene) { return scene->children() && scene->children()->count() > 0; }
+    // The options' content is platform views over the GL view, not nodes.
+    static bool hasContent(CCScene* scene) {
+        if (auto* options = dynamic_cast<OptionScene*>(scene)) return options->optionTable() != nullptr;
+        return scene->children() && scene->children()->count() > 0;
+    }
     CCScene* loading = nullptr;
 };
 

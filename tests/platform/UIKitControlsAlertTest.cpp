@@ -1,5 +1,6 @@
 // Alerts: button indices, the test hook that answers them, a tap on a button,
 // and what an alert shows over the key window.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,6 +122,19 @@ TEST_F(UIKitControlsAlert, AlertDelegateDismissingItselfIsNotDismissedTwice) {
     a->show();
     EXPECT_TRUE(a->clickButtonAtIndex(0));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"clicked 0 tag 14", "will 0", "did 0"}));
+}
+
+TEST_F(UIKitControlsAlert, AnAlertOutlivingItsDelegateAnswersNobody) {
+    auto gone = std::make_unique<Recording>();
+    UIAlertView* a = UIAlertView::alertWithTitle("Mail", "No account", gone.get(), "Ok", {});
+    UIAlertView* other = makeAlert("Ok", {});
+    a->show();
+    other->show();
+    gone.reset();
+    EXPECT_EQ(a->delegate(), nullptr);
+    EXPECT_EQ(other->delegate(), &delegate) << "another delegate's alert was touched";
+    EXPECT_TRUE(a->clickButtonAtIndex(0));
+    EXPECT_TRUE(delegate.calls.empty());
 }
 
 TEST_F(UIKitControlsAlert, AlertShowsWithoutAWindowForTheHook) {

@@ -1,4 +1,4 @@
-// Pages opened outside the game: only plain web links reach the desktop's
+// Pages opened outside the game: only plain web and mail links reach the desktop's
 // opener, nothing is opened without a window, and tests can take the opener's place.
 #include <gtest/gtest.h>
 
@@ -18,9 +18,14 @@ TEST(URLOpener, OnlyPlainWebLinksArePassedOn) {
         {"https://example.org/a b", false},
         {"https://example.org/\n--x", false},
         {"HTTPS://example.org", false},
+        {"mailto:friend@example.org?subject=Cookie", true},
+        {"mailto:", true},
+        {"mailto:a@example.org?body=two words", false},
+        {"mailtox:a@example.org", false},
+        {"smb://host/share", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ns::isOpenableWebURL(c.url), c.openable) << c.url;
+    for (const Case& c : cases) EXPECT_EQ(ns::isOpenableURL(c.url), c.openable) << c.url;
     EXPECT_FALSE(ns::openURLOnDesktop("file:///etc/passwd"));
 }
 

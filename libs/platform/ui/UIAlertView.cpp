@@ -286,3 +286,8 @@ void UIAlertView::touchesCancelled(const UITouchSet& touches, UIEvent*) {
     pressedInside_ = false;
     setNeedsDisplay();
 }
+
+UIAlertViewDelegate::~UIAlertViewDelegate() {
+    for (UIAlertView* alert : UIAlertView::visibleAlerts())
+        if (alert->delegate() == this) alert->setDelegate(nullptr);
+}

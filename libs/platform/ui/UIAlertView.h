@@ -17,7 +17,9 @@ class UIFont;
 
 class UIAlertViewDelegate {
 public:
-    virtual ~UIAlertViewDelegate() = default;
+    // A delegate that goes away leaves the shown alerts without a delegate, so
+    // a later tap reaches nobody.
+    virtual ~UIAlertViewDelegate();
     virtual void alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) {}
     virtual void willPresentAlertView(UIAlertView* alertView) {}
     virtual void didPresentAlertView(UIAlertView* alertView) {}

@@ -10,16 +10,18 @@ extern char** environ;
 
 namespace ns {
 
-bool isOpenableWebURL(const std::string& url) {
-    bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    if (!web) return false;
+bool isOpenableURL(const std::string& url) {
+    bool allowed = false;
+    for (const char* scheme : {"http://", "https://", "mailto:"})
+        if (url.rfind(scheme, 0) == 0) allowed = true;
+    if (!allowed) return false;
     for (unsigned char c : url)
         if (c <= ' ' || c == 0x7F) return false;
     return true;
 }
 
 bool openURLOnDesktop(const std::string& url) {
-    if (!isOpenableWebURL(url)) return false;
+    if (!isOpenableURL(url)) return false;
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;

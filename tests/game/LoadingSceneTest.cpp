@@ -1,0 +1,208 @@
+// The loading scene: where its pieces stand by device class, memory and
+// language; the dance 1.5 s and the main menu 4.0 s after the end of loading
+// (not after the scene appeared), once; the music and the requests of the
+// loading; and a configuration request that hangs leaves the frames running.
+#include <condition_variable>
+#include <mutex>
+
+#include "CCLayer.h"
+#include "CCSprite.h"
+#include "MenuTestSupport.h"
+#include "device/DeviceProfile.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/MainMenuScene.h"
+#include "services/ServiceCallLog.h"
+
+using namespace menufx;
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    int deviceClass;
+    bool largeMemory, chinese;
+    CGPoint arrow, arrowAnchor, circle, startHint, zuli;
+    float zuliScale, logoScale;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr float k = 2.1f;
+const LayoutCase kLayouts[] = {
+    {"phone", 1, false, false, {155, 340}, {0, 0.5f}, {155, 340}, {160, 20}, {160, 200}, 1, 0.5f},
+    {"phoneHD", 2, true, false, {155, 340}, {0, 0.5f}, {155, 340}, {160, 20}, {160, 200}, 1, 1},
+    {"phoneHDSmall", 2, false, false, {155, 340}, {0, 0.25f}, {170, 353}, {260, 20}, {160, 200}, 2, 1},
+    {"phoneHDSmallChinese", 2, false, true, {155, 340}, {0, 0.25f}, {170, 353}, {200, 20}, {160, 200}, 2, 1},
+    {"tablet", 3, true, false, {178 * k, 348 * k}, {0, 0.5f}, {180 * k, 350 * k}, {195 * k, 25 * k},
+     {180 * k, 190 * k}, 1, 1},
+    {"tabletChinese", 3, true, true, {178 * k, 348 * k}, {0, 0.5f}, {180 * k, 350 * k}, {195 * k, 25 * k},
+     {180 * k, 190 * k}, 1, 1},
+    {"tabletSmall", 3, false, false, {174 * k, 350 * k}, {0.1f, 0.2f}, {409.5f, 777}, {340 * k, 25 * k},
+     {180 * k, 190 * k}, 2, 1},
+    {"tabletSmallChinese", 3, false, true, {174 * k, 350 * k}, {0.1f, 0.2f}, {409.5f, 777}, {265 * k, 25 * k},
+     {180 * k, 190 * k}, 2, 1},
+};
+
+void expectPoint(CGPoint got, CGPoint want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 0.01) << what;
+    EXPECT_NEAR(got.y, want.y, 0.01) << what;
+}
+
+class LoadingLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LoadingLayoutTest, PlacesTheSpinnerTheHintAndTheDancerByDeviceMemoryAndLanguage) {
+    const LayoutCase& c = GetParam();
+    auto l = LoadingScene::Layout::forDevice(c.deviceClass, c.largeMemory, c.chinese);
+    expectPoint(l.arrow, c.arrow, "arrow");
+    expectPoint(l.arrowAnchor, c.arrowAnchor, "arrow anchor");
+    expectPoint(l.circle, c.circle, "circle");
+    expectPoint(l.startHint, c.startHint, "start hint");
+    expectPoint(l.zuli, c.zuli, "dancer");
+    EXPECT_EQ(l.zuliScale, c.zuliScale);
+    EXPECT_EQ(l.logoScale, c.logoScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LoadingLayoutTest, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Holds the loading thread inside its requests until opened; opens when the
+// test lets go of it, so a failing test never leaves the thread waiting.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock<std::mutex> lock(m_);
+        entered_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return open_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(60), [&] { return entered_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false, entered_ = false;
+};
+
+struct GateHolder {
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    GateHolder() {
+        LoadingScene::setConfigRequests([g = gate] { g->pass(); });
+    }
+    ~GateHolder() { gate->open(); }
+};
+
+class LoadingSceneTest : public MenuTestBase {
+protected:
+    void TearDown() override {
+        LoadingScene::setConfigRequests({});
+        MenuTestBase::TearDown();
+    }
+    // The first frame enters the loading scene, which queues its loading.
+    LoadingScene* enterLoading() {
+        tick();
+        return running<LoadingScene>();
+    }
+    CCSprite* piece(LoadingScene* s, int tag) {
+        return s->worldLayer() ? dynamic_cast<CCSprite*>(s->worldLayer()->getChildByTag(tag)) : nullptr;
+    }
+};
+
+TEST_F(LoadingSceneTest, OnASmallTabletTheCircleSitsWhereTheTableSays) {
+    DeviceProfile profile = DeviceProfile::tablet();
+    profile.machine = "iPad1,1";  // 256 MB in the device table
+    ScopedDeviceProfile scoped(profile);
+    launchGame();
+    LoadingScene* loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    CCSprite* circle = piece(loading, LoadingScene::kCircleTag);
+    CCSprite* arrow = piece(loading, LoadingScene::kArrowTag);
+    ASSERT_NE(circle, nullptr);
+    ASSERT_NE(arrow, nullptr);
+    expectPoint(circle->position(), CGPointMake(409.5f, 777), "circle");
+    expectPoint(arrow->anchorPoint(), CGPointMake(0.1f, 0.2f), "arrow anchor");
+    ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
+}
+
+TEST_F(LoadingSceneTest, TheMenuComesFourSecondsAfterLoadingEndsOnceAndTheDanceAtOneAndAHalf) {
+    launchGame();
+    int menuEntries = 0;
+    GameScene::setObserver([&](GameScene* s, const std::string& e) {
+        if (e == "loadSystem" && std::string(s->sceneKey()) == MainMenuScene::kSceneKey) ++menuEntries;
+    });
+    // The loading is slow: it ends well after the scene appeared.
+    GateHolder slow;
+    LoadingScene* loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    CCSprite* arrow = piece(loading, LoadingScene::kArrowTag);
+    ASSERT_NE(arrow, nullptr);
+    // Meanwhile the frames run and the arrow turns (the loading never holds them up).
+    seconds(5.0);
+    EXPECT_FALSE(loading->loadingFinished());
+    EXPECT_GT(arrow->rotation(), 1000.0f) << "5 s of 3600 degrees per 14 s";
+    EXPECT_EQ(running<LoadingScene>(), loading);
+    slow.gate->open();
+    ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
+    const double end = loading->methodFinish();
+    EXPECT_NEAR(end - loading->methodStart(), clock.now() - loading->methodStart(), 1e-9);
+
+    auto until = [&](double t) {
+        while (clock.now() < end + t) tick();
+    };
+    until(LoadingScene::kDanceDelay - 0.03);
+    EXPECT_EQ(piece(loading, LoadingScene::kZuliTag), nullptr);
+    EXPECT_TRUE(piece(loading, LoadingScene::kArrowTag)->visible());
+    until(LoadingScene::kDanceDelay + 0.03);
+    ASSERT_NE(piece(loading, LoadingScene::kZuliTag), nullptr) << "the dance";
+    EXPECT_FALSE(piece(loading, LoadingScene::kArrowTag)->visible());
+    EXPECT_FALSE(piece(loading, LoadingScene::kCircleTag)->visible());
+
+    until(LoadingScene::kMenuDelay - 0.03);
+    EXPECT_EQ(scenes()->currentScene(), LoadingScene::kSceneKey);
+    until(LoadingScene::kMenuDelay + 0.03);
+    EXPECT_EQ(scenes()->currentScene(), MainMenuScene::kSceneKey);
+    seconds(10.0);
+    EXPECT_EQ(menuEntries, 1) << "nextScene ran once";
+    EXPECT_NE(running<MainMenuScene>(), nullptr);
+    EXPECT_EQ(loading->worldLayer(), nullptr) << "cleaned on exit";
+}
+
+TEST_F(LoadingSceneTest, LoadsTheSoundsStartsTheMusicAndTheRequestsOffTheMainThread) {
+    launchGame();
+    ServiceCallLog::shared().clear();
+    LoadingScene* loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
+    auto events = sound->events();
+    auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    ASSERT_LT(at("preloadMusic cookieBGM.wav"), long(events.size()));
+    EXPECT_LT(at("preloadEffect tap.wav"), long(events.size()));
+    EXPECT_LT(at("preloadEffect tap.wav"), at("playMusic cookieBGM.wav loop")) << "preloaded first";
+    EXPECT_EQ(ServiceCallLog::shared().entries(),
+              (std::vector<std::string>{"vnCrashLogger setIsEnabled YES", "vnCrashLogger processPendingLogs",
+                                        "GameConfigParser downloadConfigFromServer"}));
+}
+
+TEST_F(LoadingSceneTest, LeavingBeforeTheLoadingEndsStopsIt) {
+    launchGame();
+    GateHolder held;
+    LoadingScene* loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(held.gate->waitEntered());
+    held.gate->open();
+    scenes()->changeSceneWithKey("ChooseDoughScene");
+    tick();  // the loading scene leaves and waits for its loading
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_FALSE(loading->loadingFinished()) << "a finish after leaving does nothing";
+    seconds(6.0);
+    EXPECT_EQ(scenes()->currentScene(), "ChooseDoughScene") << "no menu after leaving";
+}
+
+}  // namespace
