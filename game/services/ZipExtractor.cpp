@@ -77,6 +77,9 @@ Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize,
             break;
         }
     }
+    // A stream that ends before its declared size is damaged; the checksum is
+    // only checked once everything declared has been read.
+    if (result == Result::Ok && written != declaredSize) result = Result::Corrupt;
     if (::close(fd) != 0 && result == Result::Ok) result = Result::WriteFailed;
     int closed = unzCloseCurrentFile(zip);  // reports a checksum mismatch
     if (result == Result::Ok && closed != UNZ_OK) result = Result::Corrupt;
