@@ -15,6 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/zc-fuzz-zip-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     gRoot = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(gRoot, ec);
+    });
     return 0;
 }
 
