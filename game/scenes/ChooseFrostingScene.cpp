@@ -453,3 +453,9 @@ void ChooseFrostingScene::resetOnBack() {
     if (Frosting* f = frosting()) f->resetComponent();
     clearImages();
 }
+
+int ChooseFrostingScene::downloadOfferPackage(int alertTag) const {
+    if (alertTag == kFrostingDownloadOfferAlertTag) return 1;
+    if (alertTag == kFrostingDownloadOfferSecondAlertTag) return 2;
+    return 0;
+}

@@ -62,6 +62,8 @@ public:
     void undo(NSObject* sender) override { undoFrostings(sender); }
     void undoFrostings(NSObject* sender);
     void moveToNextScene(NSObject* sender) override;
+    // The frosting chooser's offers carry tags 7 and 8.
+    int downloadOfferPackage(int alertTag) const override;
 
     // --- touches (UIKit points of the GL view)
     void _didTapLocation(CGPoint location) override;

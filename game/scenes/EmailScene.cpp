@@ -4,8 +4,6 @@
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
-#include "foundation/NSUserDefaults.h"
-#include "image/ImageDecoder.h"
 #include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
@@ -73,12 +71,8 @@ void EmailScene::displayComposerSheet() {
     picker_->setSubject(localized("My cookie made just for You"));
     picker_->setMessageBody(messageBody(), true);
 
-    PlistValue stored = NSUserDefaults::standardUserDefaults().objectForKey(SharePhotoGenerator::kDefaultsKey);
-    CGImage picture;
-    if (stored.isData() && ns::decodeImage(stored.asData().data(), stored.asData().size(), picture)) {
-        if (UIImage* image = UIImage::imageWithCGImage(std::move(picture))) {
-            if (auto jpeg = UIImageJPEGRepresentation(image, 1.0f)) dataImage_ = std::move(*jpeg);
-        }
+    if (UIImage* image = SharePhotoGenerator::storedImage()) {
+        if (auto jpeg = UIImageJPEGRepresentation(image, 1.0f)) dataImage_ = std::move(*jpeg);
     }
     if (dataImage_.empty())
         NSLog("EmailScene: no share picture to attach");

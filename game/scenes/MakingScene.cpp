@@ -149,6 +149,8 @@ void MakingScene::onEnterTransitionDidFinish() {
 }
 
 void MakingScene::onExit() {
+    InAppManager* inApp = InAppManager::sharedInstance();
+    if (inApp->delegate() == this) inApp->setDelegate(nullptr);
     cleanScene();
     CCScene::onExit();
 }
@@ -360,10 +362,27 @@ void MakingScene::_didFinishDownloading() {
     foodTable_->reloadTableWithData(config()->getDictionaryForScene(f.chooserDataKey));
 }
 
+int MakingScene::downloadOfferPackage(int alertTag) const {
+    if (alertTag == kDownloadOfferAlertTag) return 1;
+    if (alertTag == kDownloadOfferSecondAlertTag) return 2;
+    return 0;
+}
+
 void MakingScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) {
     if (!alertView) return;
-    // The download offer's answer comes with the content packages.
-    if (alertView->tag() == kDownloadOfferAlertTag || alertView->tag() == kDownloadOfferSecondAlertTag) return;
+    if (alertView->tag() == kDownloadOfferAlertTag || alertView->tag() == kDownloadOfferSecondAlertTag ||
+        downloadOfferPackage(alertView->tag()) != 0) {
+        int package = downloadOfferPackage(alertView->tag());
+        if (buttonIndex != 1 || package == 0) return;
+        // The scene hears of the package's arrival while it is on screen (onExit lets go).
+        InAppManager* inApp = InAppManager::sharedInstance();
+        inApp->setDelegate(this);
+        if (package == 1)
+            inApp->directDownloadPkg1();
+        else
+            inApp->directDownloadPkg2();
+        return;
+    }
     answerAlert(alertView, buttonIndex);
 }
 

@@ -16,6 +16,7 @@
 #include "ccTypes.h"
 #include "scenes/GameScene.h"
 #include "scenes/MakingSceneLayout.h"
+#include "services/InAppManager.h"
 #include "touch/CCSpriteTouchableDelegate.h"
 #include "ui/FoodTable.h"
 #include "ui/UIAlertView.h"
@@ -37,6 +38,9 @@ inline constexpr int kMakingCookieSpriteTag = 3;
 // Alert tags the chooser scenes answer: the content-download offer.
 inline constexpr int kDownloadOfferAlertTag = 8;
 inline constexpr int kDownloadOfferSecondAlertTag = 9;
+// The frosting chooser's pair.
+inline constexpr int kFrostingDownloadOfferAlertTag = 7;
+inline constexpr int kFrostingDownloadOfferSecondAlertTag = 8;
 
 // A scene's fixed description.
 struct MakingFrame {
@@ -63,7 +67,8 @@ struct MakingFrame {
 
 class MakingScene : public GameScene,
                     public UIAlertViewDelegate,
-                    public FoodTableSelectItemDelegate {
+                    public FoodTableSelectItemDelegate,
+                    public InAppManagerDelegate {
 public:
     virtual const MakingFrame& makingFrame() const = 0;
     const char* sceneKey() const override = 0;
@@ -103,7 +108,9 @@ public:
     // --- chooser and alerts
     void _didSelectItemInTable(int itemId) override {}
     // A content package arrived: the chooser shows the catalogue anew.
-    virtual void _didFinishDownloading();
+    void _didFinishDownloading() override;
+    // The content package (1 or 2) a download-offer alert of this tag offers; 0 for none.
+    virtual int downloadOfferPackage(int alertTag) const;
     void alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) override;
 
     // --- what a visit holds (null outside a visit)

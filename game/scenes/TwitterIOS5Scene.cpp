@@ -5,8 +5,6 @@
 #include "CCDirector.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/NSBundle.h"
-#include "foundation/NSUserDefaults.h"
-#include "image/ImageDecoder.h"
 #include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
@@ -35,11 +33,7 @@ void TwitterIOS5Scene::onExit() {
 
 void TwitterIOS5Scene::loadScene() {
     releaseControllers();
-    PlistValue stored = NSUserDefaults::standardUserDefaults().objectForKey(SharePhotoGenerator::kDefaultsKey);
-    CGImage picture;
-    if (stored.isData() && ns::decodeImage(stored.asData().data(), stored.asData().size(), picture)) {
-        if ((pictureToTweet_ = UIImage::imageWithCGImage(std::move(picture)))) pictureToTweet_->retain();
-    }
+    if ((pictureToTweet_ = SharePhotoGenerator::storedImage())) pictureToTweet_->retain();
     emailViewController_ = new UIViewController();
     emailViewController_->init();
 

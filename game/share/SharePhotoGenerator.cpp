@@ -14,7 +14,9 @@
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
+#include "image/ImageDecoder.h"
 #include "image/ImageEncoder.h"
+#include "image/UIImage.h"
 #include "model/Food.h"
 #include "scenes/CookieComposer.h"
 #include "shell/SceneManager.h"
@@ -145,6 +147,13 @@ void SharePhotoGenerator::finishPendingPicture() {
         p.encodingEnded.wait(lock, [&] { return p.ended >= p.handedOver; });
     }
     storeNewestPicture();
+}
+
+UIImage* SharePhotoGenerator::storedImage() {
+    PlistValue::Bytes png = storedPicture();
+    CGImage picture;
+    if (png.empty() || !ns::decodeImage(png.data(), png.size(), picture)) return nullptr;
+    return UIImage::imageWithCGImage(std::move(picture));
 }
 
 PlistValue::Bytes SharePhotoGenerator::storedPicture() {

@@ -33,6 +33,7 @@ class CookieComposer;
 class CookiesConfig;
 class Food;
 class SceneManager;
+class UIImage;
 class UserData;
 
 class SharePhotoGenerator : public NSObject, public SystemProtocol {
@@ -67,6 +68,8 @@ public:
     // The newest share picture as PNG (empty when there is none): waits for an
     // encoding still running and stores its result first.
     static PlistValue::Bytes storedPicture();
+    // The same decoded, autoreleased; null when there is none or it does not decode.
+    static UIImage* storedImage();
     // Waits for the encodings still running and stores the newest picture; for
     // the end of the process.
     static void finishPendingPicture();

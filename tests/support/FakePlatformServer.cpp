@@ -142,6 +142,20 @@ FakeReply FakeReply::drop() {
     return r;
 }
 
+FakeReply FakeReply::file(std::string bytes, std::string contentType) {
+    FakeReply r;
+    r.body = std::move(bytes);
+    r.contentType = std::move(contentType);
+    r.charset = "";
+    return r;
+}
+
+FakeReply FakeReply::slowFile(std::string bytes, std::string contentType) {
+    FakeReply r = file(std::move(bytes), std::move(contentType));
+    r.kind = Kind::Slow;
+    return r;
+}
+
 struct FakePlatformServer::Impl {
     httplib::Server server;
     std::thread thread;
@@ -213,6 +227,27 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
         res.status = reply.status;
         res.set_content_provider(64, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
+    case FakeReply::Kind::Slow: {
+        res.status = reply.status;
+        std::string body = reply.body;
+        size_t half = body.size() / 2;
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            generation = stallGeneration;
+        }
+        res.set_content_provider(body.size(), reply.contentType,
+                                 [this, body, half, generation](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset < half) return sink.write(body.data() + offset, half - offset);
+                                     std::unique_lock<std::mutex> lock(mutex);
+                                     stallReleased.wait_for(lock, std::chrono::seconds(30), [&] {
+                                         return stopped || stallGeneration != generation;
+                                     });
+                                     lock.unlock();
+                                     return sink.write(body.data() + offset, body.size() - offset);
+                                 });
+        return;
+    }
     case FakeReply::Kind::Reply:
         break;
     }

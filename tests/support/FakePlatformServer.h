@@ -41,6 +41,7 @@ struct FakeReply {
         Reply,  // status, headers and body
         Stall,  // sends nothing until the server stops or releaseStalled()
         Drop,   // sends the status line and headers, then closes the connection
+        Slow,   // sends the first half of the body, the rest after releaseStalled() (or at stop)
     };
     Kind kind = Kind::Reply;
     int status = 200;
@@ -54,6 +55,10 @@ struct FakeReply {
     static FakeReply redirect(std::string location, int status = 302);
     static FakeReply stall();
     static FakeReply drop();
+    // Binary content (a package, a picture) under a content type without charset.
+    static FakeReply file(std::string bytes, std::string contentType = "application/octet-stream");
+    // The same, as a slow transfer that stops half way until released.
+    static FakeReply slowFile(std::string bytes, std::string contentType = "application/octet-stream");
 };
 
 class FakePlatformServer {
@@ -84,7 +89,7 @@ public:
     // The next `count` requests to the path get `failure` (a Drop, a Stall or
     // an error status); later ones get the route's reply again.
     void failNext(const std::string& path, int count, FakeReply failure);
-    // Lets every stalled reply end (with nothing sent).
+    // Lets every stalled reply end (with nothing sent) and every slow one finish.
     void releaseStalled();
 
     std::vector<RecordedRequest> requests() const;

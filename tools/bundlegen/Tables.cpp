@@ -16,7 +16,8 @@ namespace {
 
 // Where the content packages would be fetched from; every package picture also
 // ships in the bundle, so a package "download" finds its files present.
-constexpr const char* kAssetStorage = "http://assets.example.com/usa-iphone-mossgable-asyncdownload/asset";
+// Links start with "/": the game puts its asset storage address (a setting) in front.
+constexpr const char* kAssetStorage = "/usa-iphone-mossgable-asyncdownload/asset";
 
 void writePlist(const std::string& name, const Plist& p) { p.writeXML(outputPath(name + ".plist")); }
 

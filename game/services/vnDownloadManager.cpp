@@ -1,0 +1,458 @@
+#include "services/vnDownloadManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "foundation/AppPaths.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
+#include "net/AssetStorageSettings.h"
+#include "services/DownloadListGenerator.h"
+#include "services/ZipExtractor.h"
+#include "ui/UIActivityIndicatorView.h"
+#include "ui/UIColor.h"
+#include "ui/UIView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kBarX = 41.5f;
+constexpr float kBarWidth = 200.0f;
+constexpr float kBarHeight = 9.0f;
+
+bool usableFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
+}
+
+void erase(std::vector<DownloadPackage*>& v, DownloadPackage* p) { v.erase(std::remove(v.begin(), v.end(), p), v.end()); }
+
+bool contains(const std::vector<DownloadPackage*>& v, DownloadPackage* p) {
+    return std::find(v.begin(), v.end(), p) != v.end();
+}
+
+}  // namespace
+
+bool vnDownloadManager::initWithPlistData(const PlistValue& list) {
+    ZipExtractor::Limits limits;
+    zipMaxEntryBytes_ = limits.maxEntryBytes;
+    zipMaxTotalBytes_ = limits.maxTotalBytes;
+    downloadDirectory_ = ns::cachesPath() + "/Asset";
+    tempDirectory_ = ns::cachesPath() + "/Temp";
+    std::error_code ec;
+    fs::create_directories(downloadDirectory_, ec);
+    fs::create_directories(tempDirectory_, ec);
+    createDownloadListWithPlistData(list);
+    resetErrorCheck();
+    generateDownloadList();
+    return true;
+}
+
+vnDownloadManager::~vnDownloadManager() {
+    for (HttpRequest* r : requests_) {
+        r->clearDelegate();
+        r->cancel();
+        r->release();
+    }
+    requests_.clear();
+    stopTimer();
+    hideUI();
+    if (errorAlert_) {
+        errorAlert_->setDelegate(nullptr);
+        errorAlert_->release();
+    }
+    for (auto& [key, package] : downloadList_) package->release();
+}
+
+void vnDownloadManager::setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes) {
+    zipMaxEntryBytes_ = maxEntryBytes;
+    zipMaxTotalBytes_ = maxTotalBytes;
+}
+
+// ---------------------------------------------------------------- the list
+
+bool vnDownloadManager::fileExists(const std::string& fileName) const {
+    if (fileName.empty()) return false;
+    std::error_code ec;
+    if (fs::exists(fs::path(ns::bundlePath()) / fileName, ec)) return true;
+    return fs::exists(fs::path(downloadDirectory_) / fileName, ec);
+}
+
+void vnDownloadManager::createDownloadListWithPlistData(const PlistValue& list) {
+    if (!list.isDict()) return;
+    for (const auto& [key, entry] : list.asDict()) {
+        if (fileExists(entry["fileToCheck"].asString())) continue;
+        if (downloadList_.count(key)) continue;
+        auto* package = new DownloadPackage;
+        package->initWithKey(key, entry["link"].asString());
+        downloadList_[key] = package;
+        queue_.push_back(package);
+    }
+}
+
+void vnDownloadManager::generateDownloadList() {
+    auto* generator = new DownloadListGenerator;
+    generator->init();
+    generator->generatePlistWithFileTypes({"png", "jpg", "pvr.ccz", "wav", "mp3"}, downloadDirectory_);
+    generator->release();
+}
+
+// ---------------------------------------------------------------- queues
+
+void vnDownloadManager::updateQueue() {
+    while (!queue_.empty() && int32_t(activeQueue_.size()) < activeQueueCount_) {
+        activeQueue_.push_back(queue_.front());
+        queue_.erase(queue_.begin());
+    }
+    if (queue_.empty() && activeQueue_.empty()) {
+        isRunning_ = false;
+        priorityProgress_ = totalProgress_ = 0.0f;
+        // A finished run keeps no timer: it would keep the manager alive for nothing.
+        stopTimer();
+        NSLog("vnDownloadManager: Queue is empty.");
+        if (auto* d = dynamic_cast<vnDownloadFinishAllQueueDelegate*>(delegate_)) {
+            hideUI();
+            d->_didFinishAllQueue();
+        }
+    }
+    if (hasQueuedPriority_) {
+        bool pending = false;
+        for (DownloadPackage* p : priorityQueue_)
+            if (contains(activeQueue_, p) || contains(queue_, p)) pending = true;
+        if (!pending) {
+            hasQueuedPriority_ = false;
+            priorityProgress_ = totalProgress_ = 0.0f;
+            clearPriorityQueue();
+            NSLog("vnDownloadManager: Priority queue finished.");
+            if (auto* d = dynamic_cast<vnDownloadFinishPriorityQueueDelegate*>(delegate_)) {
+                type_ = DownloadTrackTypeNull;
+                d->_didFinishPriorityQueue();
+            }
+        }
+    }
+}
+
+void vnDownloadManager::downloadActiveQueue() {
+    retain();  // a delegate told of the queue's end may let the manager go
+    updateQueue();
+    if (isRunning_) {
+        std::vector<DownloadPackage*> active = activeQueue_;
+        for (DownloadPackage* p : active) {
+            if (p->isDownloading() || waitingForRetry_.count(p)) continue;
+            if (!usableFileName(p->fileName())) {
+                report({kErrorDomain, kErrorBadFileName, "No file name in the link " + p->link()});
+                stopAfterFailure();
+                break;
+            }
+            download(p);
+            p->setIsDownloading(true);
+        }
+    }
+    release();
+}
+
+void vnDownloadManager::clearPriorityQueue() {
+    for (auto& [key, p] : downloadList_) {
+        if (!p->isPrioritized()) continue;
+        erase(priorityQueue_, p);
+        p->setIsPrioritized(false);
+    }
+    hideUI();
+}
+
+bool vnDownloadManager::prioritize(const std::string& key) {
+    auto it = downloadList_.find(key);
+    if (it == downloadList_.end()) return false;
+    DownloadPackage* p = it->second;
+    if (fileExists(p->fileName()) || p->progress() >= 1.0f) return false;
+    hasQueuedPriority_ = true;
+    erase(queue_, p);
+    if (!contains(activeQueue_, p)) queue_.insert(queue_.begin(), p);
+    p->setIsPrioritized(true);
+    if (!contains(priorityQueue_, p)) priorityQueue_.push_back(p);
+    return true;
+}
+
+void vnDownloadManager::removeFromActive(DownloadPackage* package) { erase(activeQueue_, package); }
+
+// ---------------------------------------------------------------- one download
+
+void vnDownloadManager::download(DownloadPackage* package) {
+    HttpRequest* request = HttpRequest::requestWithURL(AssetStorageSettings::resolve(package->link()));
+    if (!request) return;
+    request->retain();
+    requests_.push_back(request);
+    request->setDelegate(this);
+    request->setUserInfo(PlistValue::Dict{{"package", package->key()}});
+    request->setDownloadDestinationPath(downloadDirectory_ + "/" + package->fileName());
+    request->setTemporaryFileDownloadPath(tempDirectory_ + "/" + package->fileName());
+    request->setAllowCompressedResponse(true);
+    package->retain();
+    std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
+    request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });
+    request->startAsynchronous();
+}
+
+DownloadPackage* vnDownloadManager::packageOf(HttpRequest* request) const {
+    auto it = downloadList_.find(request->userInfo()["package"].asString());
+    return it == downloadList_.end() ? nullptr : it->second;
+}
+
+void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
+    DownloadPackage* package = packageOf(request);
+    if (!package) return;
+    retain();
+    package->setIsDownloading(false);
+    int status = request->responseStatusCode();
+    if (status < 200 || status > 299) {
+        // An error page is not the file: nothing was stored.
+        package->setProgress(0.0f);
+        report({kErrorDomain, kErrorStatus,
+                ns::format("The server answered %d for %s", status, package->fileName().c_str())});
+        stopAfterFailure();
+    } else if (package->fileType() == "zip") {
+        std::string archive = downloadDirectory_ + "/" + package->fileName();
+        ZipExtractor::Limits limits;
+        limits.maxEntryBytes = zipMaxEntryBytes_;
+        limits.maxTotalBytes = zipMaxTotalBytes_;
+        ZipExtractor::Result result = ZipExtractor::extract(archive, downloadDirectory_, tempDirectory_, limits);
+        std::error_code ec;
+        fs::remove(archive, ec);
+        if (result == ZipExtractor::Result::Ok) {
+            removeFromActive(package);
+            downloadActiveQueue();
+        } else {
+            package->setProgress(0.0f);
+            int code = result == ZipExtractor::Result::CannotOpen ? kErrorOpenFailed : kErrorExtractFailed;
+            report({kErrorDomain, code,
+                    ns::format("%s: %s", package->fileName().c_str(), ZipExtractor::describe(result))});
+            stopAfterFailure();
+        }
+    } else {
+        removeFromActive(package);
+        downloadActiveQueue();
+    }
+    release();
+}
+
+void vnDownloadManager::downloadFailed(HttpRequest* request) {
+    DownloadPackage* package = packageOf(request);
+    if (!package) return;
+    package->setIsDownloading(false);
+    HttpErrorCode code = request->error();
+    if (code == kHttpCancelled) return;
+    retain();
+    report({"HttpRequest", int(code), request->errorDescription()});
+    if (code == kHttpConnectionFailure || code == kHttpTimedOut) {
+        willShowErrorPopup_ = true;
+        scheduleRetry(package);
+        downloadActiveQueue();
+    } else {
+        stopAfterFailure();
+    }
+    release();
+}
+
+void vnDownloadManager::scheduleRetry(DownloadPackage* package) {
+    if (!isRunning_) return;
+    waitingForRetry_.insert(package);
+    NSRunLoop::mainRunLoop()->addTimer(NSTimer::performRequest(retryDelay_, this, [this, package] {
+        waitingForRetry_.erase(package);
+        downloadActiveQueue();
+    }));
+}
+
+void vnDownloadManager::report(const DownloadError& error) {
+    NSLog("vnDownloadManager: Download failed (%s %d): %s", error.domain.c_str(), error.code,
+          error.localizedDescription.c_str());
+    if (auto* d = dynamic_cast<vnDownloadFailDelegate*>(delegate_)) d->_didFailWithError(error);
+}
+
+void vnDownloadManager::cancelRequests() {
+    std::vector<HttpRequest*> requests;
+    requests.swap(requests_);
+    for (HttpRequest* r : requests) {
+        r->cancel();
+        r->release();
+    }
+    for (DownloadPackage* p : activeQueue_) p->setIsDownloading(false);
+    waitingForRetry_.clear();
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+}
+
+void vnDownloadManager::stopAfterFailure() {
+    isRunning_ = false;
+    cancelRequests();
+    stopTimer();
+    resetErrorCheck();
+    hideUI();
+    NSLog("vnDownloadManager: Download stopped.");
+}
+
+void vnDownloadManager::cancel() {
+    retain();
+    isRunning_ = false;
+    cancelRequests();
+    stopTimer();
+    resetErrorCheck();
+    if (auto* d = dynamic_cast<vnDownloadCancelDelegate*>(delegate_)) d->_didCancelDownload();
+    NSLog("vnDownloadManager: All requests cancelled.");
+    release();
+}
+
+// ---------------------------------------------------------------- progress and the countdown
+
+void vnDownloadManager::trackProgress() {
+    if (type_ == DownloadTrackTypeNull) return;
+    totalProgress_ = priorityProgress_ = 0.0f;
+    int n = 0;
+    for (auto& [key, p] : downloadList_) {
+        if (p->isPrioritized()) {
+            priorityProgress_ += p->progress();
+            ++n;
+        }
+        totalProgress_ += p->progress();
+        if (p->progress() > 0.0f) resetErrorCheck();
+    }
+    if (!downloadList_.empty()) totalProgress_ /= float(downloadList_.size());
+    priorityProgress_ = n > 0 ? priorityProgress_ / float(n) : 0.0f;
+    if (type_ == DownloadTrackTypePriority) {
+        setBarProgress(priorityProgress_);
+    } else if (type_ == DownloadTrackTypeTotal) {
+        setBarProgress(totalProgress_);
+        if (totalProgress_ >= 1.0f) hideUI();
+    }
+    NSLog("vnDownloadManager: [Priority: %0.2f] [Total: %0.2f]", priorityProgress_ * 100.0f, totalProgress_ * 100.0f);
+}
+
+void vnDownloadManager::update(NSObject*) {
+    if (!isRunning_) return;
+    trackProgress();
+    if (!willShowErrorPopup_) return;
+    if (errorTimeRemaining_ <= 0.0f)
+        showErrorPopup();
+    else
+        errorTimeRemaining_ -= updateInterval_;
+}
+
+void vnDownloadManager::resetErrorCheck() {
+    willShowErrorPopup_ = false;
+    isErrorPopupActive_ = false;
+    errorTimeRemaining_ = errorPopupInterval_;
+}
+
+void vnDownloadManager::showErrorPopup() {
+    if (isErrorPopupActive_ || type_ == DownloadTrackTypeNull) return;
+    isErrorPopupActive_ = true;
+    if (errorAlert_) {
+        errorAlert_->setDelegate(nullptr);
+        errorAlert_->release();
+    }
+    errorAlert_ = new UIAlertView;
+    errorAlert_->initWithTitle("Connection Error", "Data isn't being transferred. Please check your internet connection.",
+                               this, "Ok", {});
+    errorAlert_->show();
+}
+
+// ---------------------------------------------------------------- starting and the timer
+
+void vnDownloadManager::startActiveDownload(DownloadTrackType type) {
+    retain();
+    if (!isRunning_ && type != DownloadTrackTypeNull) {
+        isRunning_ = true;
+        type_ = type;
+        downloadActiveQueue();
+        // A list with nothing missing has already ended: no alert left waiting for its Cancel.
+        if (isRunning_) {
+            showUI();
+            runTimer();
+        }
+    }
+    if (isRunning_) NSLog("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
+    if (type == DownloadTrackTypeNull) NSLog("vnDownloadManager: DownloadTrackTypeNull is not allowed for Active Download.");
+    release();
+}
+
+void vnDownloadManager::startPassiveDownload(DownloadTrackType type) {
+    if (isRunning_) {
+        NSLog("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
+        return;
+    }
+    retain();
+    isRunning_ = true;
+    type_ = type;
+    downloadActiveQueue();
+    if (type != DownloadTrackTypeNull && isRunning_) runTimer();
+    release();
+}
+
+void vnDownloadManager::runTimer() {
+    stopTimer();
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(updateInterval_, this, callfuncO_selector(vnDownloadManager::update),
+                                                     nullptr, true);
+    if (timer_) timer_->retain();
+}
+
+void vnDownloadManager::stopTimer() {
+    if (!timer_) return;
+    NSTimer* t = timer_;
+    timer_ = nullptr;
+    t->invalidate();
+    t->release();
+}
+
+// ---------------------------------------------------------------- alerts
+
+void vnDownloadManager::showUI() {
+    if (alert_) return;
+    std::string message = "We are downloading content for you!";
+    if (canCancel_) message += "\n\n\n";
+    alert_ = new UIAlertView;
+    alert_->initWithTitle("Downloading", message, this, canCancel_ ? "Cancel" : "", {});
+    float barY = canCancel_ ? 126.0f : 123.0f;
+    progressView_ = new UIView(CGRectMake(kBarX, barY, kBarWidth, kBarHeight));
+    progressView_->setBackgroundColor(UIColor::colorWithWhite(0.3f, 1.0f));
+    progressFill_ = new UIView(CGRectMake(0, 0, 0, kBarHeight));
+    progressFill_->setBackgroundColor(UIColor::whiteColor());
+    progressView_->addSubview(progressFill_);
+    alert_->addSubview(progressView_);
+    auto* spinner = new UIActivityIndicatorView(UIActivityIndicatorViewStyleWhiteLarge);
+    spinner->setFrame(CGRectMake(125.0f, barY - 35.0f, 30.0f, 30.0f));
+    spinner->startAnimating();
+    alert_->addSubview(spinner);
+    spinner->release();
+    barProgress_ = 0.0f;
+    alert_->show();
+}
+
+void vnDownloadManager::setBarProgress(float progress) {
+    barProgress_ = std::clamp(progress, 0.0f, 1.0f);
+    if (progressFill_) progressFill_->setFrame(CGRectMake(0, 0, kBarWidth * barProgress_, kBarHeight));
+}
+
+void vnDownloadManager::hideUI() {
+    if (!alert_) return;
+    UIAlertView* alert = alert_;
+    alert_ = nullptr;
+    alert->setDelegate(nullptr);
+    alert->dismissWithClickedButtonIndex(0, true);
+    if (progressView_) progressView_->removeFromSuperview();
+    ns_release(progressFill_);
+    ns_release(progressView_);
+    progressFill_ = nullptr;
+    progressView_ = nullptr;
+    alert->release();
+}
+
+void vnDownloadManager::alertViewClickedButtonAtIndex(UIAlertView* alertView, int) {
+    if (alertView && alertView == alert_) {
+        cancel();
+        hideUI();
+    } else {
+        resetErrorCheck();
+    }
+}

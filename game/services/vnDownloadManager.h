@@ -1,0 +1,194 @@
+#pragma once
+// Fetches the files of a download list into the download folder, at most
+// `activeQueueCount` at a time, unpacks zip archives there, shows a progress
+// alert (optionally with Cancel) and a connection-error alert, and tells its
+// delegate when the queues end, something fails or the user cancels.
+//
+//   auto* m = new vnDownloadManager;
+//   m->initWithPlistData(PlistHelper::getDictionary("DownloadPackage1HiRes"));
+//   m->setDelegate(this);
+//   m->startActiveDownload(DownloadTrackTypeTotal);
+//
+// Downloaded data is hostile: a non-2xx reply is a failure and never stored,
+// and archives go through ZipExtractor (nothing escapes the download folder).
+// A failure that will not mend by itself (an error status, a broken or unsafe
+// archive, an unusable link) reports the error and ends the run, closing the
+// progress alert; the queues keep their packages for a later start. A lost
+// connection or a time-out is retried after `retryDelay` seconds.
+// Main thread only.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/NSObject.h"
+#include "net/HttpRequest.h"
+#include "services/DownloadPackage.h"
+#include "ui/UIAlertView.h"
+
+class NSTimer;
+class UIView;
+
+enum DownloadTrackType : int32_t {
+    DownloadTrackTypeNull = 0,      // no progress tracked
+    DownloadTrackTypeTotal = 1,     // the bar shows the whole list; the alert closes at 1.0
+    DownloadTrackTypePriority = 2,  // the bar shows the prioritized packages
+};
+
+struct DownloadError {
+    std::string domain;
+    int code = 0;
+    std::string localizedDescription;
+};
+
+// The delegate is a marker; it answers the callbacks it derives from below.
+class vnDownloadManagerDelegate {
+public:
+    virtual ~vnDownloadManagerDelegate() = default;
+};
+class vnDownloadFinishAllQueueDelegate {
+public:
+    virtual ~vnDownloadFinishAllQueueDelegate() = default;
+    virtual void _didFinishAllQueue() = 0;
+};
+class vnDownloadFinishPriorityQueueDelegate {
+public:
+    virtual ~vnDownloadFinishPriorityQueueDelegate() = default;
+    virtual void _didFinishPriorityQueue() = 0;
+};
+class vnDownloadFailDelegate {
+public:
+    virtual ~vnDownloadFailDelegate() = default;
+    virtual void _didFailWithError(const DownloadError& error) = 0;
+};
+class vnDownloadCancelDelegate {
+public:
+    virtual ~vnDownloadCancelDelegate() = default;
+    virtual void _didCancelDownload() = 0;
+};
+
+class vnDownloadManager : public NSObject, public HttpRequestDelegate, public UIAlertViewDelegate {
+public:
+    static constexpr const char* kErrorDomain = "vnDownloadManager";
+    static constexpr int kErrorExtractFailed = 1001;
+    static constexpr int kErrorOpenFailed = 1002;
+    static constexpr int kErrorStatus = 1003;       // the server answered outside 2xx
+    static constexpr int kErrorBadFileName = 1004;  // a link whose last part is no usable file name
+
+    vnDownloadManager() = default;
+    // A list that is not a dictionary gives a manager with no packages.
+    bool initWithPlistData(const PlistValue& list);
+
+    void startActiveDownload(DownloadTrackType type);
+    void startPassiveDownload(DownloadTrackType type);
+    bool prioritize(const std::string& key);
+    void cancel();
+
+    // Internal steps, public for the tests.
+    void updateQueue();
+    void downloadActiveQueue();
+    void clearPriorityQueue();
+    void download(DownloadPackage* package);
+    void downloadSucceeded(HttpRequest* request);
+    void downloadFailed(HttpRequest* request);
+    void trackProgress();
+    void update(NSObject* timer);
+    void runTimer();
+    void stopTimer();
+    void showUI();
+    void hideUI();
+    void resetErrorCheck();
+    void showErrorPopup();
+    void generateDownloadList();
+    bool fileExists(const std::string& fileName) const;
+    void createDownloadListWithPlistData(const PlistValue& list);
+
+    void alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) override;
+    void requestFinished(HttpRequest* request) override { downloadSucceeded(request); }
+    void requestFailed(HttpRequest* request) override { downloadFailed(request); }
+
+    // --- properties
+    const std::string& downloadDirectory() const { return downloadDirectory_; }
+    void setDownloadDirectory(const std::string& path) { downloadDirectory_ = path; }
+    const std::string& tempDirectory() const { return tempDirectory_; }
+    void setTempDirectory(const std::string& path) { tempDirectory_ = path; }
+    bool isRunning() const { return isRunning_; }
+    int32_t activeQueueCount() const { return activeQueueCount_; }
+    void setActiveQueueCount(int32_t n) { activeQueueCount_ = n; }
+    vnDownloadManagerDelegate* delegate() const { return delegate_; }
+    void setDelegate(vnDownloadManagerDelegate* d) { delegate_ = d; }
+    float totalProgress() const { return totalProgress_; }
+    float priorityProgress() const { return priorityProgress_; }
+    float updateInterval() const { return updateInterval_; }
+    void setUpdateInterval(float seconds) { updateInterval_ = seconds; }
+    DownloadTrackType type() const { return type_; }
+    bool hasQueuedPriority() const { return hasQueuedPriority_; }
+    bool canCancel() const { return canCancel_; }
+    void setCanCancel(bool v) { canCancel_ = v; }
+    float errorPopupInterval() const { return errorPopupInterval_; }
+    void setErrorPopupInterval(float seconds) { errorPopupInterval_ = seconds; }
+    // Seconds a lost connection or a time-out waits before the package is fetched again.
+    float retryDelay() const { return retryDelay_; }
+    void setRetryDelay(float seconds) { retryDelay_ = seconds; }
+    // Unpacking limits of the archives.
+    void setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes);
+
+    // --- state, for the tests
+    const std::map<std::string, DownloadPackage*>& downloadList() const { return downloadList_; }
+    const std::vector<DownloadPackage*>& queue() const { return queue_; }
+    const std::vector<DownloadPackage*>& activeQueue() const { return activeQueue_; }
+    const std::vector<DownloadPackage*>& priorityQueue() const { return priorityQueue_; }
+    UIAlertView* alert() const { return alert_; }
+    float barProgress() const { return barProgress_; }
+    bool isErrorPopupActive() const { return isErrorPopupActive_; }
+    bool willShowErrorPopup() const { return willShowErrorPopup_; }
+    float errorTimeRemaining() const { return errorTimeRemaining_; }
+
+protected:
+    ~vnDownloadManager() override;
+
+private:
+    void report(const DownloadError& error);
+    // Ends the run after a failure that a retry cannot mend.
+    void stopAfterFailure();
+    void cancelRequests();
+    void scheduleRetry(DownloadPackage* package);
+    void retryWaiting();
+    void setBarProgress(float progress);
+    void removeFromActive(DownloadPackage* package);
+    DownloadPackage* packageOf(HttpRequest* request) const;
+
+    std::string downloadDirectory_;
+    std::string tempDirectory_;
+    std::map<std::string, DownloadPackage*> downloadList_;
+    std::vector<DownloadPackage*> queue_;
+    std::vector<DownloadPackage*> activeQueue_;
+    std::vector<DownloadPackage*> priorityQueue_;
+    std::vector<HttpRequest*> requests_;
+    std::set<DownloadPackage*> waitingForRetry_;
+
+    UIAlertView* alert_ = nullptr;
+    UIView* progressView_ = nullptr;
+    UIView* progressFill_ = nullptr;
+    UIAlertView* errorAlert_ = nullptr;
+    NSTimer* timer_ = nullptr;
+    NSTimer* retryTimer_ = nullptr;
+
+    bool isRunning_ = false;
+    int32_t activeQueueCount_ = 5;
+    vnDownloadManagerDelegate* delegate_ = nullptr;
+    float totalProgress_ = 0.0f;
+    float priorityProgress_ = 0.0f;
+    float barProgress_ = 0.0f;
+    float updateInterval_ = 1.0f;
+    DownloadTrackType type_ = DownloadTrackTypeNull;
+    bool hasQueuedPriority_ = false;
+    bool canCancel_ = true;
+    float errorPopupInterval_ = 10.0f;
+    float retryDelay_ = 10.0f;
+    bool isErrorPopupActive_ = false;
+    bool willShowErrorPopup_ = false;
+    float errorTimeRemaining_ = 10.0f;
+    uint64_t zipMaxEntryBytes_ = 0;
+    uint64_t zipMaxTotalBytes_ = 0;
+};

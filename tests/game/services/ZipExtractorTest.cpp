@@ -1,0 +1,148 @@
+// Unpacking downloaded archives: good ones land (replacing what is there),
+// every hostile kind is refused with nothing written anywhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "TempDir.h"
+#include "ZipBuilder.h"
+#include "services/ZipExtractor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every path under the folder (links listed, not followed), relative to it.
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> paths;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        paths.insert(fs::relative(it->path(), root).string());
+    return paths;
+}
+
+class ZipExtractorTest : public ::testing::Test {
+protected:
+    // The archive and the staging area sit beside the target, all in one home.
+    std::string asset() const { return home.at("Caches/Asset"); }
+    std::string temp() const { return home.at("Caches/Temp"); }
+    std::string archive(const std::string& bytes) const { return home.write("Caches/Download/p.zip", bytes); }
+    ZipExtractor::Result extract(const std::string& bytes, const ZipExtractor::Limits& limits = {}) {
+        return ZipExtractor::extract(archive(bytes), asset(), temp(), limits);
+    }
+    ZipExtractor::Result extractArchive(const ZipExtractor::Limits& limits = {}) {
+        return ZipExtractor::extract(home.at("Caches/Download/p.zip"), asset(), temp(), limits);
+    }
+
+    TempDir home{"zc-zip"};
+    // The folders the download manager keeps.
+    bool made = fs::create_directories(home.at("Caches/Asset")) && fs::create_directories(home.at("Caches/Temp"));
+};
+
+TEST(ZipEntryNameTest, OnlyRelativeNamesThatStayInsideAreSafe) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.png", true},           {"Sprites/a@hd.png", true}, {"a..b.png", true},
+        {"", false},               {"../a.png", false},        {"Sprites/../../a.png", false},
+        {"Sprites/..", false},     {"/etc/passwd", false},     {"C:/a.png", false},
+        {"c:a.png", false},        {"..\\a.png", false},       {"Sprites\\a.png", false},
+        {"./a.png", false},        {"a//b.png", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZipExtractor::isSafeEntryName(c.name), c.safe) << c.name;
+    EXPECT_FALSE(ZipExtractor::isSafeEntryName(std::string("a\0b", 3)));
+}
+
+TEST_F(ZipExtractorTest, AGoodArchiveLandsWithItsFoldersAndReplacesFilesAlreadyThere) {
+    home.write("Caches/Asset/Sprites/old.png", "old");
+    home.write("Caches/Asset/keep.png", "keep");
+    std::string zip = ZipBuilder()
+                          .add("dough5.png", "PNG5")
+                          .folder("Sprites/")
+                          .add("Sprites/old.png", "new")
+                          .deflated("Sprites/deep/sheet.plist", std::string(5000, 'x'))
+                          .bytes();
+    ASSERT_EQ(extract(zip), ZipExtractor::Result::Ok);
+    EXPECT_EQ(readFile(asset() + "/dough5.png"), "PNG5");
+    EXPECT_EQ(readFile(asset() + "/Sprites/old.png"), "new");
+    EXPECT_EQ(readFile(asset() + "/Sprites/deep/sheet.plist"), std::string(5000, 'x'));
+    EXPECT_EQ(readFile(asset() + "/keep.png"), "keep");
+    EXPECT_TRUE(tree(temp()).empty()) << "the staging folder is gone";
+}
+
+TEST_F(ZipExtractorTest, AHostileArchiveIsRefusedWholeAndWritesNothing) {
+    ZipExtractor::Limits small;
+    small.maxEntryBytes = 1000;
+    small.maxTotalBytes = 1500;
+    using R = ZipExtractor::Result;
+    struct Case {
+        const char* what;
+        std::string zip;
+        R expected;
+    } cases[] = {
+        {"climbs out", ZipBuilder().add("good.png", "g").add("../evil.png", "e").bytes(), R::UnsafeEntry},
+        {"climbs out of a folder", ZipBuilder().add("a/../../evil.png", "e").bytes(), R::UnsafeEntry},
+        {"absolute", ZipBuilder().add("good.png", "g").add("/tmp/evil.png", "e").bytes(), R::UnsafeEntry},
+        {"drive letter", ZipBuilder().add("C:/evil.png", "e").bytes(), R::UnsafeEntry},
+        {"backslashes", ZipBuilder().add("..\\evil.png", "e").bytes(), R::UnsafeEntry},
+        {"symlink", ZipBuilder().add("good.png", "g").symlink("link.png", "/etc/passwd").bytes(), R::UnsafeEntry},
+        {"symlink then a file through it",
+         ZipBuilder().symlink("dir", "/tmp").add("dir/evil.png", "e").bytes(), R::UnsafeEntry},
+        {"device entry", ZipBuilder().entry({"dev", "", false, 020644, {}}).bytes(), R::UnsafeEntry},
+        {"one entry too big", ZipBuilder().deflated("big.bin", std::string(5000, '\0')).bytes(), R::TooLarge},
+        {"all entries too big together",
+         ZipBuilder().deflated("a.bin", std::string(900, 'a')).deflated("b.bin", std::string(900, 'b')).bytes(),
+         R::TooLarge},
+        {"size that lies", ZipBuilder().entry({"lie.bin", std::string(4000, 'z'), true, 0100644, 10u}).bytes(),
+         R::Corrupt},
+        {"damaged data", [] {
+             std::string z = ZipBuilder().add("good.png", "g").add("b.png", "bbbbbbbb").bytes();
+             z[z.find("bbbbbbbb")] = 'X';
+             return z;
+         }(), R::Corrupt},
+        {"compressed data that ends early", [] {
+             std::string z = ZipBuilder().add("good.png", "g").deflated("b.png", std::string(800, 'q')).bytes();
+             z[z.find("b.png") + 5 + 2] ^= 0x55;  // into the compressed bytes
+             return z;
+         }(), R::Corrupt},
+        {"not a zip", std::string("\x89PNG\r\n\x1a\n not an archive at all"), R::CannotOpen},
+        {"cut short", ZipBuilder().add("a.png", "aaaa").bytes().substr(0, 20), R::CannotOpen},
+        {"a file where a folder goes", ZipBuilder().add("x", "file").add("x/y.png", "y").bytes(), R::WriteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        archive(c.zip);
+        std::set<std::string> before = tree(home.path());
+        EXPECT_EQ(extractArchive(small), c.expected);
+        std::set<std::string> after = tree(home.path());
+        EXPECT_EQ(after, before) << "something was written";
+        EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "evil.png"));
+    }
+}
+
+TEST_F(ZipExtractorTest, AnArchiveIsRefusedWhereItsFolderWouldReplaceAFileOrALinkInTheTarget) {
+    home.write("Caches/Asset/Sprites", "a file, not a folder");
+    fs::create_directories(home.at("outside"));
+    fs::create_symlink(home.at("outside"), home.at("Caches/Asset/Linked"));
+    for (const char* name : {"Sprites/a.png", "Linked/a.png"}) {
+        SCOPED_TRACE(name);
+        archive(ZipBuilder().add("top.png", "t").add(name, "a").bytes());
+        std::set<std::string> before = tree(home.path());
+        EXPECT_EQ(extractArchive(), ZipExtractor::Result::WriteFailed);
+        EXPECT_EQ(tree(home.path()), before);
+    }
+    EXPECT_TRUE(fs::is_empty(home.at("outside")));
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The download manager against the loopback server: packages land in the
+// caches' Asset folder, hostile ones are refused with nothing written, five
+// run at once, failures retry after a pause and the connection alert counts down.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "DownloadTestSupport.h"
+#include "LogCapture.h"
+#include "ZipBuilder.h"
+#include "foundation/Clock.h"
+
+using namespace downloadfx;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class DownloadManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (manager) {
+            manager->setDelegate(nullptr);
+            manager->cancel();
+            manager->release();
+        }
+    }
+
+    // A list entry per file: key "k<name>" → {fileToCheck: name, link: "/pkg/<archive>"}.
+    static PlistValue entry(const std::string& fileToCheck, const std::string& link) {
+        return PlistValue::Dict{{"fileToCheck", fileToCheck}, {"link", link}};
+    }
+    vnDownloadManager* makeManager(const PlistValue& list) {
+        manager = new vnDownloadManager;
+        manager->initWithPlistData(list);
+        manager->setDelegate(&delegate);
+        return manager;
+    }
+    // Pumps until the run has ended one way or another.
+    bool runToEnd() {
+        return pumpUntil([&] { return !manager->isRunning(); });
+    }
+
+    DownloadEnvironment env;
+    RecordingDownloadDelegate delegate;
+    vnDownloadManager* manager = nullptr;
+};
+
+TEST(DownloadPackageTest, FileNameAndTypeComeFromTheLastPartOfTheLink) {
+    struct Case {
+        const char* link;
+        const char* fileName;
+        const char* fileType;
+    } cases[] = {
+        {"http://h/x/a.zip", "a.zip", "zip"},
+        {"/asset/sheet.pvr.ccz", "sheet.pvr.ccz", "pvrccz"},
+        {"http://h/x/README", "README", ""},
+        {"http://h/x/", "", ""},
+    };
+    for (const Case& c : cases) {
+        auto* p = new DownloadPackage;
+        p->initWithKey("k", c.link);
+        EXPECT_EQ(p->fileName(), c.fileName) << c.link;
+        EXPECT_EQ(p->fileType(), c.fileType) << c.link;
+        p->release();
+    }
+}
+
+TEST_F(DownloadManagerTest, FilesAlreadyInTheBundleOrAssetFolderGetNoPackageAndAFullListEndsAtOnce) {
+    env.bundle.write("inBundle.png", "b");
+    env.home.write("Library/Caches/Asset/inAsset.png", "a");
+    ASSERT_TRUE(fs::exists(env.asset("inAsset.png"))) << "the caches live under Library/Caches of the home";
+    makeManager(PlistValue::Dict{{"b", entry("inBundle.png", "/pkg/b.zip")}, {"a", entry("inAsset.png", "/pkg/a.zip")}});
+    EXPECT_TRUE(manager->downloadList().empty());
+
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    EXPECT_EQ(delegate.finishedAll, 1);
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_TRUE(alertsTitled("Downloading").empty()) << "no alert left waiting for its Cancel";
+    EXPECT_EQ(env.server.requestCount(), 0u);
+}
+
+TEST_F(DownloadManagerTest, GoodPackagesLandInTheAssetFolderAndOnlyZipsAreUnpacked) {
+    env.server.setRoute("/pkg/dough5.zip", FakeReply::file(ZipBuilder()
+                                                               .add("dough5.png", "PNG5")
+                                                               .add("Sprites/dough5@hd.png", "PNG5HD")
+                                                               .bytes()));
+    env.server.setRoute("/pkg/sheet.pvr.ccz", FakeReply::file("CCZ!not-unpacked"));
+    makeManager(PlistValue::Dict{{"dough5", entry("dough5.png", "/pkg/dough5.zip")},
+                                 {"sheet", entry("sheet.pvr.ccz", "/pkg/sheet.pvr.ccz")}});
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    EXPECT_EQ(alertsTitled("Downloading").size(), 1u);
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_EQ(delegate.finishedAll, 1);
+    EXPECT_TRUE(delegate.errors.empty());
+    EXPECT_EQ(readFile(env.asset("dough5.png")), "PNG5");
+    EXPECT_EQ(readFile(env.asset("Sprites/dough5@hd.png")), "PNG5HD");
+    EXPECT_EQ(readFile(env.asset("sheet.pvr.ccz")), "CCZ!not-unpacked");
+    EXPECT_FALSE(fs::exists(env.asset("dough5.zip"))) << "the archive is deleted once unpacked";
+    EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
+    EXPECT_TRUE(alertsTitled("Downloading").empty());
+    EXPECT_TRUE(manager->activeQueue().empty());
+}
+
+TEST_F(DownloadManagerTest, AHostilePackageFailsEndsTheAlertAndWritesNothingAnywhere) {
+    struct Case {
+        const char* what;
+        const char* link;
+        FakeReply reply;
+        int code;
+    } cases[] = {
+        {"an entry with ../", "/pkg/up.zip", FakeReply::file(ZipBuilder().add("ok.png", "o").add("../evil.png", "e").bytes()),
+         vnDownloadManager::kErrorExtractFailed},
+        {"an absolute entry", "/pkg/abs.zip",
+         FakeReply::file(ZipBuilder().add("ok.png", "o").add(env.home.at("evil.png"), "e").bytes()),
+         vnDownloadManager::kErrorExtractFailed},
+        {"a symlink entry", "/pkg/link.zip",
+         FakeReply::file(ZipBuilder().symlink("Sprites", env.home.str()).add("Sprites/evil.png", "e").bytes()),
+         vnDownloadManager::kErrorExtractFailed},
+        {"a corrupt zip", "/pkg/corrupt.zip",
+         FakeReply::file(ZipBuilder().entry({"ok.png", std::string(300, 'o'), true, 0100644, 5u}).bytes()),
+         vnDownloadManager::kErrorExtractFailed},
+        {"a file that is no zip", "/pkg/fake.zip", FakeReply::file("<html>surprise</html>"),
+         vnDownloadManager::kErrorOpenFailed},
+        {"a 404 for an archive", "/pkg/missing.zip", FakeReply::text("not here", 404), vnDownloadManager::kErrorStatus},
+        {"a 404 for a picture", "/pkg/missing.png", FakeReply::text("not here", 404), vnDownloadManager::kErrorStatus},
+        {"a 500", "/pkg/broken.png", FakeReply::text("oops", 500), vnDownloadManager::kErrorStatus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.server.setRoute(c.link, c.reply);
+        delegate = RecordingDownloadDelegate();
+        makeManager(PlistValue::Dict{{"p", entry("ok.png", c.link)}});
+        std::set<std::string> before = tree(env.home.path());
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(runToEnd());
+        pumpUntilIdle();
+
+        ASSERT_EQ(delegate.errors.size(), 1u);
+        EXPECT_EQ(delegate.errors[0].domain, "vnDownloadManager");
+        EXPECT_EQ(delegate.errors[0].code, c.code);
+        EXPECT_EQ(delegate.finishedAll, 0);
+        EXPECT_TRUE(alertsTitled("Downloading").empty()) << "the alert ends with the failure";
+        EXPECT_EQ(tree(env.home.path()), before) << "nothing written, inside the home or out";
+        EXPECT_FALSE(fs::exists(env.home.path().parent_path() / "evil.png"));
+        EXPECT_EQ(env.server.requestsTo(c.link).size(), 1u) << "no retry of a package that cannot mend";
+        EXPECT_EQ(manager->activeQueue().size(), 1u) << "a later start fetches it again";
+
+        manager->setDelegate(nullptr);
+        manager->release();
+        manager = nullptr;
+    }
+}
+
+TEST_F(DownloadManagerTest, FivePackagesRunAtOnceAndTheSixthStartsWhenOneLeaves) {
+    PlistValue list = PlistValue::Dict{};
+    for (int i = 1; i <= 7; ++i) {
+        std::string name = "f" + std::to_string(i);
+        env.server.setRoute("/pkg/" + name + ".png", FakeReply::slowFile(std::string(4000, char('0' + i)), "image/png"));
+        list.set(name, entry(name + ".png", "/pkg/" + name + ".png"));
+    }
+    makeManager(list);
+    manager->startPassiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(env.server.waitForRequests(5));
+    pumpUntilIdle();
+    EXPECT_EQ(manager->activeQueue().size(), 5u);
+    EXPECT_EQ(manager->queue().size(), 2u);
+    EXPECT_EQ(env.server.requestCount(), 5u) << "the sixth waits for a free place";
+    EXPECT_TRUE(alertsTitled("Downloading").empty()) << "a passive download shows no alert";
+
+    ASSERT_TRUE(pumpUntil([&] {
+        env.server.releaseStalled();
+        return delegate.finishedAll == 1;
+    }));
+    EXPECT_EQ(env.server.requestCount(), 7u);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(readFile(env.asset("f" + std::to_string(i) + ".png")), std::string(4000, char('0' + i)));
+}
+
+TEST_F(DownloadManagerTest, ALostConnectionRetriesAfterTenSecondsAndTheAlertComesAtTheEleventhTick) {
+    ns::ScopedFakeClock clock;
+    env.server.setRoute("/pkg/a.png", FakeReply::drop());
+    makeManager(PlistValue::Dict{{"a", entry("a.png", "/pkg/a.png")}});
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty(); }));
+    EXPECT_EQ(delegate.errors[0].code, kHttpConnectionFailure);
+    EXPECT_TRUE(manager->willShowErrorPopup());
+    EXPECT_TRUE(manager->isRunning());
+
+    // The countdown, tick by tick (the timer's interval is one second; the
+    // fake clock stands still, so only these ticks count).
+    for (int tick = 1; tick <= 10; ++tick) {
+        manager->update(nullptr);
+        EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "tick " << tick;
+    }
+    manager->update(nullptr);
+    ASSERT_EQ(alertsTitled("Connection Error").size(), 1u);
+    manager->update(nullptr);
+    EXPECT_EQ(alertsTitled("Connection Error").size(), 1u) << "shown once";
+
+    alertsTitled("Connection Error")[0]->clickButtonAtIndex(0);
+    EXPECT_FALSE(manager->willShowErrorPopup());
+    EXPECT_EQ(manager->errorTimeRemaining(), 10.0f);
+    for (int tick = 0; tick < 15; ++tick) manager->update(nullptr);
+    EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "only a later failure arms it again";
+
+    // No tight loop: the package waits for the retry delay.
+    pumpUntilIdle();
+    EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), 1u);
+    clock.advance(9.5);
+    pumpUntilIdle();
+    EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), 1u);
+    clock.advance(1.0);
+    ASSERT_TRUE(pumpUntil([&] { return env.server.requestsTo("/pkg/a.png").size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return delegate.errors.size() >= 2; }));
+    EXPECT_TRUE(manager->willShowErrorPopup());
+}
+
+TEST_F(DownloadManagerTest, AnyPackageWithProgressResetsTheCountdown) {
+    env.server.setRoute("/pkg/good.png", FakeReply::file("good", "image/png"));
+    env.server.setRoute("/pkg/bad.png", FakeReply::drop());
+    makeManager(PlistValue::Dict{{"good", entry("good.png", "/pkg/good.png")}, {"bad", entry("bad.png", "/pkg/bad.png")}});
+    manager->setRetryDelay(1000.0f);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty() && fs::exists(env.asset("good.png")); }));
+    pumpUntilIdle();
+    EXPECT_TRUE(manager->willShowErrorPopup());
+    for (int tick = 0; tick < 20; ++tick) manager->update(nullptr);
+    EXPECT_FALSE(manager->willShowErrorPopup()) << "the finished package's progress counts";
+    EXPECT_TRUE(alertsTitled("Connection Error").empty());
+    EXPECT_NEAR(manager->totalProgress(), 0.5f, 1e-6);
+    EXPECT_NEAR(manager->barProgress(), 0.5f, 1e-6);
+}
+
+TEST_F(DownloadManagerTest, CancelStopsEverythingAndKeepsThePackagesForLater) {
+    env.server.setRoute("/pkg/slow.png", FakeReply::slowFile(std::string(4000, 's'), "image/png"));
+    makeManager(PlistValue::Dict{{"slow", entry("slow.png", "/pkg/slow.png")}});
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(env.server.waitForRequests(1));
+    ASSERT_EQ(alertsTitled("Downloading").size(), 1u);
+    alertsTitled("Downloading")[0]->clickButtonAtIndex(0);  // "Cancel"
+
+    EXPECT_EQ(delegate.cancelled, 1);
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_TRUE(alertsTitled("Downloading").empty());
+    env.server.releaseStalled();
+    pumpUntilIdle();
+    EXPECT_TRUE(delegate.errors.empty()) << "a cancelled request is no failure";
+    EXPECT_FALSE(fs::exists(env.asset("slow.png")));
+    ASSERT_EQ(manager->activeQueue().size(), 1u);
+    EXPECT_FALSE(manager->activeQueue()[0]->isDownloading());
+}
+
+TEST_F(DownloadManagerTest, StartingRules) {
+    LogCapture log;
+    makeManager(PlistValue::Dict{{"s", entry("s.png", "/pkg/s.png")}});
+    env.server.setRoute("/pkg/s.png", FakeReply::slowFile(std::string(100, 's'), "image/png"));
+
+    manager->startActiveDownload(DownloadTrackTypeNull);
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_TRUE(log.has("vnDownloadManager: DownloadTrackTypeNull is not allowed for Active Download."));
+    EXPECT_TRUE(alertsTitled("Downloading").empty());
+
+    manager->startActiveDownload(DownloadTrackTypePriority);
+    EXPECT_TRUE(manager->isRunning());
+    manager->startPassiveDownload(DownloadTrackTypeTotal);
+    EXPECT_EQ(manager->type(), DownloadTrackTypePriority);
+    EXPECT_TRUE(log.has("vnDownloadManager: Download is currently running. (Type: 2)"));
+    EXPECT_EQ(alertsTitled("Downloading").size(), 1u);
+}
+
+TEST_F(DownloadManagerTest, APrioritizedPackageGoesFirstAndItsEndIsReported) {
+    PlistValue list = PlistValue::Dict{};
+    for (const char* name : {"a", "b", "c"}) {
+        env.server.setRoute(std::string("/pkg/") + name + ".png", FakeReply::file(name, "image/png"));
+        list.set(name, entry(std::string(name) + ".png", std::string("/pkg/") + name + ".png"));
+    }
+    makeManager(list);
+    manager->setActiveQueueCount(1);
+    EXPECT_FALSE(manager->prioritize("nope"));
+    EXPECT_TRUE(manager->prioritize("c"));
+    EXPECT_EQ(manager->queue().front()->key(), "c");
+    EXPECT_TRUE(manager->hasQueuedPriority());
+
+    manager->startPassiveDownload(DownloadTrackTypePriority);
+    ASSERT_TRUE(pumpUntil([&] { return delegate.finishedPriority == 1; }));
+    EXPECT_EQ(env.server.requests().front().path, "/pkg/c.png");
+    EXPECT_EQ(manager->type(), DownloadTrackTypeNull);
+    EXPECT_TRUE(manager->priorityQueue().empty());
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(delegate.finishedAll, 1);
+    EXPECT_FALSE(manager->prioritize("a")) << "a finished package has its file";
+}
+
+}  // namespace
