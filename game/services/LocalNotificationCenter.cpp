@@ -103,7 +103,9 @@ void LocalNotificationCenter::deliverDue() {
     UIApplication* app = UIApplication::sharedApplication();
     for (const auto& n : due) {
         NSLog("LocalNotificationCenter: %s", n.alertBody.c_str());
-        if (UIApplicationDelegate* delegate = app->delegate())
+        if (receiver_)
+            receiver_(makeLocalNotification(n));
+        else if (UIApplicationDelegate* delegate = app->delegate())
             delegate->applicationDidReceiveLocalNotification(app, makeLocalNotification(n));
     }
 }

@@ -8,6 +8,7 @@
 // (the game is active then). A notification that fell due while the game was
 // closed is handed over once at the next launch, as the notification the game
 // was opened with. Fire dates are WallClock seconds. Main thread only.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     void deliverDue();
     void startDelivery();
     void stopDelivery();
+    // Who gets a notification that falls due while the game runs; by default
+    // the application delegate's local-notification callback.
+    using Receiver = std::function<void(UILocalNotification*)>;
+    void setReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
     bool isDelivering() const { return timer_ != nullptr; }
 
     // The notification object the application delegate gets (autoreleased).
@@ -56,4 +61,5 @@ private:
     void write(const std::vector<ScheduledNotification>& list) const;
 
     NSTimer* timer_ = nullptr;  // retained
+    Receiver receiver_;
 };
