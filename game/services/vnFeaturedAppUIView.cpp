@@ -201,8 +201,11 @@ void vnFeaturedAppUIView::showFeaturedPopUp(const std::map<std::string, std::str
     cancelButton_ = new UIButton(CGRectMake(269 * s, 0, 30 * s, 30 * s), UIButtonTypeCustom);
     if (UIImage* close = bundleImage("unlockall_closeButton.png"))
         cancelButton_->setBackgroundImage(close, UIControlStateNormal);
-    else
+    else {
+        // No picture in the bundle: a plain grey cross still closes it.
         cancelButton_->setTitle("X", UIControlStateNormal);
+        cancelButton_->setTitleColor(textGrey(), UIControlStateNormal);
+    }
     cancelButton_->setClipsToBounds(true);
     cancelButton_->setBackgroundColor(UIColor::clearColor());
     cancelButton_->addAction([this](UIControl*) { closeFeaturedAppPop(); }, UIControlEventTouchDown);
@@ -338,8 +341,10 @@ void vnFeaturedAppUIView::showVerificationPopUp() {
     cancelButtonVerificationPopup_ = new UIButton(CGRectMake(-3, -3, 30 * s, 30 * s), UIButtonTypeCustom);
     if (UIImage* close = bundleImage("unlockall_closeButton.png"))
         cancelButtonVerificationPopup_->setBackgroundImage(close, UIControlStateNormal);
-    else
+    else {
         cancelButtonVerificationPopup_->setTitle("X", UIControlStateNormal);
+        cancelButtonVerificationPopup_->setTitleColor(textGrey(), UIControlStateNormal);
+    }
     cancelButtonVerificationPopup_->setClipsToBounds(true);
     cancelButtonVerificationPopup_->setBackgroundColor(UIColor::clearColor());
     cancelButtonVerificationPopup_->addAction([this](UIControl*) { closeVerificationPopUp(); },
