@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -342,3 +344,147 @@ void FakePlatformServer::clearRequests() {
 bool FakePlatformServer::waitForRequests(size_t count, double seconds) const {
     return pumpUntil([&] { return requestCount() >= count; }, seconds);
 }
+
+// --- cross-promotion replies
+
+FakeReply FakeReply::bytes(std::string body, std::string contentType) {
+    FakeReply r;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    r.charset = "";
+    return r;
+}
+
+FakeReply FakeReply::gzipped(FakeReply reply) {
+    reply.body = FakePromo::gzip(reply.body);
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    return reply;
+}
+
+namespace {
+uint32_t crc32Of(const std::string& data, uint32_t crc = 0) {
+    crc = ~crc;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Deflate data as stored blocks, no compression.
+std::string storedDeflate(const std::string& data) {
+    std::string out;
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(65535, data.size() - at);
+        const bool last = at + n == data.size();
+        out.push_back(char(last ? 1 : 0));
+        out.push_back(char(n & 0xff));
+        out.push_back(char(n >> 8));
+        out.push_back(char(~n & 0xff));
+        out.push_back(char((~n >> 8) & 0xff));
+        out.append(data, at, n);
+        at += n;
+    } while (at < data.size());
+    return out;
+}
+
+void putBE32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((v >> shift) & 0xff));
+}
+void putLE32(std::string& out, uint32_t v) {
+    for (int shift = 0; shift <= 24; shift += 8) out.push_back(char((v >> shift) & 0xff));
+}
+
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+    putBE32(out, uint32_t(data.size()));
+    std::string typed = std::string(type, 4) + data;
+    out += typed;
+    putBE32(out, crc32Of(typed));
+}
+}  // namespace
+
+namespace FakePromo {
+
+FakeFieldList featuredFields() {
+    return {
+        {"appname", "Zuli Pets"},
+        {"bundleid", "com.varnel.zulipets"},
+        {"clickurl", "http://127.0.0.1:9/zulipets"},
+        {"description", "Feed, wash and dress your own pet."},
+        {"iconurl", "http://127.0.0.1:9/icon.png"},
+        {"notificationintervalhour", "24"},
+        {"notificationschedule", "true"},
+        {"notificationtext", "Zuli Pets is free today!"},
+        {"onlynewinstalls", "false"},
+        {"popupinitial", "1"},
+        {"popupinterval", "1"},
+        {"popupmax", "3"},
+        {"title", "Try our newest game"},
+        {"trackappname", "true"},
+        {"isFree", "true"},
+    };
+}
+
+std::string featuredReply(const FakeFieldList& fields) {
+    std::string reply = "status=ok;;;";
+    for (const auto& [key, value] : fields) reply += key + "=" + value + ";;;";
+    return reply + "\n";
+}
+
+FakeFieldList without(FakeFieldList fields, const std::string& key) {
+    std::erase_if(fields, [&](const auto& f) { return f.first == key; });
+    return fields;
+}
+
+FakeFieldList with(FakeFieldList fields, const std::string& key, const std::string& value) {
+    for (auto& f : fields)
+        if (f.first == key) {
+            f.second = value;
+            return fields;
+        }
+    fields.emplace_back(key, value);
+    return fields;
+}
+
+FakeReply priceLookup(double price) {
+    char text[128];
+    std::snprintf(text, sizeof text, "{\"resultCount\":1,\"results\":[{\"trackId\":1,\"price\":%g}]}", price);
+    return FakeReply::bytes(text, "application/json");
+}
+
+std::string pngBytes(int width, int height, uint32_t rgba) {
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x)
+            for (int shift = 24; shift >= 0; shift -= 8) raw.push_back(char((rgba >> shift) & 0xff));
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::string zlib = "\x78\x01" + storedDeflate(raw);
+    putBE32(zlib, (b << 16) | a);
+
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    putBE32(header, uint32_t(width));
+    putBE32(header, uint32_t(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    pngChunk(png, "IHDR", header);
+    pngChunk(png, "IDAT", zlib);
+    pngChunk(png, "IEND", "");
+    return png;
+}
+
+std::string gzip(const std::string& data) {
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    out += storedDeflate(data);
+    putLE32(out, crc32Of(data));
+    putLE32(out, uint32_t(data.size()));
+    return out;
+}
+
+}  // namespace FakePromo

@@ -12,6 +12,7 @@
 //
 // All accessors are thread-safe; the server's own threads fill the record.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,7 +60,29 @@ struct FakeReply {
     static FakeReply file(std::string bytes, std::string contentType = "application/octet-stream");
     // The same, as a slow transfer that stops half way until released.
     static FakeReply slowFile(std::string bytes, std::string contentType = "application/octet-stream");
+    // Bytes of another type ("image/png", "application/json"), no charset.
+    static FakeReply bytes(std::string body, std::string contentType);
+    // The same reply sent with "Content-Encoding: gzip".
+    static FakeReply gzipped(FakeReply reply);
 };
+
+// What the cross-promotion script and the store's lookup answer.
+namespace FakePromo {
+// Every field of a featured-app reply, with plain values.
+FakeFieldList featuredFields();
+// "status=ok;;;" then "key=value;;;" per field, then a final piece.
+std::string featuredReply(const FakeFieldList& fields);
+// The fields without the key.
+FakeFieldList without(FakeFieldList fields, const std::string& key);
+// The fields with the key's value replaced (or added).
+FakeFieldList with(FakeFieldList fields, const std::string& key, const std::string& value);
+// A store lookup reply with one result of that price.
+FakeReply priceLookup(double price);
+// A PNG of the size, one colour (RGBA).
+std::string pngBytes(int width, int height, uint32_t rgba = 0x3366ccff);
+// Data in a gzip stream (stored, uncompressed blocks).
+std::string gzip(const std::string& data);
+}  // namespace FakePromo
 
 class FakePlatformServer {
 public:
