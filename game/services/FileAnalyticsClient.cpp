@@ -22,7 +22,7 @@ std::string FileAnalyticsClient::path() const {
 void FileAnalyticsClient::startSession(const std::string& apiKey) { sessionStarted_ = !apiKey.empty(); }
 
 void FileAnalyticsClient::logEvent(const std::string& name) {
-    nlohmann::json record = {{"event", name}, {"time", Clock::current().now()}, {"session", sessionStarted_}};
+    nlohmann::json record = {{"event", name}, {"time", ns::Clock::current().now()}, {"session", sessionStarted_}};
     // Invalid UTF-8 in a name is replaced rather than thrown on.
     const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     const std::string file = path();
