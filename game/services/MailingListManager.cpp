@@ -1,5 +1,7 @@
 #include "services/MailingListManager.h"
 
+#include "foundation/Log.h"
+#include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
 #include "services/ServiceCallLog.h"
 
@@ -21,33 +23,94 @@ MailingListManager* MailingListManager::sharedManager() { return gShared; }
 void MailingListManager::purgeSharedManager() { CC_SAFE_RELEASE_NULL(gShared); }
 
 MailingListManager::~MailingListManager() {
-    if (form_) form_->setManager(nullptr);
+    if (form_) form_->setDelegate(nullptr);
     CC_SAFE_RELEASE(form_);
+}
+
+bool MailingListManager::canShowAtCreation(int gameType, int64_t launches, bool stopped, bool submitted) {
+    switch (gameType) {
+    case 0: return !stopped;
+    case 1:
+        return launches >= 0 && launches <= 15 && ((kGameType1LaunchMask >> launches) & 1u) && !stopped && !submitted;
+    case 2: return (launches == 2 || launches == 7) && !stopped;
+    default: return false;
+    }
 }
 
 bool MailingListManager::initWithGameType(int gameType, const std::string& appId) {
     gameType_ = gameType;
     appId_ = appId;
+    rule_ = std::make_unique<PopUpFrequencyRule>(PopUpFrequencyRule::User::MailingList,
+                                                 [this] { return connectedToInternet(); });
+
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    const int64_t launches = defaults.integerForKey(kDefaultsMailingLaunches) + 1;
+    defaults.setInteger(launches, kDefaultsMailingLaunches);
+    defaults.synchronize();
+    canShow_ = canShowAtCreation(gameType, launches, defaults.boolForKey(kDefaultsMailingStopped),
+                                 defaults.boolForKey(kDefaultsMailingForSubmitted));
+
+    form_ = new MailingListForm();
+    form_->init();
+    form_->setDelegate(this);
     return true;
 }
 
-void MailingListManager::mailPopUpChecker() { ServiceCallLog::shared().record("MailingListManager mailPopUpChecker"); }
+void MailingListManager::setConnectionCheck(std::function<bool()> connected) {
+    connected_ = connected;
+    if (form_) form_->setConnectionCheck(std::move(connected));
+}
+
+bool MailingListManager::connectedToInternet() const {
+    const bool up = connected_ ? connected_() : PopUpFrequencyRule::connectedToInternet();
+    if (!up) NSLog("The internet is down.");
+    return up;
+}
+
+bool MailingListManager::checker() { return rule_ && rule_->check(kEmailSection); }
+
+void MailingListManager::mailPopUpChecker() {
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setInteger(defaults.integerForKey(kDefaultsEmailChances) + 1, kDefaultsEmailChances);
+    defaults.synchronize();
+    if (defaults.boolForKey(kDefaultsMailingStopped) || defaults.boolForKey(kDefaultsMailingForSubmitted))
+        canShow_ = false;
+    else
+        canShow_ = checker();
+}
+
+void MailingListManager::stopShowingMailingList(bool stop) {
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.setBool(stop, kDefaultsMailingStopped);
+    defaults.synchronize();
+}
 
 MailingListForm* MailingListManager::mailingListForm() {
     if (!form_) {
         form_ = new MailingListForm();
         form_->init();
-        form_->setManager(this);
+        form_->setDelegate(this);
+        if (connected_) form_->setConnectionCheck(connected_);
     }
     return form_;
 }
 
-void MailingListManager::formDidSubmit() {
-    ServiceCallLog::shared().record("MailingListManager formDidSubmit");
-    if (delegate_) delegate_->MailingListEmailSubmitted();
+void MailingListManager::setMailingListForm(MailingListForm* form) {
+    if (form == form_) return;
+    if (form_) form_->setDelegate(nullptr);
+    CC_SAFE_RETAIN(form);
+    CC_SAFE_RELEASE(form_);
+    form_ = form;
 }
 
-void MailingListManager::formDidCancel() {
-    ServiceCallLog::shared().record("MailingListManager formDidCancel");
+void MailingListManager::submittedEmail() {
+    retain();
+    stopShowingMailingList(true);
+    if (delegate_) delegate_->MailingListEmailSubmitted();
+    release();
+}
+
+void MailingListManager::cancelledEmail() {
+    NSLog("cancelledEmail");
     if (delegate_) delegate_->MailingListEmailCancelled();
 }

@@ -175,7 +175,8 @@ TEST_P(DoughMailingForm, LocksTheChooserAndNextUntilItCloses) {
     const bool submit = GetParam();
     MailingListManager* mailing = MailingListManager::sharedManager();
     ASSERT_NE(mailing, nullptr);
-    mailing->setCanShow(true);
+    // The form's rule says yes at the first chance, which the start from the menu counts.
+    VarnelConfigs::sharedInstance()->configParser("name=emailpopup;;;enable=true;;;initial=1;;;interval=1;;;max=1;;;\n");
     startCookie();
 
     ChooseDoughScene* s = dough();
@@ -191,7 +192,7 @@ TEST_P(DoughMailingForm, LocksTheChooserAndNextUntilItCloses) {
     if (submit) {
         form->submit();
     } else {
-        // The stand-in form's close button, in the middle of its panel's lower part.
+        // The form's Cancel button, in the middle of its panel's lower part.
         UIView* panel = form->view()->subviews().at(0);
         CGRect frame = panel->frame();
         ASSERT_TRUE(game.tap(CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height - 35)));

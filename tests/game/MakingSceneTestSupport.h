@@ -27,6 +27,7 @@
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
 #include "touch/TouchHandler.h"
+#include "services/MailingListManager.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 
@@ -43,6 +44,12 @@ protected:
     template <class T> static T* scene(const std::string& key) { return dynamic_cast<T*>(scenes()->sceneForKey(key)); }
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
     static Food* cookie() { return root()->food(); }
+    // The first launch may offer the sign-up form in the dough scene; the main
+    // menu's Play asks the form's rule first, but these tests enter the scenes
+    // directly, so the offer is taken back.
+    static void withoutSignUpOffer() {
+        if (MailingListManager* m = MailingListManager::sharedManager()) m->setCanShow(false);
+    }
 
     // Nodes under the node, itself included.
     static int countNodes(CCNode* node) {
@@ -84,6 +91,7 @@ protected:
     void startOn(const std::string& device) {
         if (game.isRunning()) game.stop();
         ASSERT_TRUE(game.start(device)) << game.lastError();
+        withoutSignUpOffer();
         ASSERT_TRUE(game.wait(0.5));
     }
 
@@ -114,6 +122,7 @@ protected:
     // Starts the game on a device ("phone" is a small-memory one) and shows the scene.
     void enter(const std::string& device, const std::string& sceneKey) {
         ASSERT_TRUE(game.start(device)) << game.lastError();
+        withoutSignUpOffer();
         defaults().setBool(false, "transition");
         ASSERT_TRUE(game.step(2));
         show(sceneKey);
@@ -147,6 +156,7 @@ class MakingSceneHarness : public MakingSceneFixture {
 protected:
     bool startGame(const std::string& device = "phone-hd") {
         if (!game.isRunning() && !game.start(device)) return false;
+        withoutSignUpOffer();
         defaults().setBool(false, kDefaultsTransition);
         return true;
     }
