@@ -336,7 +336,8 @@ bool vnFeaturedAppManager::activateDownload() {
     cancelPopUp();
     appStatus_ = kAppStatusFull;
     // The link comes from the server: only a web page is opened.
-    if (!ns::isOpenableWebURL(promoAppUrl_)) {
+    const bool web = promoAppUrl_.rfind("http://", 0) == 0 || promoAppUrl_.rfind("https://", 0) == 0;
+    if (!web || !ns::isOpenableURL(promoAppUrl_)) {
         NSLog("vnFeaturedAppManager: refusing to open the link \"%s\"", promoAppUrl_.c_str());
         return true;
     }
