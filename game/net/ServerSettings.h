@@ -13,6 +13,9 @@ inline constexpr const char* kBuildDefault = "http://platform.zc.invalid";
 
 // Read on every call, so a test can point the clients elsewhere between requests.
 std::string baseURL();
+// Any base address set the same way: the environment variable, else the user
+// default, else the build's own; blanks around it and trailing "/" dropped.
+std::string addressSetting(const char* environmentVariable, const char* userDefaultsKey, const char* buildDefault);
 // "<base>/varnelPlatform/<script>".
 std::string scriptURL(const std::string& script);
 }  // namespace ServerSettings

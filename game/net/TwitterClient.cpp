@@ -9,35 +9,14 @@
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string formDecode(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 std::string formValue(const std::string& body, const std::string& name) {
     size_t start = 0;
     while (start <= body.size()) {
         size_t amp = body.find('&', start);
         std::string part = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = part.find('=');
-        if (eq != std::string::npos && formDecode(part.substr(0, eq)) == name) return formDecode(part.substr(eq + 1));
+        if (eq != std::string::npos && TwitterOAuth::decodeQueryPart(part.substr(0, eq)) == name)
+            return TwitterOAuth::decodeQueryPart(part.substr(eq + 1));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }

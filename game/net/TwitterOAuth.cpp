@@ -17,22 +17,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// Query strings as servers read them: "+" is a space, "%XX" a byte.
-std::string decodeQueryPart(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -65,6 +49,21 @@ std::pair<std::string, std::string> baseAndQuery(const std::string& url) {
 
 }  // namespace
 
+std::string TwitterOAuth::decodeQueryPart(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += char(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 namespace TwitterOAuth {
 
 std::string percentEncode(const std::string& value) {
@@ -92,8 +91,8 @@ std::string signatureBaseString(const std::string& method, const std::string& ur
         std::string part = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         if (!part.empty()) {
             size_t eq = part.find('=');
-            std::string k = decodeQueryPart(part.substr(0, eq));
-            std::string v = eq == std::string::npos ? "" : decodeQueryPart(part.substr(eq + 1));
+            std::string k = TwitterOAuth::decodeQueryPart(part.substr(0, eq));
+            std::string v = eq == std::string::npos ? "" : TwitterOAuth::decodeQueryPart(part.substr(eq + 1));
             encoded.emplace_back(percentEncode(k), percentEncode(v));
         }
         if (amp == std::string::npos) break;

@@ -24,6 +24,8 @@ struct Credentials {
 
 // Every byte but letters, digits and "-._~" as "%XX" (upper-case hex).
 std::string percentEncode(const std::string& value);
+// A form or query component as servers read it: "+" is a space, "%XX" a byte.
+std::string decodeQueryPart(const std::string& s);
 
 // METHOD&encoded-base-URL&encoded-normalised-parameters. The URL's query, if
 // any, is read into the parameters; the base URL keeps scheme, lower-cased

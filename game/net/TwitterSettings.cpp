@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "foundation/AppPaths.h"
-#include "foundation/NSUserDefaults.h"
+#include "net/ServerSettings.h"
 
 namespace {
 
@@ -35,17 +35,7 @@ std::string fromSettings(const char* variable, const std::string& fileKey) {
 }  // namespace
 
 std::string TwitterSettings::baseURL() {
-    auto base = [](std::string s) {
-        s = trimmed(std::move(s));
-        while (!s.empty() && s.back() == '/') s.pop_back();
-        return s;
-    };
-    if (const char* env = std::getenv(kEnvironmentVariable)) {
-        std::string value = base(env);
-        if (!value.empty()) return value;
-    }
-    std::string stored = base(NSUserDefaults::standardUserDefaults().stringForKey(kUserDefaultsKey));
-    return stored.empty() ? kBuildDefault : stored;
+    return ServerSettings::addressSetting(kEnvironmentVariable, kUserDefaultsKey, kBuildDefault);
 }
 
 std::string TwitterSettings::consumerKey() { return fromSettings(kConsumerKeyVariable, "consumer_key"); }

@@ -10,6 +10,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
+#include "net/ServerSettings.h"
 #include "services/ConfigValue.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/PopUpFrequencyRule.h"
@@ -346,12 +347,7 @@ bool vnFeaturedAppManager::activateDownload() {
 }
 
 std::string vnFeaturedAppManager::storeLookupURL() {
-    std::string base;
-    if (const char* env = std::getenv(kStoreLookupEnvironment); env && *env) base = env;
-    if (base.empty()) base = NSUserDefaults::standardUserDefaults().stringForKey(kStoreLookupDefaultsKey);
-    if (base.empty()) base = kStoreLookupBuildDefault;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
+    return ServerSettings::addressSetting(kStoreLookupEnvironment, kStoreLookupDefaultsKey, kStoreLookupBuildDefault);
 }
 
 void vnFeaturedAppManager::checkPriceWithId(const std::string& storeId) {
