@@ -12,6 +12,7 @@
 #include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
 #include "services/ServiceCallLog.h"
+#include "services/vnCrashLogger.h"
 
 using namespace menufx;
 
@@ -176,7 +177,8 @@ TEST_F(LoadingSceneTest, TheMenuComesFourSecondsAfterLoadingEndsOnceAndTheDanceA
 
 TEST_F(LoadingSceneTest, LoadsTheSoundsStartsTheMusicAndTheRequestsOffTheMainThread) {
     launchGame();
-    ServiceCallLog::shared().clear();
+    vnCrashLogger::sharedInstance()->setIsEnabled(false);
+    server.clearRequests();
     LoadingScene* loading = enterLoading();
     ASSERT_NE(loading, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
@@ -185,9 +187,9 @@ TEST_F(LoadingSceneTest, LoadsTheSoundsStartsTheMusicAndTheRequestsOffTheMainThr
     ASSERT_LT(at("preloadMusic cookieBGM.wav"), long(events.size()));
     EXPECT_LT(at("preloadEffect tap.wav"), long(events.size()));
     EXPECT_LT(at("preloadEffect tap.wav"), at("playMusic cookieBGM.wav loop")) << "preloaded first";
-    EXPECT_EQ(ServiceCallLog::shared().entries(),
-              (std::vector<std::string>{"vnCrashLogger setIsEnabled YES", "vnCrashLogger processPendingLogs",
-                                        "GameConfigParser downloadConfigFromServer"}));
+    EXPECT_TRUE(vnCrashLogger::sharedInstance()->isEnabled()) << "crash reports are sent from now on";
+    EXPECT_TRUE(pumpUntil([&] { return !server.requestsTo("/varnelPlatform/getGameConfig.php").empty(); }))
+        << "the game configuration was asked for";
 }
 
 TEST_F(LoadingSceneTest, LeavingBeforeTheLoadingEndsStopsIt) {

@@ -25,8 +25,8 @@ cases=(
   "out through a loop|-|--headless --script $work/shot.play --out $work/loop/shots|1|cannot use the output folder $work/loop/shots: Too many levels of symbolic links|1"
   "home through a loop, script|ZC_APP_HOME=$work/loop/home|--headless --script $work/plain.play|1|cannot use the home $work/loop/home: Too many levels of symbolic links|1"
   "home through a loop, game|ZC_APP_HOME=$work/loop/home|--headless --frames 2|1|cannot use the application home $work/loop/home|1"
-  "screenshot into a loop|ZC_APP_HOME=$work/h1 ALSOFT_DRIVERS=null|--headless --frames 2 --screenshot $work/loop/x.png|1|^cookie: cannot write the screenshot $work/loop/x.png: Too many levels of symbolic links|9"
-  "no sound device|ZC_APP_HOME=$work/h2 ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=$work/asound.conf|--headless --frames 2|0|^cookie: no audio device found; the game plays silently\$|9"
+  "screenshot into a loop|ZC_APP_HOME=$work/h1 ALSOFT_DRIVERS=null|--headless --frames 2 --screenshot $work/loop/x.png|1|^cookie: cannot write the screenshot $work/loop/x.png: Too many levels of symbolic links|16"
+  "no sound device|ZC_APP_HOME=$work/h2 ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=$work/asound.conf|--headless --frames 2|0|^cookie: no audio device found; the game plays silently\$|16"
 )
 
 for c in "${cases[@]}"; do
