@@ -275,7 +275,10 @@ void vnDownloadManager::report(const DownloadError& error) {
 void vnDownloadManager::cancelRequests() {
     std::vector<HttpRequest*> requests;
     requests.swap(requests_);
+    // A cancelled request reports nothing more: its failure could otherwise
+    // reach a manager that has gone meanwhile.
     for (HttpRequest* r : requests) {
+        r->clearDelegate();
         r->cancel();
         r->release();
     }
