@@ -22,6 +22,10 @@ protected:
     void SetUp() override {
         ns::setAppHomePath(home.str());
         NSUserDefaults::resetStandardUserDefaults();
+        // Other clients of the rule (the mailing list) may have counted in this process.
+        for (const char* key : {kDefaultsRhythmChances, kDefaultsRhythmShown, kDefaultsEmailChances, kDefaultsEmailShown,
+                                kDefaultsRateMeChances, kDefaultsRateMeShown, kDefaultsPromoChances, kDefaultsPromoShown})
+            defaults().removeObjectForKey(key);
     }
     void TearDown() override {
         VarnelConfigs::purgeSharedInstance();
