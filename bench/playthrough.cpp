@@ -175,7 +175,10 @@ Run playThrough(const std::string& device, int boxed) {
         if (c.op != harness::ScriptOp::Shot) played.push_back(c);  // pictures are the test's business
 
     harness::GameHarness game;
-    if (!game.start(device)) {
+    harness::HarnessOptions options;
+    options.device = device;
+    options.drawEveryFrame = true;  // every frame is timed
+    if (!game.start(options)) {
         run.error = game.lastError();
         return run;
     }

@@ -16,6 +16,7 @@
 #include "CCScene.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/AppPaths.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "gl/EAGLContext.h"
@@ -207,7 +208,24 @@ bool GameHarness::step(long frames) {
 bool GameHarness::wait(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxScriptWaitSeconds)
         return fail("seconds must be between 0 and " + std::to_string(long(kMaxScriptWaitSeconds)));
-    return step(std::lround(seconds * kFramesPerSecond));
+    const long frames = std::lround(seconds * kFramesPerSecond);
+    if (!options_.headless || options_.drawEveryFrame) return step(frames);
+    // Headless nobody sees the frames inside a wait: only the last one is drawn,
+    // which is most of a replay's time saved. While work runs on other threads
+    // (loading, a transfer) a frame also waits up to its own length of real
+    // time for it, so game time never outruns that work as an undrawn frame could.
+    CCDirector* director = CCDirector::sharedDirector();
+    director->retain();  // a game that quits during the wait purges the shared director
+    bool ok = true;
+    for (long i = 0; ok && i < frames; ++i) {
+        const bool last = i == frames - 1;
+        director->setDrawsFrames(last);
+        if (!last && ns::BackgroundWork::inFlight() > 0) ns::BackgroundWork::waitIdle(1.0 / kFramesPerSecond);
+        ok = step(1);
+    }
+    director->setDrawsFrames(true);
+    director->release();
+    return ok;
 }
 
 bool GameHarness::toWindow(CGPoint p, int* x, int* y) {

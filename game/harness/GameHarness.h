@@ -39,6 +39,10 @@ struct HarnessOptions {
     int stats = 0;       // frame statistics, as --stats
     std::string screenshot;  // written at stop, as --screenshot
     uint32_t randomSeed = kHarnessRandomSeed;  // the game's random stream starts here
+    // Headless, a wait draws only its last frame (nobody sees the others, and
+    // drawing them is most of a replay's time); set to draw every frame, as the
+    // frame-time benchmark does.
+    bool drawEveryFrame = false;
 };
 
 // A frame read back: RGBA, top row first.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "foundation/BackgroundWork.h"
 #include "foundation/NSRunLoop.h"
 
 namespace {
@@ -39,6 +40,7 @@ void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
         HttpWorker::deliver(request, std::move(*shared));
         request->release();
     }, false);
+    ns::BackgroundWork::end();  // begun in start: every transfer posts exactly one outcome
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -190,6 +192,7 @@ void HttpWorker::start(HttpRequest* request, HttpTransferSpec spec) {
     auto* t = new Transfer;
     t->request = request;
     t->spec = std::move(spec);
+    ns::BackgroundWork::begin();
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->toAdd.push_back(t);

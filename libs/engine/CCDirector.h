@@ -73,6 +73,10 @@ public:
     bool nextDeltaTimeZero() const { return nextDeltaTimeZero_; }
     void setNextDeltaTimeZero(bool zero) { nextDeltaTimeZero_ = zero; }
     uint32_t totalFrames() const { return totalFrames_; }
+    // Off: each frame still runs the scheduler and changes scenes but draws and
+    // presents nothing. Replays turn it off for the frames nobody looks at.
+    bool drawsFrames() const { return drawsFrames_; }
+    void setDrawsFrames(bool on) { drawsFrames_ = on; }
     // Seconds (not milliseconds) from the start of the last frame to after its presentation.
     float millisecondsPerFrame() const { return millisecondsPerFrame_; }
     std::thread::id runningThread() const { return runningThread_; }
@@ -166,6 +170,7 @@ protected:
     double lastUpdate_ = 0.0;
     bool hasLastUpdate_ = false;  // no measurement yet: the first delta time is 0
     bool nextDeltaTimeZero_ = false;
+    bool drawsFrames_ = true;
     int projection_ = kCCDirectorProjectionDefault;
     CCProjectionProtocol* projectionDelegate_ = nullptr;
     NSObject* projectionDelegateObject_ = nullptr;  // the retained side of projectionDelegate_

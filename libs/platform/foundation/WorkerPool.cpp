@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/BackgroundWork.h"
 #include "foundation/Log.h"
 #include "foundation/NSObject.h"
 
@@ -50,6 +51,7 @@ void workerLoop(std::shared_ptr<WorkerPool::Shared> s) {
         ++s->running;
         lock.unlock();
         runTask(s->label, task);
+        BackgroundWork::end();
         lock.lock();
         --s->running;
         if (s->tasks.empty() && s->running == 0) s->idle.notify_all();
@@ -92,6 +94,7 @@ void WorkerPool::post(std::function<void()> task) {
     {
         std::lock_guard lock(shared_->m);
         shared_->tasks.push_back(std::move(task));
+        BackgroundWork::begin();
         growIfNeeded(shared_);
     }
     shared_->work.notify_one();

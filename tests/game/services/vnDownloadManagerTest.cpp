@@ -11,6 +11,7 @@
 #include "DownloadTestSupport.h"
 #include "LogCapture.h"
 #include "ZipBuilder.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/Clock.h"
 
 using namespace downloadfx;
@@ -232,6 +233,8 @@ TEST_F(DownloadManagerTest, AnyPackageWithProgressResetsTheCountdown) {
     manager->setRetryDelay(1000.0f);
     manager->startActiveDownload(DownloadTrackTypeTotal);
     ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty() && fs::exists(env.asset("good.png")); }));
+    // The file lands on the worker before the manager hears that the package finished.
+    ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
     pumpUntilIdle();
     EXPECT_TRUE(manager->willShowErrorPopup());
     for (int tick = 0; tick < 20; ++tick) manager->update(nullptr);

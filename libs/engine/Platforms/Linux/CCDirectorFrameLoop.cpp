@@ -39,6 +39,12 @@ void CCDirectorIOS::drawScene() {
         scheduler->release();
     }
 
+    if (!drawsFrames_) {
+        if (nextScene_) setNextScene();
+        ++totalFrames_;
+        return;
+    }
+
     if (openGLView_) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (nextScene_) setNextScene();
