@@ -1,14 +1,19 @@
 #include "assets/AssetManager.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "CCDirector.h"
 #include "CCProgressTimer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "Support/CCFileUtils.h"
 #include "assets/Asset.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
@@ -35,6 +40,14 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
+}
+
+// Inode, size and time of change: a file replaced or rewritten gets another stamp.
+std::string fileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) +
+           '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::string folderOf(const std::string& path) {
@@ -158,18 +171,59 @@ int32_t AssetManager::memoryFigure() {
     return device ? device->memory() : 0;
 }
 
-void AssetManager::load() {
+void AssetManager::recordFolders() {
     bundlePath_ = NSBundle::mainBundle().bundlePath();
     cachePath_ = ns::cachesPath() + "/Asset";
-    spritePlistData_ = readCatalogue();
-    loadSpriteAssets();
-    generateFilePath();
 }
 
-void AssetManager::reload() {
+void AssetManager::load() {
+    recordFolders();
+    spritePlistData_ = readCatalogue();
     clearSprites();
     loadSpriteAssets();
     generateFilePath();
+    recordChosenFiles();
+}
+
+void AssetManager::reload() {
+    if (bundlePath_.empty()) recordFolders();
+    auto before = std::move(chosenFiles_);
+    // A package that lands may have replaced "Sprites.plist" in the download folder.
+    spritePlistData_ = readCatalogue();
+    clearSprites();
+    loadSpriteAssets();
+    generateFilePath();
+    recordChosenFiles();
+    dropStaleCaches(before);
+}
+
+void AssetManager::recordChosenFiles() {
+    chosenFiles_.clear();
+    for (const auto& [key, asset] : sprites_) chosenFiles_[key] = {asset->filePath(), fileStamp(asset->filePath())};
+}
+
+void AssetManager::dropStaleCaches(const std::map<std::string, std::pair<std::string, std::string>>& before) const {
+    std::set<std::string> stale;
+    for (const auto& [key, file] : before) {
+        const auto& [path, stamp] = file;
+        auto now = chosenFiles_.find(key);
+        bool same = now != chosenFiles_.end() && now->second.first == path && now->second.second == stamp;
+        if (!same && !path.empty()) stale.insert(path);
+    }
+    // Without a GL view nothing can have been loaded into the engine's caches.
+    CCDirector* director = CCDirector::existingDirector();
+    if (stale.empty() || !director || !director->openGLView()) return;
+    CCTextureCache* textures = CCTextureCache::sharedTextureCache();
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (const std::string& path : stale) {
+        // Sprites on screen keep their texture; the cache forgets it, so the next load reads the file.
+        textures->removeTextureForKey(CCFileUtils::removeSuffixFromFile(path));
+        // A sheet's frames go too (the frames plist lies beside its texture), and the sheet is read again.
+        if (path.size() > 8 && path.compare(path.size() - 8, 8, ".pvr.ccz") == 0) {
+            std::string plist = replaceAll(path, "pvr.ccz", "plist");
+            if (isFile(plist)) frames->removeSpriteFramesFromFile(plist);
+        }
+    }
 }
 
 PlistValue AssetManager::readCatalogue() const {

@@ -7,7 +7,8 @@
 // are laid out once for all devices. Factories build engine objects from keys.
 //
 // Main thread only. Call load() once before any lookup; reload() after
-// downloads makes newly downloaded pictures available.
+// downloads makes newly downloaded pictures, and a downloaded catalogue,
+// available at once.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,7 +43,10 @@ public:
 
     // Reads the catalogue (the downloaded one when readable, else the bundle's) and resolves it.
     void load();
-    // Resolves the catalogue read by load() again, against the files there now.
+    // Reads the catalogue again (a content package may bring its own) and
+    // resolves it against the files there now. The engine's caches let go of
+    // the textures and sheet frames of pictures whose file changed or moved,
+    // so the next sprite shows what is on disk.
     void reload();
 
     // Availability bits and scale of every catalogue entry, into sprites().
@@ -106,6 +110,11 @@ protected:
 private:
     void clearSprites();
     PlistValue readCatalogue() const;
+    void recordFolders();
+    // Notes the file each key names now, and its stamp (inode, size, time of change).
+    void recordChosenFiles();
+    // Drops cached textures and frames of files a key no longer names, or that were replaced.
+    void dropStaleCaches(const std::map<std::string, std::pair<std::string, std::string>>& before) const;
     // The asset stored under the key, else the fallback asset, else nullptr.
     Asset* storedAssetOrFallback(const std::string& key) const;
     Asset* variantAsset(const std::string& key) const;
@@ -113,6 +122,8 @@ private:
     static Asset* assetForFactory(const std::string& key, const char* factory);
 
     std::map<std::string, Asset*> sprites_;
+    // Key -> (chosen file, its stamp) at the last load or reload.
+    std::map<std::string, std::pair<std::string, std::string>> chosenFiles_;
     PlistValue spritePlistData_;
     int32_t deviceResolution_ = kAssetDeviceStandardPhone;
     std::string bundlePath_;

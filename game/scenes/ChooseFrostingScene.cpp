@@ -454,6 +454,10 @@ void ChooseFrostingScene::resetOnBack() {
     clearImages();
 }
 
+int ChooseFrostingScene::downloadOfferTag(int package) const {
+    return package == 1 ? kFrostingDownloadOfferAlertTag : kFrostingDownloadOfferSecondAlertTag;
+}
+
 int ChooseFrostingScene::downloadOfferPackage(int alertTag) const {
     if (alertTag == kFrostingDownloadOfferAlertTag) return 1;
     if (alertTag == kFrostingDownloadOfferSecondAlertTag) return 2;

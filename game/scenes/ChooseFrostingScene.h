@@ -64,6 +64,7 @@ public:
     void moveToNextScene(NSObject* sender) override;
     // The frosting chooser's offers carry tags 7 and 8.
     int downloadOfferPackage(int alertTag) const override;
+    int downloadOfferTag(int package) const override;
 
     // --- touches (UIKit points of the GL view)
     void _didTapLocation(CGPoint location) override;

@@ -11,11 +11,13 @@
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSUserDefaults.h"
 #include "model/Dough.h"
 #include "model/Food.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/Thumbnail.h"
 #include "ui/UIController.h"
 
 namespace {
@@ -360,6 +362,29 @@ void MakingScene::_didFinishDownloading() {
     const MakingFrame& f = makingFrame();
     if (!foodTable_ || !f.chooserDataKey || !config()) return;
     foodTable_->reloadTableWithData(config()->getDictionaryForScene(f.chooserDataKey));
+}
+
+void MakingScene::_didSelectLockItem(int itemId) {
+    const MakingFrame& f = makingFrame();
+    if (!f.chooserDataKey || !config()) return;
+    PlistValue item = config()->getDictionaryForScene(f.chooserDataKey)[std::to_string(itemId)];
+    // "premium_pkg2_ingredient_Oats": the second part names the package.
+    std::vector<std::string> parts = Thumbnail::splitImageName(item["image"].asString());
+    int package = parts.size() > 1 ? (parts[1] == "pkg1" ? 1 : parts[1] == "pkg2" ? 2 : 0) : 0;
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    if (package == 0 || defaults.boolForKey(package == 1 ? CookiesConfig::kPackage1Key : CookiesConfig::kPackage2Key))
+        return;
+    playSFX("tappingEffect");
+    UIAlertView* offer =
+        UIAlertView::alertWithTitle(localized("More to bake with!"),
+                                    localized("This item comes in a free content package. Download it now?"), this,
+                                    localized("No"), {localized("Download")});
+    offer->setTag(downloadOfferTag(package));
+    offer->show();
+}
+
+int MakingScene::downloadOfferTag(int package) const {
+    return package == 1 ? kDownloadOfferAlertTag : kDownloadOfferSecondAlertTag;
 }
 
 int MakingScene::downloadOfferPackage(int alertTag) const {

@@ -68,6 +68,7 @@ struct MakingFrame {
 class MakingScene : public GameScene,
                     public UIAlertViewDelegate,
                     public FoodTableSelectItemDelegate,
+                    public FoodTableSelectLockItemDelegate,
                     public InAppManagerDelegate {
 public:
     virtual const MakingFrame& makingFrame() const = 0;
@@ -109,8 +110,12 @@ public:
     void _didSelectItemInTable(int itemId) override {}
     // A content package arrived: the chooser shows the catalogue anew.
     void _didFinishDownloading() override;
+    // A locked item of a package not on the device: offers that package's download.
+    void _didSelectLockItem(int itemId) override;
     // The content package (1 or 2) a download-offer alert of this tag offers; 0 for none.
     virtual int downloadOfferPackage(int alertTag) const;
+    // The tag of the offer of package 1 or 2.
+    virtual int downloadOfferTag(int package) const;
     void alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) override;
 
     // --- what a visit holds (null outside a visit)

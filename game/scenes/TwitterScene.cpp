@@ -14,6 +14,7 @@
 #include "net/TwitterSettings.h"
 #include "net/TwitterTokenStore.h"
 #include "scenes/ShareReturn.h"
+#include "services/Reachability.h"
 #include "shell/GameConstants.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
@@ -379,9 +380,32 @@ void TwitterScene::requestSucceeded(const std::string& requestIdentifier) {
 
 void TwitterScene::requestFailed(const std::string& requestIdentifier, const TwitterError& error) {
     (void)requestIdentifier;
-    Alert alert = alertForError(error);
+    NetworkStatus internet = kNetworkReachableViaWiFi;
+    if (isTransportFailure(error)) {
+        Reachability* monitor = Reachability::reachabilityForInternetConnection();
+        internet = monitor ? monitor->currentReachabilityStatus() : kNetworkNotReachable;
+    }
+    Alert alert = alertForError(withConnectivity(error, internet));
     ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
+}
+
+bool TwitterScene::isTransportFailure(const TwitterError& error) {
+    if (error.domain != TwitterError::kURLDomain) return false;
+    switch (error.code) {
+    case TwitterError::kTimedOut:
+    case TwitterError::kCannotFindHost:
+    case TwitterError::kCannotConnectToHost:
+    case TwitterError::kConnectionLost: return true;
+    default: return false;
+    }
+}
+
+TwitterError TwitterScene::withConnectivity(const TwitterError& error, NetworkStatus internet) {
+    // A transfer cannot tell "no network" from "no server"; the reachability monitor can.
+    bool online = internet == kNetworkReachableViaWiFi || internet == kNetworkReachableViaWWAN;
+    if (online || !isTransportFailure(error)) return error;
+    return {TwitterError::kURLDomain, TwitterError::kNotConnected, "The Internet connection appears to be offline."};
 }
 
 TwitterScene::Alert TwitterScene::alertForError(const TwitterError& error) {

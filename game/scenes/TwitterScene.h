@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "net/ReachabilityProbe.h"
 #include "net/TwitterClient.h"
 #include "scenes/GameScene.h"
 #include "ui/UITextField.h"
@@ -71,6 +72,11 @@ public:
         std::string title, message, button;
     };
     static Alert alertForError(const TwitterError& error);
+    // A failure of the transfer itself (no reply came), as opposed to a refusal or a broken secure link.
+    static bool isTransportFailure(const TwitterError& error);
+    // The error as the player should read it: a transport failure while the
+    // internet is not reachable becomes "not connected".
+    static TwitterError withConnectivity(const TwitterError& error, NetworkStatus internet);
 
     TwitterClient* twitterEngine() const { return twitterEngine_.get(); }
     UITextField* usernameField() const { return usernameField_; }

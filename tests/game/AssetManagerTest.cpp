@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "AssetManagerTestSupport.h"
 #include "CCProgressTimer.h"
@@ -305,8 +306,7 @@ TEST_F(AssetManagerTest, FindsDownloadedPicturesAndPrefersTheBundle) {
     EXPECT_EQ(stored("shared")->filePath(), (folders.bundle / "shared.png").string());
     EXPECT_EQ(stored("later"), nullptr);
 
-    // Pictures downloaded later count after reload; the catalogue is not read again.
-    folders.writeCatalogue({});
+    // Pictures downloaded later count after reload.
     folders.touchDownload("later@hd.png");
     manager->reload();
     ASSERT_NE(stored("later"), nullptr);
@@ -315,18 +315,34 @@ TEST_F(AssetManagerTest, FindsDownloadedPicturesAndPrefersTheBundle) {
     EXPECT_NE(stored("pkgTopping"), nullptr);
 }
 
-TEST_F(AssetManagerTest, ADownloadedCatalogueReplacesTheBundlesAtLoad) {
+TEST_F(AssetManagerTest, ADownloadedCatalogueReplacesTheBundlesAtReloadAndAtLoad) {
     folders.writeCatalogue({{"fromBundle", "", "fromBundle.png"}});
     folders.touchBundle("fromBundle.png");
     folders.touchBundle("fromDownload.png");
+    AssetManager* manager = loadManager(512);
+    ASSERT_NE(stored("fromBundle"), nullptr);
+
+    // A content package lands with its own catalogue: it counts at once.
     fs::create_directories(folders.downloads());
     AssetFolders::catalogueOf({{"x", "", "fromDownload.png"}})
         .writeFile((folders.downloads() / "Sprites.plist").string(), PlistValue::Format::Binary);
-
-    AssetManager* manager = loadManager(512);
+    manager->reload();
     EXPECT_EQ(stored("fromBundle"), nullptr);  // nothing is merged
     EXPECT_NE(stored("fromDownload"), nullptr);
     EXPECT_TRUE(manager->spritePlistData().hasKey("x"));
+
+    // And at the next start.
+    manager = loadManager(512);
+    EXPECT_EQ(stored("fromBundle"), nullptr);
+    EXPECT_NE(stored("fromDownload"), nullptr);
+
+    // A broken one arriving later leaves the bundle's, as at start.
+    writeBytes(folders.downloads() / "Sprites.plist", "\x01 not a plist");
+    LogCapture log;
+    manager->reload();
+    EXPECT_NE(stored("fromBundle"), nullptr);
+    EXPECT_EQ(stored("fromDownload"), nullptr);
+    EXPECT_TRUE(log.contains("Sprites.plist is unusable"));
 }
 
 // A broken download must not take every picture with it.
@@ -581,4 +597,81 @@ TEST_F(AssetManagerFactoryTest, RemovedAllUnusedKeepsWhatIsInUse) {
     AssetManager::purgeAll();
     EXPECT_EQ(cache->textureForKey((folders->bundle / "a.png").string()), nullptr);
     kept->release();
+}
+
+// A package that lands may rewrite files the engine has already loaded, or
+// give a key another file: reload makes the caches let go of those, and only those.
+TEST_F(AssetManagerFactoryTest, ReloadDropsCachedTexturesOfReplacedOrMovedFiles) {
+    ScopedDeviceProfile device(DeviceProfile::phoneHD());
+    folders->writeCatalogue({{"pic", "pic@hd.png", "pic.png"}, {"kept", "", "kept.png"}});
+    writePicture("kept.png", 2, 2);
+    auto download = [&](const std::string& name, int side) {
+        fs::create_directories(folders->downloads());
+        std::vector<uint8_t> rgba(size_t(side) * side * 4, 255);
+        ASSERT_TRUE(ns::writePNG((folders->downloads() / name).string(), side, side, rgba.data()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> landing;
+        const char* fileAfter;
+        float widthAfter;
+    } cases[] = {
+        {"rewritten in place", [&] { download("pic.png", 8); }, "pic.png", 8},
+        {"a high-density file arrives", [&] { download("pic@hd.png", 16); }, "pic@hd.png", 16},
+    };
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folders->downloads());
+        cache->removeAllTextures();
+        download("pic.png", 4);
+        AssetManager* manager = loadManager(512);
+        CCSprite* shown = AssetManager::getSpriteWithKey("pic");
+        ASSERT_NE(shown, nullptr);
+        shown->retain();  // on screen while the package lands
+        CCTexture2D* keptTexture = AssetManager::getSpriteWithKey("kept")->texture();
+        std::string before = (folders->downloads() / "pic.png").string();
+        ASSERT_EQ(cache->textureForKey(before), shown->texture());
+
+        c.landing();
+        manager->reload();
+        EXPECT_EQ(cache->textureForKey(before), nullptr);
+        EXPECT_EQ(cache->textureForKey((folders->bundle / "kept.png").string()), keptTexture) << "unchanged files stay";
+        CCSprite* fresh = AssetManager::getSpriteWithKey("pic");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(AssetManager::getAssetWithKey("pic")->fileName(), c.fileAfter);
+        EXPECT_FLOAT_EQ(fresh->texture()->pixelsWide(), c.widthAfter);
+        EXPECT_FLOAT_EQ(shown->texture()->pixelsWide(), 4) << "what is on screen keeps its picture";
+        shown->release();
+    }
+}
+
+TEST_F(AssetManagerFactoryTest, ASheetReplacedByAPackageIsReadAgainAfterReload) {
+    const fs::path generated = generatedBundle();
+    folders->writeCatalogue({{"pkgSheet", "", "pkgSheet.pvr.ccz"}});
+    auto landSheet = [&](const std::string& from) {
+        fs::create_directories(folders->downloads());
+        fs::copy_file(generated / (from + ".pvr.ccz"), folders->downloads() / "pkgSheet.pvr.ccz",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(generated / (from + ".plist"), folders->downloads() / "pkgSheet.plist",
+                      fs::copy_options::overwrite_existing);
+    };
+    landSheet("zuli");
+    AssetManager* manager = loadManager(512);
+    CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();
+    AssetManager::addSpriteSheetWithKey("pkgSheet");
+    ASSERT_NE(frames->spriteFrameByName("dance_1.png"), nullptr);
+    ASSERT_FLOAT_EQ(frames->spriteFrameByName("dance_1.png")->texture()->pixelsWide(), 512);
+    ASSERT_EQ(frames->spriteFrameByName("tray.png"), nullptr);
+
+    // The new sheet has other frames on a texture of another size.
+    landSheet("chooseDoughScene");
+    manager->reload();
+    AssetManager::addSpriteSheetWithKey("pkgSheet");
+    CCSpriteFrame* tray = frames->spriteFrameByName("tray.png");
+    ASSERT_NE(tray, nullptr) << "the new frame is found";
+    EXPECT_FLOAT_EQ(tray->texture()->pixelsWide(), 256) << "on the new texture, not the cached old one";
+    CCSprite* sprite = AssetManager::getSpriteFromFrameCache("pkgSheet", "tray");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->texture(), tray->texture());
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "EatingTestSupport.h"
 #include "FakePlatformServer.h"
@@ -14,11 +15,13 @@
 #include "RunLoopPump.h"
 #include "CCMenuItem.h"
 #include "foundation/NSBundle.h"
+#include "net/FakeReachabilityProbe.h"
 #include "net/TwitterClient.h"
 #include "net/TwitterSettings.h"
 #include "net/TwitterTokenStore.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/TwitterScene.h"
+#include "services/Reachability.h"
 #include "ui/BusyAgent.h"
 #include "ui/UIAlertView.h"
 
@@ -42,6 +45,8 @@ protected:
         setenv(TwitterSettings::kConsumerSecretVariable, "consumerSecret0123456789abcdefghijklmnopqrs", 1);
         unsetenv(TwitterSettings::kEnvironmentVariable);
         launchGame();
+        // Online unless a test says otherwise, whatever network the machine has.
+        Reachability::reachabilityForInternetConnection()->setProbe(network);
         defaults().setString(server.baseURL(), TwitterSettings::kUserDefaultsKey);
         server.setRoute(TwitterClient::kAccessTokenPath, FakeReply::text(kTokenReply));
         server.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::text("{\"id\":1}"));
@@ -102,6 +107,7 @@ protected:
 
     LogCapture log;
     FakePlatformServer server;
+    std::shared_ptr<FakeReachabilityProbe> network = std::make_shared<FakeReachabilityProbe>(kNetworkReachableViaWiFi);
 };
 
 TEST_F(TwitterSceneTest, SignInStoresTheTokenInAPrivateFileAndTweetsOneSecondLater) {
@@ -260,6 +266,65 @@ TEST_F(TwitterSceneTest, EachTweetFailureShowsItsAlertAndKeepsTheToken) {
         EXPECT_EQ(busyCount(), 0);
         EXPECT_EQ(TwitterTokenStore::load(), kTokenReply);
         dismissAlerts();
+    }
+}
+
+// A transfer that gets no answer while the machine has no network at all is
+// "You're offline!"; a server that answers is reported as it answered.
+TEST_F(TwitterSceneTest, WithoutANetworkAFailedTransferSaysYouAreOffline) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePlatformServer&)> arrange;
+        std::string title, message;
+    };
+    const Case cases[] = {
+        {"503", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::text("", 503)); },
+         localized("Hold your taps!"),
+         localized("Looks like Twitter is overloaded. Please wait a few seconds and try again.")},
+        {"cut reply", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::drop()); },
+         localized("You're offline!"), localized(kOffline)},
+        {"refused", [](FakePlatformServer& s) { s.stop(); }, localized("You're offline!"), localized(kOffline)},
+    };
+    ASSERT_TRUE(TwitterTokenStore::save(kTokenReply));
+    defaults().setBool(true, TwitterScene::kLoggedInKey);
+    TwitterScene* scene = enter();
+    ASSERT_NE(scene, nullptr);
+    network->setStatus(kNetworkNotReachable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(server);
+        scene->pressedSubmitButton();
+        advance(65);
+        ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
+        ASSERT_TRUE(settle(scene));
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(newestAlert()->title(), c.title);
+        EXPECT_EQ(newestAlert()->message(), c.message);
+        EXPECT_EQ(newestAlert()->buttonTitleAtIndex(0), localized("Ok"));
+        EXPECT_EQ(busyCount(), 0);
+        dismissAlerts();
+    }
+}
+
+TEST(TwitterSceneAlertTest, OnlyAnUnansweredTransferCountsAsOffline) {
+    struct Case {
+        TwitterError error;
+        NetworkStatus internet;
+        int code;
+    } cases[] = {
+        {{TwitterError::kURLDomain, TwitterError::kTimedOut, "timed out"}, kNetworkNotReachable, TwitterError::kNotConnected},
+        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no host"}, NetworkStatus(7), TwitterError::kNotConnected},
+        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no host"}, kNetworkReachableViaWWAN,
+         TwitterError::kCannotFindHost},
+        {{TwitterError::kURLDomain, TwitterError::kSecureConnectionFailed, "tls"}, kNetworkNotReachable,
+         TwitterError::kSecureConnectionFailed},
+        {{TwitterError::kURLDomain, -999, "cancelled"}, kNetworkNotReachable, -999},
+        {{TwitterError::kClientDomain, TwitterError::kNotAuthorized, "signed out"}, kNetworkNotReachable,
+         TwitterError::kNotAuthorized},
+    };
+    for (const Case& c : cases) {
+        TwitterError shown = TwitterScene::withConnectivity(c.error, c.internet);
+        EXPECT_EQ(shown.code, c.code) << c.error.description << " / " << int(c.internet);
     }
 }
 

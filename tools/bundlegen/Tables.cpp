@@ -357,6 +357,8 @@ void writeStringTable() {
         "Thank you for signing up with us!", "Connection error",
         "It appears that there's no internet connection, will auto resend next time.",
         "Please check your email address.",
+        // Content packages.
+        "More to bake with!", "This item comes in a free content package. Download it now?", "Download",
     };
     Plist root = Plist::dict();
     for (const char* k : keys) root.set(k, k);
