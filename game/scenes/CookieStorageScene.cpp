@@ -399,13 +399,6 @@ void CookieStorageScene::cleanScene() {
     removeGallery();
     removeCookie();
     CC_SAFE_RELEASE_NULL(pictureTexture_);
-    if (worldLayer_) {
-        worldLayer_->removeAllChildrenWithCleanup(true);
-        worldLayer_->removeFromParentAndCleanup(true);
-        worldLayer_->release();
-        worldLayer_ = nullptr;
-    }
-    buttonMenu_ = textMenu_ = nullptr;
-    removeAllChildrenWithCleanup(true);
+    removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     AssetManager::removedAllUnused();
 }

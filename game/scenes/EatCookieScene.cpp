@@ -537,14 +537,7 @@ void EatCookieScene::cleanScene() {
     // the touch handler and free the shapes here.
     if (touchHandler()) touchHandler()->resignTouch(this);
     if (hitShapes_) hitShapes_->freeShapes();
-    if (worldLayer_) {
-        worldLayer_->removeAllChildrenWithCleanup(true);
-        worldLayer_->removeFromParentAndCleanup(true);
-        worldLayer_->release();
-        worldLayer_ = nullptr;
-    }
-    buttonMenu_ = textMenu_ = nullptr;
-    removeAllChildrenWithCleanup(true);
+    removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     if (shareLayer_) {
         shareLayer_->release();
         shareLayer_ = nullptr;
