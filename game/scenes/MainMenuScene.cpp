@@ -23,8 +23,8 @@
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
+#include "ui/ConnectionFailedAlert.h"
 #include "ui/FramePictures.h"
-#include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIController.h"
 
@@ -252,11 +252,7 @@ void MainMenuScene::tapOptionButton(NSObject*) {
 
 void MainMenuScene::openOutsidePage(const char* url) {
     if (UIApplication::sharedApplication()->openURL(url)) return;
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
-                                                     localized("No internet connection found"), nullptr,
-                                                     localized("Dismiss"), {});
-    alert->setTag(kConnectionFailedAlertTag);
-    alert->show();
+    showConnectionFailedAlert(kConnectionFailedAlertTag);
 }
 
 void MainMenuScene::tapMoreGamesButton(NSObject*) {
