@@ -6,6 +6,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
 #include "shell/GameConstants.h"
+#include "ui/ConnectionFailedAlert.h"
 #include "ui/UIApplication.h"
 #include "ui/UIController.h"
 #include "assets/AssetManager.h"
@@ -169,11 +170,7 @@ void ChooseDoughScene::showPrompts() {
 
 void ChooseDoughScene::tapRateMe() {
     if (UIApplication::sharedApplication()->openURL(kRatingPageURL)) return;
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
-                                                     localized("No internet connection found"), nullptr,
-                                                     localized("Dismiss"), {});
-    alert->setTag(kConnectionFailedAlertTag);
-    alert->show();
+    showConnectionFailedAlert(kConnectionFailedAlertTag);
 }
 
 void ChooseDoughScene::mailingListFormClosed() {

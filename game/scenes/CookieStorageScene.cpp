@@ -23,6 +23,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
 #include "ui/CCUIViewWrapper.h"
+#include "ui/FramePictures.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
 #include "ui/UIController.h"
@@ -45,22 +46,9 @@ bool isChinese() {
     return lang == "zh-Hans" || lang == "zh-Hant";
 }
 
-CCSpriteTouchable* frameSprite(const char* frame) {
-    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kSheet, frame);
-    if (!s) NSLog("CookieStorageScene: no frame %s of %s", frame, kSheet);
-    return s;
-}
-
-// A picture item: two sprites of the same frame. Null when the frame is missing.
-CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) {
-    CCSpriteTouchable* normal = frameSprite(frame);
-    CCSpriteTouchable* selected = frameSprite(frame);
-    if (!normal || !selected) return nullptr;
-    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
-                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
-    if (item) item->setAnchorPoint(CGPointMake(0, 0));
-    return item;
-}
+constexpr FramePictures kPictures("CookieStorageScene", kSheet, true);
+CCSpriteTouchable* frameSprite(const char* frame) { return kPictures.sprite(frame); }
+CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) { return kPictures.item(frame, std::move(block)); }
 
 void tapSound(SceneManager* manager) {
     if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
@@ -411,13 +399,6 @@ void CookieStorageScene::cleanScene() {
     removeGallery();
     removeCookie();
     CC_SAFE_RELEASE_NULL(pictureTexture_);
-    if (worldLayer_) {
-        worldLayer_->removeAllChildrenWithCleanup(true);
-        worldLayer_->removeFromParentAndCleanup(true);
-        worldLayer_->release();
-        worldLayer_ = nullptr;
-    }
-    buttonMenu_ = textMenu_ = nullptr;
-    removeAllChildrenWithCleanup(true);
+    removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     AssetManager::removedAllUnused();
 }

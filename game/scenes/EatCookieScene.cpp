@@ -20,6 +20,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
 #include "touch/TouchHandler.h"
+#include "ui/FramePictures.h"
 #include "ui/UIController.h"
 
 namespace {
@@ -56,21 +57,10 @@ CCLabelTTF* label(const std::string& key, CGSize box, float fontSize, ccColor3B 
     return l;
 }
 
-CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) {
-    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
-    if (!s) NSLog("EatCookieScene: no frame %s of %s", frame, sheet);
-    return s;
-}
-
-// A picture item: two sprites of the same frame. Null when the frame is missing.
+constexpr FramePictures kPictures("EatCookieScene", "eatCookieScene", true);
+CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) { return kPictures.sprite(sheet, frame); }
 CCMenuItemSprite* pictureItem(const char* sheet, const char* frame, CCMenuBlock block) {
-    CCSpriteTouchable* normal = frameSprite(sheet, frame);
-    CCSpriteTouchable* selected = frameSprite(sheet, frame);
-    if (!normal || !selected) return nullptr;
-    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
-                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
-    if (item) item->setAnchorPoint(CGPointMake(0, 0));
-    return item;
+    return kPictures.item(sheet, frame, std::move(block));
 }
 
 CCMenuItemFont* textItem(const std::string& key, float fontSize, CCMenuBlock block) {
@@ -547,14 +537,7 @@ void EatCookieScene::cleanScene() {
     // the touch handler and free the shapes here.
     if (touchHandler()) touchHandler()->resignTouch(this);
     if (hitShapes_) hitShapes_->freeShapes();
-    if (worldLayer_) {
-        worldLayer_->removeAllChildrenWithCleanup(true);
-        worldLayer_->removeFromParentAndCleanup(true);
-        worldLayer_->release();
-        worldLayer_ = nullptr;
-    }
-    buttonMenu_ = textMenu_ = nullptr;
-    removeAllChildrenWithCleanup(true);
+    removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     if (shareLayer_) {
         shareLayer_->release();
         shareLayer_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
+#include "CCLayer.h"
+#include "CCMenu.h"
 #include "assets/AssetManager.h"
 #include "foundation/Log.h"
 #include "model/Dough.h"
@@ -56,6 +58,17 @@ void GameScene::cleanScene() {
     note("cleanScene");
     removeAllChildrenWithCleanup(true);
     AssetManager::removedAllUnused();
+}
+
+void GameScene::removeWorldLayer(CCLayer*& worldLayer, CCMenu*& buttonMenu, CCMenu*& textMenu) {
+    if (worldLayer) {
+        worldLayer->removeAllChildrenWithCleanup(true);
+        worldLayer->removeFromParentAndCleanup(true);
+        worldLayer->release();
+        worldLayer = nullptr;
+    }
+    buttonMenu = textMenu = nullptr;
+    removeAllChildrenWithCleanup(true);
 }
 
 void GameScene::setSceneManager(SceneManager* manager) {

@@ -16,6 +16,8 @@
 #include "CCScene.h"
 #include "shell/SystemProtocol.h"
 
+class CCLayer;
+class CCMenu;
 class CookiesConfig;
 class Dough;
 class Food;
@@ -96,6 +98,11 @@ protected:
     void storeConfig(CookiesConfig* config);
     void storeTouchHandler(TouchHandler* handler);
     void storeNetworkManager(NetworkManager* manager);
+
+    // Takes down a retained world layer with everything in it (the menus that
+    // lived there go with it, so their pointers are cleared), then the scene's
+    // other children. Nothing happens to a layer that is already gone.
+    void removeWorldLayer(CCLayer*& worldLayer, CCMenu*& buttonMenu, CCMenu*& textMenu);
 
 private:
     void releaseComponents();

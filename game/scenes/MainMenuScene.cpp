@@ -23,7 +23,8 @@
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
-#include "ui/UIAlertView.h"
+#include "ui/ConnectionFailedAlert.h"
+#include "ui/FramePictures.h"
 #include "ui/UIApplication.h"
 #include "ui/UIController.h"
 
@@ -43,22 +44,11 @@ bool isChinese() {
     return lang == "zh-Hans" || lang == "zh-Hant";
 }
 
-CCSpriteTouchable* frameSprite(const char* sheet, const std::string& frame) {
-    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
-    if (!s) NSLog("MainMenuScene: no frame %s of %s", frame.c_str(), sheet);
-    return s;
-}
-
-// A picture item of two sprites (normal and selected); no action when the block is empty.
+constexpr FramePictures kPictures("MainMenuScene", kSheet, true);
+CCSpriteTouchable* frameSprite(const char* sheet, const std::string& frame) { return kPictures.sprite(sheet, frame); }
 CCMenuItemSprite* pictureItem(const char* sheet, const std::string& normalFrame, const std::string& selectedFrame,
                               CCMenuBlock block) {
-    CCSpriteTouchable* normal = frameSprite(sheet, normalFrame);
-    CCSpriteTouchable* selected = frameSprite(sheet, selectedFrame);
-    if (!normal || !selected) return nullptr;
-    CCMenuItemSprite* item = block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
-                                   : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
-    if (item) item->setAnchorPoint(CGPointMake(0, 0));
-    return item;
+    return kPictures.item(sheet, normalFrame, selectedFrame, std::move(block));
 }
 
 void place(CCMenu* menu, CCMenuItem* item, CGPoint at) {
@@ -262,11 +252,7 @@ void MainMenuScene::tapOptionButton(NSObject*) {
 
 void MainMenuScene::openOutsidePage(const char* url) {
     if (UIApplication::sharedApplication()->openURL(url)) return;
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
-                                                     localized("No internet connection found"), nullptr,
-                                                     localized("Dismiss"), {});
-    alert->setTag(kConnectionFailedAlertTag);
-    alert->show();
+    showConnectionFailedAlert(kConnectionFailedAlertTag);
 }
 
 void MainMenuScene::tapMoreGamesButton(NSObject*) {

@@ -10,6 +10,7 @@
 #include "shell/GameConstants.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
+#include "ui/ConnectionFailedAlert.h"
 #include "ui/UIApplication.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
@@ -263,11 +264,7 @@ UITableViewCell* OptionScene::tableViewCellForRowAtIndexPath(UITableView* tableV
 }
 
 void OptionScene::connectionFailed() {
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Connection Failed"),
-                                                     localized("No internet connection found"), nullptr,
-                                                     localized("Dismiss"), {});
-    alert->setTag(kConnectionFailedAlertTag);
-    alert->show();
+    showConnectionFailedAlert(kConnectionFailedAlertTag);
 }
 
 void OptionScene::tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) {

@@ -21,6 +21,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
 #include "ui/CCUIViewWrapper.h"
+#include "ui/FramePictures.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIColor.h"
 
@@ -46,18 +47,9 @@ void ShowAlertMessage(const std::string& title, const std::string& message, cons
 
 bool isTablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
 
-CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) {
-    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(sheet, frame);
-    if (!s) NSLog("TwitterScene: no frame %s of %s", frame, sheet);
-    return s;
-}
-
-CCMenuItemSprite* pictureItem(const char* sheet, const char* frame) {
-    CCSpriteTouchable* normal = frameSprite(sheet, frame);
-    CCSpriteTouchable* selected = frameSprite(sheet, frame);
-    if (!normal || !selected) return nullptr;
-    return CCMenuItemSprite::itemFromNormalSprite(normal, selected);
-}
+constexpr FramePictures kPictures("TwitterScene", kSheet, false);
+CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) { return kPictures.sprite(sheet, frame); }
+CCMenuItemSprite* pictureItem(const char* sheet, const char* frame) { return kPictures.item(sheet, frame); }
 
 UITextField* makeField(const CGRect& frame, const char* placeholderKey, bool secret, UITextFieldDelegate* delegate) {
     auto* field = new UITextField(frame);

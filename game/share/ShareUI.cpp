@@ -22,6 +22,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/FramePictures.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIController.h"
 
@@ -71,19 +72,9 @@ CCLabelTTF* fittedLabel(const std::string& key, float fontSize, float maxWidth, 
     return CCLabelTTF::labelWithString(localized(key), kFont, fittedSize(key, fontSize, maxWidth, maxHeight));
 }
 
-CCSpriteTouchable* frameSprite(const char* frame) {
-    CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kSheet, frame);
-    if (!s) NSLog("ShareUI: no frame %s of %s", frame, kSheet);
-    return s;
-}
-
-CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) {
-    CCSpriteTouchable* normal = frameSprite(frame);
-    CCSpriteTouchable* selected = frameSprite(frame);
-    if (!normal || !selected) return nullptr;
-    return block ? CCMenuItemSprite::itemFromNormalSprite(normal, selected, std::move(block))
-                 : CCMenuItemSprite::itemFromNormalSprite(normal, selected);
-}
+constexpr FramePictures kPictures("ShareUI", kSheet, false);
+CCSpriteTouchable* frameSprite(const char* frame) { return kPictures.sprite(frame); }
+CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) { return kPictures.item(frame, std::move(block)); }
 
 void place(CCNode* node, CGPoint anchor, CGPoint at) {
     if (!node) return;

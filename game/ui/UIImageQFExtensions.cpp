@@ -28,6 +28,24 @@ UIImage* drawScaled(const UIImage* image, CGSize canvas, const CGRect& drawRect)
     return result;
 }
 
+// The picture's rect scaled by one factor so that it covers the target (the
+// larger factor) or fits inside it (the smaller), centred along the other axis.
+CGRect proportionalRect(CGSize size, CGSize target, bool cover) {
+    CGRect rect = CGRectMake(0, 0, size.width, size.height);
+    if (CGSizeEqualToSize(size, target)) return rect;
+    const float widthFactor = target.width / size.width;
+    const float heightFactor = target.height / size.height;
+    const float factor = cover ? std::max(widthFactor, heightFactor) : std::min(widthFactor, heightFactor);
+    const bool widthTaken = cover ? widthFactor > heightFactor : widthFactor < heightFactor;
+    const bool heightTaken = cover ? widthFactor < heightFactor : widthFactor > heightFactor;
+    rect.size = CGSizeMake(size.width * factor, size.height * factor);
+    if (widthTaken)
+        rect.origin.y = (target.height - rect.size.height) * 0.5f;
+    else if (heightTaken)
+        rect.origin.x = (target.width - rect.size.width) * 0.5f;
+    return rect;
+}
+
 }  // namespace
 
 namespace UIImageQF {
@@ -61,36 +79,12 @@ UIImage* imageAtRect(const UIImage* image, const CGRect& rect) {
 
 UIImage* imageByScalingProportionallyToMinimumSize(const UIImage* image, CGSize targetSize) {
     if (!image) return nullptr;
-    const CGSize size = image->size();
-    CGRect drawRect = CGRectMake(0, 0, size.width, size.height);
-    if (!CGSizeEqualToSize(size, targetSize)) {
-        const float widthFactor = targetSize.width / size.width;
-        const float heightFactor = targetSize.height / size.height;
-        const float factor = std::max(widthFactor, heightFactor);
-        drawRect.size = CGSizeMake(size.width * factor, size.height * factor);
-        if (widthFactor > heightFactor)
-            drawRect.origin.y = (targetSize.height - drawRect.size.height) * 0.5f;
-        else if (widthFactor < heightFactor)
-            drawRect.origin.x = (targetSize.width - drawRect.size.width) * 0.5f;
-    }
-    return drawScaled(image, targetSize, drawRect);
+    return drawScaled(image, targetSize, proportionalRect(image->size(), targetSize, true));
 }
 
 UIImage* imageByScalingProportionallyToSize(const UIImage* image, CGSize targetSize) {
     if (!image) return nullptr;
-    const CGSize size = image->size();
-    CGRect drawRect = CGRectMake(0, 0, size.width, size.height);
-    if (!CGSizeEqualToSize(size, targetSize)) {
-        const float widthFactor = targetSize.width / size.width;
-        const float heightFactor = targetSize.height / size.height;
-        const float factor = std::min(widthFactor, heightFactor);
-        drawRect.size = CGSizeMake(size.width * factor, size.height * factor);
-        if (widthFactor < heightFactor)
-            drawRect.origin.y = (targetSize.height - drawRect.size.height) * 0.5f;
-        else if (widthFactor > heightFactor)
-            drawRect.origin.x = (targetSize.width - drawRect.size.width) * 0.5f;
-    }
-    return drawScaled(image, targetSize, drawRect);
+    return drawScaled(image, targetSize, proportionalRect(image->size(), targetSize, false));
 }
 
 UIImage* imageByScalingToSize(const UIImage* image, CGSize targetSize) {

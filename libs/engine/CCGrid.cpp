@@ -28,17 +28,26 @@ TextureFrame frameOf(const CCTexture2D* texture) {
     return f;
 }
 
-void drawMesh(GLProgram* program, const std::vector<GLfloat>& vertices, const std::vector<GLfloat>& texCoordinates,
-              const std::vector<GLushort>& indices) {
-    if (!program || indices.empty()) return;
-    ccGLStateEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    ccGLStateUseProgram(program->program_);
-    ccGLStateSetMVPUniform(program);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, 0, vertices.data());
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoordinates.data());
-    glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, indices.data());
-}
 }  // namespace
+
+// --- both meshes ------------------------------------------------------------------
+
+void CCGridMesh::blit() {
+    if (!shaderProgram_ || indices_.empty()) return;
+    ccGLStateEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
+    ccGLStateUseProgram(shaderProgram_->program_);
+    ccGLStateSetMVPUniform(shaderProgram_);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, 0, vertices_.data());
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, texCoordinates_.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, indices_.data());
+}
+
+void CCGridMesh::reuse() {
+    if (reuseGrid_ > 0) {
+        originalVertices_ = vertices_;
+        --reuseGrid_;
+    }
+}
 
 // --- CCGrid3D -------------------------------------------------------------------
 
@@ -78,15 +87,6 @@ void CCGrid3D::setVertex(ccGridSize pos, const ccVertex3F& vertex) {
     vertices_[i] = vertex.x;
     vertices_[i + 1] = vertex.y;
     vertices_[i + 2] = vertex.z;
-}
-
-void CCGrid3D::blit() { drawMesh(shaderProgram_, vertices_, texCoordinates_, indices_); }
-
-void CCGrid3D::reuse() {
-    if (reuseGrid_ > 0) {
-        originalVertices_ = vertices_;
-        --reuseGrid_;
-    }
 }
 
 void CCGrid3D::calculateVertexPoints() {
@@ -175,15 +175,6 @@ void CCTiledGrid3D::setTile(ccGridSize pos, const ccQuad3& coords) {
     long i = indexOf(pos);
     if (i < 0 || size_t(i) + 12 > vertices_.size()) return;
     std::copy_n(reinterpret_cast<const GLfloat*>(&coords), 12, &vertices_[i]);
-}
-
-void CCTiledGrid3D::blit() { drawMesh(shaderProgram_, vertices_, texCoordinates_, indices_); }
-
-void CCTiledGrid3D::reuse() {
-    if (reuseGrid_ > 0) {
-        originalVertices_ = vertices_;
-        --reuseGrid_;
-    }
 }
 
 void CCTiledGrid3D::calculateVertexPoints() {

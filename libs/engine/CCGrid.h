@@ -30,7 +30,27 @@ public:                                                                         
         return cc_make<Class>([&](Class* g) { return g->initWithSize(gridSize, texture, flippedTexture); }); \
     }
 
-class CCGrid3D : public CCGridBase {
+// What both meshes keep and how they are drawn and reused.
+class CCGridMesh : public CCGridBase {
+public:
+    void blit() override;
+    // Takes the current vertices as the original ones while reuses are left.
+    void reuse() override;
+
+    // The mesh as flat arrays, laid out as each grid says.
+    const std::vector<GLfloat>& vertices() const { return vertices_; }
+    const std::vector<GLfloat>& originalVertices() const { return originalVertices_; }
+    const std::vector<GLfloat>& texCoordinates() const { return texCoordinates_; }
+    const std::vector<GLushort>& indices() const { return indices_; }
+
+protected:
+    std::vector<GLfloat> texCoordinates_;
+    std::vector<GLfloat> vertices_;
+    std::vector<GLfloat> originalVertices_;
+    std::vector<GLushort> indices_;
+};
+
+class CCGrid3D : public CCGridMesh {
     CC_GRID_FACTORY(CCGrid3D)
 
 public:
@@ -44,17 +64,9 @@ public:
     void setVertex(ccGridSize pos, const ccVertex3F& vertex);
 
     CCGrid3D* asGrid3D() override { return this; }
-    void blit() override;
-    void reuse() override;
+    // Lays the mesh out: three floats per vertex (vertex (i, j) is number
+    // i * (gridSize.y + 1) + j), two per texture coordinate, six indices per cell.
     void calculateVertexPoints() override;
-
-    // The mesh as flat arrays: three floats per vertex (vertex (i, j) is
-    // number i * (gridSize.y + 1) + j), two per texture coordinate, six
-    // indices per cell.
-    const std::vector<GLfloat>& vertices() const { return vertices_; }
-    const std::vector<GLfloat>& originalVertices() const { return originalVertices_; }
-    const std::vector<GLfloat>& texCoordinates() const { return texCoordinates_; }
-    const std::vector<GLushort>& indices() const { return indices_; }
 
 protected:
     bool fitsIndices(ccGridSize gridSize) const override;
@@ -62,14 +74,9 @@ protected:
 private:
     // Number of the vertex at pos, or -1 (after a failed precondition) outside the mesh.
     long indexOf(ccGridSize pos) const;
-
-    std::vector<GLfloat> texCoordinates_;
-    std::vector<GLfloat> vertices_;
-    std::vector<GLfloat> originalVertices_;
-    std::vector<GLushort> indices_;
 };
 
-class CCTiledGrid3D : public CCGridBase {
+class CCTiledGrid3D : public CCGridMesh {
     CC_GRID_FACTORY(CCTiledGrid3D)
 
 public:
@@ -84,25 +91,14 @@ public:
     void setTile(ccGridSize pos, const ccQuad3& coords);
 
     CCTiledGrid3D* asTiledGrid3D() override { return this; }
-    void blit() override;
-    void reuse() override;
+    // Lays the mesh out: twelve floats per tile (corners bl, br, tl, tr; tile
+    // (i, j) is number i * gridSize.y + j), eight texture coordinates and six
+    // indices per tile.
     void calculateVertexPoints() override;
-
-    // Twelve floats per tile (corners bl, br, tl, tr; tile (i, j) is number
-    // i * gridSize.y + j), eight texture coordinates and six indices per tile.
-    const std::vector<GLfloat>& vertices() const { return vertices_; }
-    const std::vector<GLfloat>& originalVertices() const { return originalVertices_; }
-    const std::vector<GLfloat>& texCoordinates() const { return texCoordinates_; }
-    const std::vector<GLushort>& indices() const { return indices_; }
 
 protected:
     bool fitsIndices(ccGridSize gridSize) const override;
 
 private:
     long indexOf(ccGridSize pos) const;
-
-    std::vector<GLfloat> texCoordinates_;
-    std::vector<GLfloat> vertices_;
-    std::vector<GLfloat> originalVertices_;
-    std::vector<GLushort> indices_;
 };

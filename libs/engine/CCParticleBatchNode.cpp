@@ -1,7 +1,6 @@
 #include "CCParticleBatchNode.h"
 
 #include "CCGLProgram.h"
-#include "CCGridBase.h"
 #include "CCParticleSystem.h"
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
@@ -9,8 +8,6 @@
 #include "CCTextureCache.h"
 #include "Support/CCArray.h"
 #include "actions/CCAction.h"
-#include "ccGLStateCache.h"
-#include "kazmath/kmGL.h"
 
 namespace {
 inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
@@ -37,13 +34,7 @@ CCParticleBatchNode* CCParticleBatchNode::batchNodeWithFile(const std::string& f
 
 bool CCParticleBatchNode::initWithTexture(CCTexture2D* texture, uint32_t capacity) {
     if (!CCNode::init()) return false;
-    auto* atlas = new CCTextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
-        atlas->release();
-        return false;
-    }
-    CC_SAFE_RELEASE(textureAtlas_);
-    textureAtlas_ = atlas;
+    if (!initAtlas(texture, capacity)) return false;
 
     if (!children_) {
         children_ = new CCArray();
@@ -64,14 +55,7 @@ CCParticleBatchNode::~CCParticleBatchNode() {
     if (children_)
         for (CCParticleSystem* child : children_->as<CCParticleSystem>())
             if (child->batchNode() == this) child->setBatchNode(nullptr);
-    CC_SAFE_RELEASE(textureAtlas_);
 }
-
-std::string CCParticleBatchNode::description() const {
-    return ns::format("<%s = %s | Tag = %i>", className().c_str(), ns::hexAddress(this).c_str(), tag_);
-}
-
-void CCParticleBatchNode::setTextureAtlas(CCTextureAtlas* atlas) { ns_assign(textureAtlas_, atlas); }
 
 // ---------------------------------------------------------------- children
 
@@ -266,42 +250,14 @@ void CCParticleBatchNode::disableParticle(uint32_t particleIndex) {
 
 void CCParticleBatchNode::visit() {
     if (!visible_) return;
-    kmGLPushMatrix();
-    CCGridBase* grid = grid_;
-    bool gridActive = grid && grid->active();
-    if (gridActive) {
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    draw();
-    if (gridActive) grid->afterDraw(this);
-    kmGLPopMatrix();
-}
-
-void CCParticleBatchNode::draw() {
-    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
-    ccGLStateEnableServerFlags(unsigned(glServerState_));
-    if (shaderProgram_) {
-        ccGLStateUseProgram(shaderProgram_->program_);
-        ccGLStateSetMVPUniform(shaderProgram_);
-    }
-    ccGLStateSetBlendFunc(blendFunc_.src, blendFunc_.dst);
-    textureAtlas_->drawQuads();
+    visitAtlas();
 }
 
 // ---------------------------------------------------------------- texture
-
-CCTexture2D* CCParticleBatchNode::texture() const { return textureAtlas_ ? textureAtlas_->texture() : nullptr; }
 
 void CCParticleBatchNode::setTexture(CCTexture2D* texture) {
     if (textureAtlas_) textureAtlas_->setTexture(texture);
     if (texture && !texture->hasPremultipliedAlpha() && blendFunc_.src == CC_BLEND_SRC &&
         blendFunc_.dst == CC_BLEND_DST)
         blendFunc_ = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-}
-
-void CCParticleBatchNode::updateBlendFunc() {
-    CCTexture2D* tex = texture();
-    if (tex && !tex->hasPremultipliedAlpha()) blendFunc_ = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 }

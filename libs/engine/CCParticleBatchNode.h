@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "CCNode.h"
-#include "CCProtocols.h"
+#include "CCQuadBatchNode.h"
 
 class CCParticleSystem;
 class CCTexture2D;
-class CCTextureAtlas;
 
 inline constexpr uint32_t kCCParticleDefaultCapacity = 500;
 
-class CCParticleBatchNode : public CCNode, public CCTextureProtocol {
+class CCParticleBatchNode : public CCQuadBatchNode {
 public:
     // Autoreleased; nullptr when the initialiser refuses.
     static CCParticleBatchNode* batchNodeWithTexture(CCTexture2D* texture);
@@ -25,12 +23,9 @@ public:
     static CCParticleBatchNode* batchNodeWithFile(const std::string& file);
     static CCParticleBatchNode* batchNodeWithFile(const std::string& file, uint32_t capacity);
 
-    CCParticleBatchNode() = default;
+    CCParticleBatchNode() : CCQuadBatchNode({CC_BLEND_SRC, CC_BLEND_DST}) {}
     bool initWithTexture(CCTexture2D* texture, uint32_t capacity);
     bool initWithFile(const std::string& file, uint32_t capacity);
-
-    // "<CCParticleBatchNode = ADDRESS | Tag = T>"
-    std::string description() const override;
 
     // --- children
     using CCNode::addChild;
@@ -57,21 +52,10 @@ public:
 
     // --- drawing (children are never visited one by one)
     void visit() override;
-    void draw() override;
 
     // --- CCTextureProtocol
-    CCTexture2D* texture() const override;
     void setTexture(CCTexture2D* texture) override;
-    ccBlendFunc blendFunc() const override { return blendFunc_; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { blendFunc_ = blendFunc; }
-    void updateBlendFunc();
-
-    CCTextureAtlas* textureAtlas() const { return textureAtlas_; }
-    void setTextureAtlas(CCTextureAtlas* atlas);
 
 protected:
     ~CCParticleBatchNode() override;
-
-    CCTextureAtlas* textureAtlas_ = nullptr;  // owned
-    ccBlendFunc blendFunc_{CC_BLEND_SRC, CC_BLEND_DST};
 };

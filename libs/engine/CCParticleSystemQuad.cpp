@@ -1,15 +1,10 @@
 #include "CCParticleSystemQuad.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "CCConfiguration.h"
 #include "CCGLProgram.h"
 #include "CCParticleBatchNode.h"
 #include "CCShaderCache.h"
@@ -18,43 +13,13 @@
 #include "CCTextureAtlas.h"
 #include "actions/CCAction.h"
 #include "ccGLStateCache.h"
+#include "ccQuadBuffers.h"
 
 namespace {
-constexpr size_t kQuadSize = sizeof(ccV3F_C4B_T2F_Quad);
-constexpr size_t kIndicesPerQuad = 6;
-constexpr GLsizei kStride = sizeof(ccV3F_C4B_T2F);
-
-// The OES vertex-array entry points, looked up once per process.
-struct VertexArrayFunctions {
-    PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
-    PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC del = nullptr;
-};
-
-const VertexArrayFunctions& vertexArrays() {
-    static const VertexArrayFunctions f = {
-        reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES")),
-        reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES")),
-        reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES")),
-    };
-    return f;
-}
-
-bool vertexArraysOffered() {
-    const VertexArrayFunctions& f = vertexArrays();
-    return f.gen && f.bind && f.del &&
-           CCConfiguration::sharedConfiguration()->checkForGLExtension("GL_OES_vertex_array_object");
-}
-
-// Position (two floats: particles stay at z 0), colour and texture coordinates.
-void pointAttributes() {
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, colors)));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(offsetof(ccV3F_C4B_T2F, texCoords)));
-}
+constexpr size_t kQuadSize = kCCQuadSize;
+constexpr size_t kIndicesPerQuad = kCCIndicesPerQuad;
+// Particles stay at z 0: their position is two floats.
+constexpr GLint kPositionSize = 2;
 
 inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
 
@@ -105,10 +70,7 @@ void CCParticleSystemQuad::releaseOwnMemory() {
     std::free(indices_);
     quads_ = nullptr;
     indices_ = nullptr;
-    if (buffersVBO_[0] || buffersVBO_[1]) glDeleteBuffers(2, buffersVBO_);
-    buffersVBO_[0] = buffersVBO_[1] = 0;
-    if (VAOname_) vertexArrays().del(1, &VAOname_);
-    VAOname_ = 0;
+    ccDeleteQuadBuffers(&VAOname_, buffersVBO_);
 }
 
 // ---------------------------------------------------------------- own memory and GL objects
@@ -135,45 +97,13 @@ bool CCParticleSystemQuad::allocMemory() {
 
 void CCParticleSystemQuad::initIndices() {
     if (!indices_) return;
-    // The pool never exceeds kCCParticleSystemMaxParticles, so 4i fits in 16 bits.
-    for (uint32_t i = 0; i < totalParticles_; ++i) {
-        uint16_t base = uint16_t(i * 4);
-        uint16_t* idx = indices_ + size_t(i) * kIndicesPerQuad;
-        idx[0] = base;
-        idx[1] = base + 1;
-        idx[2] = base + 2;
-        idx[3] = base + 3;
-        idx[4] = base + 2;
-        idx[5] = base + 1;
-    }
+    // The pool never exceeds kCCParticleSystemMaxParticles, so one draw reaches every quad.
+    ccFillQuadIndices(indices_, totalParticles_, kCCParticleSystemMaxParticles);
 }
 
 void CCParticleSystemQuad::initVAO() {
     if (!quads_ || !indices_) return;
-    bool useVAO = vertexArraysOffered();
-    if (useVAO) {
-        vertexArrays().gen(1, &VAOname_);
-        vertexArrays().bind(VAOname_);
-    }
-    glGenBuffers(2, buffersVBO_);
-
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(totalParticles_) * kQuadSize), quads_, GL_DYNAMIC_DRAW);
-    if (useVAO) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Position);
-        glEnableVertexAttribArray(kCCVertexAttrib_Color);
-        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        pointAttributes();
-    }
-
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(totalParticles_) * kIndicesPerQuad * sizeof(uint16_t)),
-                 indices_, GL_STATIC_DRAW);
-
-    // The vertex-array object goes first so that it keeps its element buffer.
-    if (useVAO) vertexArrays().bind(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ccSetupQuadBuffers(&VAOname_, buffersVBO_, quads_, indices_, totalParticles_, kPositionSize);
 }
 
 // ---------------------------------------------------------------- texture
@@ -287,17 +217,17 @@ void CCParticleSystemQuad::draw() {
     if (particleIdx_ != particleCount_) return;
 
     if (VAOname_) {
-        vertexArrays().bind(VAOname_);
+        ccVertexArrays().bind(VAOname_);
     } else {
         // No vertex-array objects: the attributes are pointed for every draw.
         ccGLStateEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        pointAttributes();
+        ccPointQuadAttributes(kPositionSize, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
     }
     glDrawElements(GL_TRIANGLES, GLsizei(size_t(particleIdx_) * kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
     if (VAOname_) {
-        vertexArrays().bind(0);
+        ccVertexArrays().bind(0);
     } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CCGLProgram.h"
-#include "CCGridBase.h"
 #include "CCShaderCache.h"
 #include "CCSprite.h"
 #include "CCTexture2D.h"
@@ -11,8 +10,6 @@
 #include "CCTextureCache.h"
 #include "Support/CCArray.h"
 #include "actions/CCAction.h"
-#include "ccGLStateCache.h"
-#include "kazmath/kmGL.h"
 
 namespace {
 inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
@@ -41,13 +38,7 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* texture, uint32_t capacity)
     if (!CCNode::init()) return false;
     blendFunc_ = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 
-    auto* atlas = new CCTextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
-        atlas->release();
-        return false;
-    }
-    CC_SAFE_RELEASE(textureAtlas_);
-    textureAtlas_ = atlas;
+    if (!initAtlas(texture, capacity)) return false;
     updateBlendFunc();
 
     uint32_t arrayCapacity = std::max<uint32_t>(capacity, 1);
@@ -74,49 +65,23 @@ CCSpriteBatchNode::~CCSpriteBatchNode() {
     if (descendants_)
         for (CCSprite* sprite : descendants_->as<CCSprite>())
             if (sprite->batchNode() == this) sprite->setBatchNode(nullptr);
-    CC_SAFE_RELEASE(textureAtlas_);
     CC_SAFE_RELEASE(descendants_);
 }
-
-std::string CCSpriteBatchNode::description() const {
-    return ns::format("<%s = %s | Tag = %i>", className().c_str(), ns::hexAddress(this).c_str(), tag_);
-}
-
-void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* atlas) { ns_assign(textureAtlas_, atlas); }
 
 // ---------------------------------------------------------------- drawing
 
 void CCSpriteBatchNode::visit() {
     NSAssert(parent_ != nullptr, "CCSpriteBatchNode should NOT be root node");
     if (!parent_ || !visible_) return;
-
-    kmGLPushMatrix();
-    CCGridBase* grid = grid_;
-    bool gridActive = grid && grid->active();
-    if (gridActive) {
-        grid->beforeDraw();
-        transformAncestors();
-    }
+    // The atlas order must be settled before the quads are drawn.
     sortAllChildren();
-    transform();
-    draw();
-    if (gridActive) grid->afterDraw(this);
-    kmGLPopMatrix();
+    visitAtlas();
     orderOfArrival_ = 0;
 }
 
-void CCSpriteBatchNode::draw() {
-    if (!textureAtlas_ || textureAtlas_->totalQuads() == 0) return;
-
-    ccGLStateEnableServerFlags(unsigned(glServerState_));
-    if (shaderProgram_) {
-        ccGLStateUseProgram(shaderProgram_->program_);
-        ccGLStateSetMVPUniform(shaderProgram_);
-    }
+void CCSpriteBatchNode::updateQuads() {
     if (children_)
         for (CCSprite* child : children_->as<CCSprite>()) child->updateTransform();
-    ccGLStateSetBlendFunc(blendFunc_.src, blendFunc_.dst);
-    textureAtlas_->drawQuads();
 }
 
 // ---------------------------------------------------------------- children
@@ -393,14 +358,7 @@ CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* sprite, uin
 
 // ---------------------------------------------------------------- texture
 
-CCTexture2D* CCSpriteBatchNode::texture() const { return textureAtlas_ ? textureAtlas_->texture() : nullptr; }
-
 void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
     if (textureAtlas_) textureAtlas_->setTexture(texture);
     updateBlendFunc();
-}
-
-void CCSpriteBatchNode::updateBlendFunc() {
-    CCTexture2D* tex = texture();
-    if (tex && !tex->hasPremultipliedAlpha()) blendFunc_ = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 }

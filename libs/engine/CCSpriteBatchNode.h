@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "CCNode.h"
-#include "CCProtocols.h"
+#include "CCQuadBatchNode.h"
 
 class CCSprite;
 class CCTexture2D;
-class CCTextureAtlas;
 
 inline constexpr uint32_t kDefaultSpriteBatchCapacity = 29;
 
-class CCSpriteBatchNode : public CCNode, public CCTextureProtocol {
+class CCSpriteBatchNode : public CCQuadBatchNode {
 public:
     // Autoreleased; nullptr when the initialiser refuses.
     static CCSpriteBatchNode* batchNodeWithTexture(CCTexture2D* texture);
@@ -25,21 +23,15 @@ public:
     static CCSpriteBatchNode* batchNodeWithFile(const std::string& file);
     static CCSpriteBatchNode* batchNodeWithFile(const std::string& file, uint32_t capacity);
 
-    CCSpriteBatchNode() = default;
+    CCSpriteBatchNode() : CCQuadBatchNode({}) {}
     bool initWithTexture(CCTexture2D* texture, uint32_t capacity);
     bool initWithFile(const std::string& file, uint32_t capacity);
 
-    // "<CCSpriteBatchNode = ADDRESS | Tag = T>"
-    std::string description() const override;
-
-    CCTextureAtlas* textureAtlas() const { return textureAtlas_; }
-    void setTextureAtlas(CCTextureAtlas* atlas);
     // Every sprite with a quad in the atlas, in atlas order.
     CCArray* descendants() const { return descendants_; }
 
     // --- node
     void visit() override;
-    void draw() override;
     using CCNode::addChild;
     void addChild(CCNode* child, int z, int tag) override;
     void reorderChild(CCNode* child, int z) override;
@@ -78,19 +70,16 @@ public:
     bool checkSpriteTree(CCNode* node, const char* notASpriteText) const;
 
     // --- CCTextureProtocol
-    CCTexture2D* texture() const override;
     void setTexture(CCTexture2D* texture) override;
-    ccBlendFunc blendFunc() const override { return blendFunc_; }
-    void setBlendFunc(ccBlendFunc blendFunc) override { blendFunc_ = blendFunc; }
-    void updateBlendFunc();
 
 protected:
     ~CCSpriteBatchNode() override;
 
+    // Every child rewrites its quad (and its children's) where it changed.
+    void updateQuads() override;
+
     // Gives the sprite its place k and moves its quad there.
     void placeSprite(CCSprite* sprite, int32_t* curIndex);
 
-    CCTextureAtlas* textureAtlas_ = nullptr;  // owned
-    ccBlendFunc blendFunc_{};
     CCArray* descendants_ = nullptr;  // owned
 };

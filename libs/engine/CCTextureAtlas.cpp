@@ -1,50 +1,21 @@
 #include "CCTextureAtlas.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "CCConfiguration.h"
 #include "CCGLProgram.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
 #include "ccGLStateCache.h"
+#include "ccQuadBuffers.h"
 #include "ccMacros.h"
 
 namespace {
-constexpr size_t kQuadSize = sizeof(ccV3F_C4B_T2F_Quad);
-constexpr size_t kIndicesPerQuad = 6;
-constexpr GLsizei kStride = sizeof(ccV3F_C4B_T2F);
-static_assert(kQuadSize == 96 && kStride == 24, "quad layout");
-
-// The OES vertex-array entry points, looked up once per process.
-struct VAOFunctions {
-    PFNGLGENVERTEXARRAYSOESPROC gen = nullptr;
-    PFNGLBINDVERTEXARRAYOESPROC bind = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC del = nullptr;
-    bool loaded = false;
-};
-
-VAOFunctions& vao() {
-    static VAOFunctions f;
-    if (!f.loaded) {
-        f.loaded = true;
-        f.gen = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(eglGetProcAddress("glGenVertexArraysOES"));
-        f.bind = reinterpret_cast<PFNGLBINDVERTEXARRAYOESPROC>(eglGetProcAddress("glBindVertexArrayOES"));
-        f.del = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(eglGetProcAddress("glDeleteVertexArraysOES"));
-    }
-    return f;
-}
-
-bool vertexArraysOffered() {
-    VAOFunctions& f = vao();
-    return f.gen && f.bind && f.del &&
-           CCConfiguration::sharedConfiguration()->checkForGLExtension("GL_OES_vertex_array_object");
-}
+constexpr size_t kQuadSize = kCCQuadSize;
+constexpr size_t kIndicesPerQuad = kCCIndicesPerQuad;
+constexpr GLint kPositionSize = 3;
 
 // Arrays of at least one element, so that a capacity of 0 still has a block to own.
 template <class T> T* allocZeroed(uint32_t count, size_t perElement) {
@@ -112,8 +83,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, uint32_t capacity) {
 CCTextureAtlas::~CCTextureAtlas() {
     std::free(quads_);
     std::free(indices_);
-    if (buffersVBO_[0] || buffersVBO_[1]) glDeleteBuffers(2, buffersVBO_);
-    if (VAOname_) vao().del(1, &VAOname_);
+    ccDeleteQuadBuffers(&VAOname_, buffersVBO_);
     CC_SAFE_RELEASE(texture_);
 }
 
@@ -154,53 +124,11 @@ void CCTextureAtlas::changed(uint32_t from, uint32_t to) {
 void CCTextureAtlas::initIndices() {
     // 16-bit indices reach 16384 quads; quads further on reuse the same numbers
     // and are drawn from a later base vertex.
-    for (uint32_t i = 0; i < capacity_; ++i) {
-        uint16_t base = uint16_t((i % kCCTextureAtlasQuadsPerDraw) * 4);
-        uint16_t* idx = indices_ + size_t(i) * kIndicesPerQuad;
-        idx[0] = base;
-        idx[1] = base + 1;
-        idx[2] = base + 2;
-        idx[3] = base + 3;
-        idx[4] = base + 2;
-        idx[5] = base + 1;
-    }
-}
-
-void CCTextureAtlas::pointAttributes(uint32_t firstQuad) {
-    const char* base = reinterpret_cast<const char*>(size_t(firstQuad) * kQuadSize);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, colors));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    ccFillQuadIndices(indices_, capacity_, kCCTextureAtlasQuadsPerDraw);
 }
 
 void CCTextureAtlas::setupBuffers() {
-    bool useVAO = vertexArraysOffered();
-    if (useVAO) {
-        vao().gen(1, &VAOname_);
-        vao().bind(VAOname_);
-    }
-    glGenBuffers(2, buffersVBO_);
-
-    glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(capacity_) * kQuadSize), quads_, GL_DYNAMIC_DRAW);
-    if (useVAO) {
-        glEnableVertexAttribArray(kCCVertexAttrib_Position);
-        glEnableVertexAttribArray(kCCVertexAttrib_Color);
-        glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
-        pointAttributes(0);
-    }
-
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(capacity_) * kIndicesPerQuad * sizeof(uint16_t)),
-                 indices_, GL_STATIC_DRAW);
-
-    // The vertex-array object goes first so that it keeps its element buffer.
-    if (useVAO) vao().bind(0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ccSetupQuadBuffers(&VAOname_, buffersVBO_, quads_, indices_, capacity_, kPositionSize);
 }
 
 void CCTextureAtlas::mapBuffers() {
@@ -392,7 +320,7 @@ void CCTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
     if (n == 0) return;
 
     if (VAOname_) {
-        vao().bind(VAOname_);
+        ccVertexArrays().bind(VAOname_);
     } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
         ccGLStateEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
@@ -407,7 +335,7 @@ void CCTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
         uint32_t blockEnd = std::min(end, (block + 1) * kCCTextureAtlasQuadsPerDraw);
         if (block != pointed) {
             glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-            pointAttributes(block * kCCTextureAtlasQuadsPerDraw);
+            ccPointQuadAttributes(kPositionSize, block * kCCTextureAtlasQuadsPerDraw);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             pointed = block;
         }
@@ -420,10 +348,10 @@ void CCTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
         // The object keeps pointing at the first block between draws.
         if (pointed != 0) {
             glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-            pointAttributes(0);
+            ccPointQuadAttributes(kPositionSize, 0);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
-        vao().bind(0);
+        ccVertexArrays().bind(0);
     } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }

@@ -84,8 +84,6 @@ private:
     void mapBuffers();
     // Widens the span of quads whose GL copy is stale to take in [from, to).
     void changed(uint32_t from, uint32_t to);
-    // Points the three attributes at the vertex buffer, `firstQuad` quads in.
-    static void pointAttributes(uint32_t firstQuad);
 
     uint32_t totalQuads_ = 0;
     uint32_t capacity_ = 0;

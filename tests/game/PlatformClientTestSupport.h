@@ -12,6 +12,7 @@
 #include "FakePlatformServer.h"
 #include "LogCapture.h"
 #include "RunLoopPump.h"
+#include "ScopedEnv.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/NSFileManager.h"
@@ -44,7 +45,6 @@ inline std::vector<FailureCase> failureCases() {
 class PlatformClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv(ServerSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
         forgetClients();
         removeFiles();
         NSUserDefaults& d = NSUserDefaults::standardUserDefaults();
@@ -58,7 +58,6 @@ protected:
         forgetClients();
         NSRunLoop::mainRunLoop()->cancelAll();
         removeFiles();
-        unsetenv(ServerSettings::kEnvironmentVariable);
         vnErrorLog::setBuildVersion("");
     }
 
@@ -129,6 +128,7 @@ protected:
     LogCapture quiet;  // the clients log every reply
     ns::ScopedFakeClock clock;
     FakePlatformServer server;
+    ScopedEnv serverURL{ServerSettings::kEnvironmentVariable, server.baseURL()};
     vnEventLogs* eventLog = nullptr;
     vnErrorLog* errorLog = nullptr;
 };

@@ -123,18 +123,24 @@ NSObject* NSKeyedUnarchiver::decodeObjectForKey(const std::string& key) {
     return ns_autorelease(ns_retain(objectForUID(ref.asUID())));
 }
 
-std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKey(const std::string& key) {
-    std::vector<NSObject*> out;
+const PlistValue* NSKeyedUnarchiver::arrayItemsForKey(const std::string& key) {
     const PlistValue& ref = valueForKey(key);
-    if (ref.isNull()) return out;
+    if (ref.isNull()) return nullptr;
     const PlistValue* e = entry(ref, key.c_str());
-    if (!e || ref.asUID() == 0) return out;
+    if (!e || ref.asUID() == 0) return nullptr;
     const PlistValue& items = (*e)["NS.objects"];
     if (!items.isArray()) {
         fail(ns::format("value for key \"%s\" is not an array", key.c_str()));
-        return out;
+        return nullptr;
     }
-    for (const PlistValue& item : items.asArray()) {
+    return &items;
+}
+
+std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKey(const std::string& key) {
+    std::vector<NSObject*> out;
+    const PlistValue* items = arrayItemsForKey(key);
+    if (!items) return out;
+    for (const PlistValue& item : items->asArray()) {
         if (!entry(item, key.c_str())) continue;
         if (NSObject* o = objectForUID(item.asUID())) out.push_back(ns_autorelease(ns_retain(o)));
     }
@@ -145,17 +151,10 @@ std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKeyKeepingGoodItem
                                                                                  size_t* damaged) {
     std::vector<NSObject*> out;
     if (damaged) *damaged = 0;
-    const PlistValue& ref = valueForKey(key);
-    if (ref.isNull()) return out;
-    const PlistValue* e = entry(ref, key.c_str());
-    if (!e || ref.asUID() == 0) return out;
-    const PlistValue& items = (*e)["NS.objects"];
-    if (!items.isArray()) {
-        fail(ns::format("value for key \"%s\" is not an array", key.c_str()));
-        return out;
-    }
+    const PlistValue* items = arrayItemsForKey(key);
+    if (!items) return out;
     const bool brokenBefore = error_;
-    for (const PlistValue& item : items.asArray()) {
+    for (const PlistValue& item : items->asArray()) {
         error_ = false;  // so that each damaged item logs its own line
         std::vector<uint64_t> before;
         before.reserve(decoded_.size());

@@ -63,6 +63,9 @@ private:
     const PlistValue& valueForKey(const std::string& key) const;
     // The entry a reference names, or null (and an error) when out of range.
     const PlistValue* entry(const PlistValue& ref, const char* key);
+    // The items of the array stored under the key: null when there is none or
+    // (with an error) when the entry is not an array.
+    const PlistValue* arrayItemsForKey(const std::string& key);
     std::string classNameOf(const PlistValue& entry);
     NSObject* objectForUID(uint64_t uid);
     PlistValue plistForRef(const PlistValue& ref, int depth);

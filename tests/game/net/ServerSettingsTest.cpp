@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "foundation/NSUserDefaults.h"
 #include "net/ServerSettings.h"
 
@@ -22,27 +23,15 @@ void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerSettingsTest : public ::testing::TestWithParam<SettingCase> {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv(ServerSettings::kEnvironmentVariable)) saved_ = old;
-    }
     void TearDown() override {
-        if (saved_) {
-            setenv(ServerSettings::kEnvironmentVariable, saved_->c_str(), 1);
-        } else {
-            unsetenv(ServerSettings::kEnvironmentVariable);
-        }
         NSUserDefaults::standardUserDefaults().removeObjectForKey(ServerSettings::kUserDefaultsKey);
     }
-    std::optional<std::string> saved_;
+    ScopedEnv url{ServerSettings::kEnvironmentVariable, std::nullopt};
 };
 
 TEST_P(ServerSettingsTest, TheBaseAddressComesFromTheFirstSourceThatHoldsOne) {
     const SettingCase& c = GetParam();
-    if (c.environment) {
-        setenv(ServerSettings::kEnvironmentVariable, c.environment->c_str(), 1);
-    } else {
-        unsetenv(ServerSettings::kEnvironmentVariable);
-    }
+    url.set(c.environment);
     if (c.userDefault) {
         NSUserDefaults::standardUserDefaults().setString(*c.userDefault, ServerSettings::kUserDefaultsKey);
     } else {

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "TempDir.h"
+#include "ScopedAppHome.h"
+#include "ScopedEnv.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/AnalyticsClient.h"
@@ -44,21 +45,16 @@ std::string readAll(const std::string& path) {
 class AnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
-        unsetenv(FlurryManager::kKeyEnvironmentVariable);
         AnalyticsClient::setShared(&client);
     }
     void TearDown() override {
         AnalyticsClient::setShared(nullptr);
         FlurryManager::purgeSharedInstance();
-        unsetenv(FlurryManager::kKeyEnvironmentVariable);
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
     }
 
     LogCapture log;
-    TempDir home;
+    ScopedAppHome home;
+    ScopedEnv noKey{FlurryManager::kKeyEnvironmentVariable, std::nullopt};
     RecordingAnalytics client;
 };
 

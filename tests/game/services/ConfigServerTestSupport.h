@@ -11,7 +11,8 @@
 
 #include "FakePlatformServer.h"
 #include "RunLoopPump.h"
-#include "TempDir.h"
+#include "ScopedAppHome.h"
+#include "ScopedEnv.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/NSRunLoop.h"
@@ -24,10 +25,6 @@
 class ConfigServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv(ServerSettings::kEnvironmentVariable)) savedURL_ = old;
-        setenv(ServerSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
     }
     void TearDown() override {
         VarnelConfigs::purgeSharedInstance();
@@ -35,13 +32,6 @@ protected:
         vnUDID::purgeSharedInstance();
         server.stop();
         pumpUntilIdle();
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
-        if (savedURL_) {
-            setenv(ServerSettings::kEnvironmentVariable, savedURL_->c_str(), 1);
-        } else {
-            unsetenv(ServerSettings::kEnvironmentVariable);
-        }
     }
 
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
@@ -61,10 +51,10 @@ protected:
         return VarnelConfigs::sharedInstance()->loading() || GameConfigParser::sharedInstance()->loading();
     }
 
-    TempDir home;
+    ScopedAppHome home;
     FakePlatformServer server;
+    ScopedEnv serverURL{ServerSettings::kEnvironmentVariable, server.baseURL()};
     ns::ScopedFakeClock clock;
 
 private:
-    std::optional<std::string> savedURL_;
 };

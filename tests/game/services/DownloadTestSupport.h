@@ -9,6 +9,7 @@
 
 #include "FakePlatformServer.h"
 #include "RunLoopPump.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSRunLoop.h"
@@ -59,7 +60,6 @@ public:
     DownloadEnvironment() {
         ns::setAppHomePath(home.str());
         ns::setBundlePath(bundle.str());
-        setenv(AssetStorageSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
     }
     ~DownloadEnvironment() {
         while (!UIAlertView::visibleAlerts().empty())
@@ -67,7 +67,6 @@ public:
         server.stop();
         pumpUntilIdle();
         NSRunLoop::mainRunLoop()->cancelAll();
-        unsetenv(AssetStorageSettings::kEnvironmentVariable);
         ns::setAppHomePath("");
         ns::setBundlePath("");
     }
@@ -77,6 +76,7 @@ public:
     TempDir home{"zc-dl-home"};
     TempDir bundle{"zc-dl-bundle"};
     FakePlatformServer server;
+    ScopedEnv storageURL{AssetStorageSettings::kEnvironmentVariable, server.baseURL()};
 };
 
 }  // namespace downloadfx

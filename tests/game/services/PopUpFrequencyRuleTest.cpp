@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "ScopedAppHome.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/PopUpFrequencyRule.h"
@@ -20,8 +20,6 @@ namespace {
 class PopUpRuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
         // Other clients of the rule (the mailing list) may have counted in this process.
         for (const char* key : {kDefaultsRhythmChances, kDefaultsRhythmShown, kDefaultsEmailChances, kDefaultsEmailShown,
                                 kDefaultsRateMeChances, kDefaultsRateMeShown, kDefaultsPromoChances, kDefaultsPromoShown})
@@ -29,13 +27,11 @@ protected:
     }
     void TearDown() override {
         VarnelConfigs::purgeSharedInstance();
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
     }
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
     static int64_t counter(const char* key) { return defaults().integerForKey(key); }
 
-    TempDir home;
+    ScopedAppHome home;
 };
 
 enum class Asker { VideoAd, MailingList, RateMe, CrossPromotion };

@@ -11,7 +11,8 @@
 
 #include "FakePlatformServer.h"
 #include "RunLoopPump.h"
-#include "TempDir.h"
+#include "ScopedAppHome.h"
+#include "ScopedEnv.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/NSRunLoop.h"
@@ -39,10 +40,6 @@ struct RecordingPromoDelegate : vnFeaturedAppDelegate {
 class PromoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv(ServerSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
-        setenv(vnFeaturedAppManager::kStoreLookupEnvironment, server.url("/store").c_str(), 1);
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
         NSUserDefaults::standardUserDefaults().setString("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9", vnUDID::kDefaultsKey);
         auto* window = new UIWindow(CGRectMake(0, 0, 320, 480));
         UIApplication::sharedApplication()->setKeyWindow(window);
@@ -66,10 +63,6 @@ protected:
         NSRunLoop::mainRunLoop()->cancelAll();
         UIApplication::sharedApplication()->setKeyWindow(nullptr);
         UIApplication::sharedApplication()->setURLOpener({});
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
-        unsetenv(ServerSettings::kEnvironmentVariable);
-        unsetenv(vnFeaturedAppManager::kStoreLookupEnvironment);
     }
 
     // The shared manager of a free build, online, with the promotion section on.
@@ -89,8 +82,10 @@ protected:
 
     NSAutoreleasePool pool;
     ns::ScopedFakeClock clock;
-    TempDir home;
+    ScopedAppHome home;
     FakePlatformServer server;
+    ScopedEnv serverURL{ServerSettings::kEnvironmentVariable, server.baseURL()};
+    ScopedEnv storeLookupURL{vnFeaturedAppManager::kStoreLookupEnvironment, server.url("/store")};
     RecordingPromoDelegate delegate;
     std::vector<std::string> opened;
     bool online = true;

@@ -8,7 +8,7 @@
 
 #include "ConfigServerTestSupport.h"
 #include "LogCapture.h"
-#include "TempDir.h"
+#include "ScopedAppHome.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/ConfigValue.h"
@@ -18,19 +18,13 @@ namespace {
 
 class VarnelConfigsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
-    }
     void TearDown() override {
         VarnelConfigs::purgeSharedInstance();
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
     }
     static VarnelConfigs* configs() { return VarnelConfigs::sharedInstance(); }
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
 
-    TempDir home;
+    ScopedAppHome home;
 };
 
 struct Section {

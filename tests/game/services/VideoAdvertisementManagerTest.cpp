@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "TempDir.h"
+#include "ScopedAppHome.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/NSNotificationCenter.h"
@@ -49,8 +49,6 @@ private:
 class VideoAdTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ns::setAppHomePath(home.str());
-        NSUserDefaults::resetStandardUserDefaults();
         BusyAgent::purgeDefaultAgent();
         AnalyticsClient::setShared(&analytics);
         VarnelConfigs::sharedInstance()->configParser(kVarnelConfigsBuiltInText);
@@ -80,8 +78,6 @@ protected:
         AnalyticsClient::setShared(nullptr);
         BusyAgent::purgeDefaultAgent();
         VarnelConfigs::purgeSharedInstance();
-        NSUserDefaults::resetStandardUserDefaults();
-        ns::setAppHomePath("");
     }
 
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
@@ -102,7 +98,7 @@ protected:
     }
 
     LogCapture log;
-    TempDir home;
+    ScopedAppHome home;
     ns::ScopedFakeClock clock;
     RecordingAnalytics analytics;
     NSObject* observer = nullptr;
