@@ -392,34 +392,32 @@ void HttpFacebookClient::startRequest(HttpRequest* request, Kind kind, GraphHand
     request->startAsynchronous();
 }
 
-void HttpFacebookClient::graphGet(const std::string& path, GraphHandler handler) {
+HttpRequest* HttpFacebookClient::graphRequest(const std::string& path, const std::string& method,
+                                              const GraphHandler& handler) {
+    FacebookError refused;
+    HttpRequest* request = nullptr;
     if (!isSessionOpen() || !token_) {
-        later([handler] { handler(PlistValue(), {FacebookError::kNoSession, "There is no open Facebook session"}); });
-        return;
+        refused = {FacebookError::kNoSession, "There is no open Facebook session"};
+    } else if (!(request = newRequest(path, Kind::Graph))) {
+        refused = {FacebookError::kConnectionFailed, "The Facebook address is not usable"};
     }
-    HttpRequest* request = newRequest(path, Kind::Graph);
     if (!request) {
-        later([handler] { handler(PlistValue(), {FacebookError::kConnectionFailed, "The Facebook address is not usable"}); });
-        return;
+        later([handler, refused] { handler(PlistValue(), refused); });
+        return nullptr;
     }
-    request->setRequestMethod("GET");
+    request->setRequestMethod(method);
     request->addRequestHeader("Authorization", "Bearer " + token_->accessToken);
-    startRequest(request, Kind::Graph, std::move(handler));
+    return request;
+}
+
+void HttpFacebookClient::graphGet(const std::string& path, GraphHandler handler) {
+    if (HttpRequest* request = graphRequest(path, "GET", handler)) startRequest(request, Kind::Graph, std::move(handler));
 }
 
 void HttpFacebookClient::graphPost(const std::string& path, const PlistValue::Dict& parameters,
                                    GraphHandler handler) {
-    if (!isSessionOpen() || !token_) {
-        later([handler] { handler(PlistValue(), {FacebookError::kNoSession, "There is no open Facebook session"}); });
-        return;
-    }
-    HttpRequest* request = newRequest(path, Kind::Graph);
-    if (!request) {
-        later([handler] { handler(PlistValue(), {FacebookError::kConnectionFailed, "The Facebook address is not usable"}); });
-        return;
-    }
-    request->setRequestMethod("POST");
-    request->addRequestHeader("Authorization", "Bearer " + token_->accessToken);
+    HttpRequest* request = graphRequest(path, "POST", handler);
+    if (!request) return;
     bool hasPicture = false;
     for (const auto& [key, value] : parameters) hasPicture = hasPicture || value.isData();
     if (hasPicture) {

@@ -92,6 +92,8 @@ private:
 
     HttpRequest* newRequest(const std::string& path, Kind kind);
     void startRequest(HttpRequest* request, Kind kind, GraphHandler handler);
+    // A graph request with the token, or null (the handler then hears why from the run loop).
+    HttpRequest* graphRequest(const std::string& path, const std::string& method, const GraphHandler& handler);
     void finish(HttpRequest* request, bool transportOK);
     void deviceLoginReplied(int status, const PlistValue& reply, bool transportOK, const std::string& why);
     void loginStatusReplied(int status, const PlistValue& reply, bool transportOK, const std::string& why);

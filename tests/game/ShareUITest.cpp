@@ -88,6 +88,16 @@ protected:
         return panel;
     }
     static PlistValue::Bytes storedPicture() { return SharePhotoGenerator::storedPicture(); }
+    // The alert of a Facebook upload that worked; only it counts, as an album
+    // alert of an earlier panel may still fall due.
+    static UIAlertView* uploadedAlert() {
+        const std::string yay = localized(
+            "Yay! You’ve just uploaded your Cookie in your Facebook Photo Album. Don't forget to check the album and "
+            "approve the pictures so that everyone can see your Cookie.");
+        for (UIAlertView* shown : UIAlertView::visibleAlerts())
+            if (shown->message() == yay) return shown;
+        return nullptr;
+    }
     static UIAlertView* newestAlert() {
         auto& alerts = UIAlertView::visibleAlerts();
         return alerts.empty() ? nullptr : alerts.back();
@@ -303,13 +313,10 @@ TEST_F(ShareUITest, FacebookLogsInWhenNeededPostsUploadsAndClosesAfterTheUpload)
         client->answerGraph(upload, PlistValue::Dict{{"id", "1"}}, c.uploadError);
         EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
         EXPECT_EQ(scene->shareLayer(), nullptr);
-        UIAlertView* alert = newestAlert();
+        UIAlertView* alert = uploadedAlert();
         EXPECT_EQ(alert != nullptr, c.yay);
         if (alert) {
             EXPECT_EQ(alert->title(), localized("Zuli's Cookies 2"));
-            EXPECT_EQ(alert->message(),
-                      localized("Yay! You’ve just uploaded your Cookie in your Facebook Photo Album. Don't forget to "
-                                "check the album and approve the pictures so that everyone can see your Cookie."));
             alert->dismissWithClickedButtonIndex(0, false);
         }
     }
@@ -338,14 +345,17 @@ TEST_F(ShareUITest, FacebookShareRunsOnTheRealClientAndTheLogOutLeavesNothing) {
     ShareUI* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     panel->tapFacebookButton(nullptr);
-    ASSERT_TRUE(pumpUntil([] { return !UIAlertView::visibleAlerts().empty(); })) << "no code shown";
-    EXPECT_NE(newestAlert()->message().find(FakeFacebook::kUserCode), std::string::npos);
+    ASSERT_TRUE(pumpUntil([] {
+        for (UIAlertView* shown : UIAlertView::visibleAlerts())
+            if (shown->message().find(FakeFacebook::kUserCode) != std::string::npos) return true;
+        return false;
+    })) << "no code shown";
     pumpDelay(1.0);  // the poll
     ASSERT_TRUE(pumpUntil([&] { return !recorder->calls.empty(); }));
     EXPECT_TRUE(facebook->isLoggedIn());
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
-    ASSERT_NE(newestAlert(), nullptr);
-    EXPECT_EQ(newestAlert()->title(), localized("Zuli's Cookies 2")) << "the upload did not report success";
+    ASSERT_NE(uploadedAlert(), nullptr) << "the upload did not report success";
+    EXPECT_EQ(uploadedAlert()->title(), localized("Zuli's Cookies 2"));
 
     auto photos = server.requestsTo("/me/photos");
     ASSERT_EQ(photos.size(), 1u);
