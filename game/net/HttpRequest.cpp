@@ -134,6 +134,11 @@ void HttpRequest::setPostValue(const std::string& value, const std::string& key)
     postValues_.emplace_back(key, value);
 }
 
+void HttpRequest::setPostBody(std::string body, const std::string& contentType) {
+    rawBody_ = std::move(body);
+    addRequestHeader("Content-Type", contentType);
+}
+
 void HttpRequest::setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
 void HttpRequest::setUserInfo(PlistValue userInfo) { userInfo_ = std::move(userInfo); }
 const PlistValue& HttpRequest::userInfo() const { return userInfo_; }
@@ -175,9 +180,9 @@ void HttpRequest::startAsynchronous() {
     }
     HttpTransferSpec spec;
     spec.url = url_;
-    spec.method = method_.empty() ? (postValues_.empty() ? "GET" : "POST") : method_;
+    spec.method = method_.empty() ? (postValues_.empty() && !rawBody_ ? "GET" : "POST") : method_;
     spec.headers = headers_;
-    if (spec.method == "POST") spec.body = postBody();
+    if (spec.method == "POST") spec.body = rawBody_ ? *rawBody_ : postBody();
     spec.timeOutSeconds = timeOutSeconds_;
     spec.downloadPath = downloadDestinationPath_;
     if (!spec.downloadPath.empty()) {

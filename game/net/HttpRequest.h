@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     void addRequestHeader(const std::string& name, const std::string& value);
     // A URL-encoded form field, kept in the order added; makes the request a POST.
     void setPostValue(const std::string& value, const std::string& key);
+    // A body sent as it is under that content type (a multipart form with a
+    // picture); makes the request a POST and takes the place of the form fields.
+    void setPostBody(std::string body, const std::string& contentType);
     // Seconds without progress before the request fails with kHttpTimedOut; 10 unless set.
     void setTimeOutSeconds(double seconds);
     // On by default; off for requests whose body must reach no other host
@@ -119,6 +123,7 @@ private:
     std::string method_;
     std::vector<std::pair<std::string, std::string>> headers_;
     std::vector<std::pair<std::string, std::string>> postValues_;
+    std::optional<std::string> rawBody_;
     double timeOutSeconds_ = 10.0;
     bool followRedirects_ = true;
     PlistValue userInfo_;

@@ -316,7 +316,7 @@ void OptionScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int butt
     if (optionTable_) optionTable_->reloadData();
 }
 
-void OptionScene::didLoginError(bool, const std::string&) {
+void OptionScene::didLoginError(bool, const FacebookError&) {
     vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
     if (facebook && facebook->isLoggedIn() && optionTable_) optionTable_->reloadData();
 }

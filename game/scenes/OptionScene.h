@@ -59,7 +59,7 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
     // --- alerts and Facebook
     void alertViewClickedButtonAtIndex(UIAlertView* alertView, int buttonIndex) override;
-    void didLoginError(bool loggedIn, const std::string& error) override;
+    void didLoginError(bool loggedIn, const FacebookError& error) override;
 
     // --- what the visit holds (tests look); null when the views are down
     UITableView* optionTable() const { return optionTable_; }

@@ -16,6 +16,9 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "net/NetworkManager.h"
+#include "services/vnFacebookRequest.h"
+#include "shell/GameConstants.h"
+#include "shell/OutsideLinks.h"
 #include "share/PhotoAlbum.h"
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUIDelegate.h"
@@ -88,6 +91,7 @@ double versionNumber(const std::string& v) { return std::strtod(v.c_str(), nullp
 
 ShareUI::~ShareUI() {
     NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+    stopBeingFacebookDelegate();
     CC_SAFE_RELEASE_NULL(sharePhotoGenerator_);
     CC_SAFE_RELEASE_NULL(renderLayer_);
     CC_SAFE_RELEASE_NULL(uiController_);
@@ -207,6 +211,12 @@ void ShareUI::loadShareUI() {
     renderLayer_->addChild(textMenu, 4, kTextMenuTag);
     if (title) renderLayer_->addChild(title, 4, kTitleTag);
     uiLayer_->addChild(renderLayer_, 0, kRenderLayerTag);
+    if (vnFacebookManager* facebook = vnFacebookManager::sharedInstance()) facebook->setDelegate(this);
+}
+
+void ShareUI::stopBeingFacebookDelegate() {
+    if (vnFacebookManager* facebook = vnFacebookManager::sharedInstance())
+        if (facebook->delegate() == this) facebook->setDelegate(nullptr);
 }
 
 void ShareUI::startShare() {
@@ -248,10 +258,58 @@ void ShareUI::tapFacebookButton(NSObject*) {
         if (uiController_) uiController_->enableAll();
         return;
     }
-    // The Facebook manager cannot post yet: the picture is still made, and the
-    // panel closes as after a failed upload.
+    vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+    if (facebook->isLoggedIn()) {
+        NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::postToFacebook), 1.0);
+        return;
+    }
+    facebook->loginWithPermissions({}, kFacebookUrlSchemeSuffix);
+}
+
+void ShareUI::didLoginError(bool, const FacebookError&) {
+    if (vnFacebookManager::sharedInstance()->isLoggedIn()) {
+        postToFacebook();
+        return;
+    }
+    // Not logged in: the panel stays open and usable.
+    if (uiController_) uiController_->enableAll();
+}
+
+void ShareUI::postToFacebook() {
+    vnFacebookRequestPost* post = vnFacebookRequestPost::request();
+    post->setDescription("This is my self-made Cookie! If you want to know more, click on the logo.");
+    post->setLink(kGameWebPageURL);
+    post->setPictureUrl(kFacebookInvitePictureURL);
+    vnFacebookManager::sharedInstance()->shareOnFeed(post);
+    uploadFBPhoto();
+}
+
+void ShareUI::uploadFBPhoto() {
     generatePhotoToShare();
-    NSLog("ShareUI: Facebook posting is not available");
+    UIImage* photo = SharePhotoGenerator::storedImage();
+    if (!photo) {
+        // Nothing to upload: ends as a failed upload does.
+        NSLog("ShareUI: there is no share picture to upload");
+        tellClosed();
+        return;
+    }
+    vnFacebookRequestUploadPhoto* upload = vnFacebookRequestUploadPhoto::request();
+    upload->setPhoto(photo);
+    upload->setCaption("");
+    vnFacebookManager::sharedInstance()->uploadPhoto(upload);
+}
+
+void ShareUI::didFinishUploadingPhotoUploadStateError(vnFacebookRequestUploadPhoto*, bool uploaded,
+                                                      const FacebookError& error) {
+    if (!uploaded) NSLog("ShareUI: the Facebook upload failed (%d)", error.code);
+    if (uploaded) {
+        if (UIAlertView* alert = UIAlertView::alertWithTitle(
+                localized("Zuli's Cookies 2"),
+                localized("Yay! You’ve just uploaded your Cookie in your Facebook Photo Album. Don't forget to check "
+                          "the album and approve the pictures so that everyone can see your Cookie."),
+                nullptr, localized("Ok"), {}))
+            alert->show();
+    }
     tellClosed();
 }
 
@@ -300,6 +358,8 @@ void ShareUI::closeShareUI(NSObject*) {
 }
 
 void ShareUI::cleanUI() {
+    stopBeingFacebookDelegate();
+    NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
     if (renderLayer_) {
         for (int tag : {kBackgroundTag, kCloseMenuTag, kIconMenuTag, kTitleTag})
             renderLayer_->removeChildByTag(tag, true);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/NSObject.h"
+#include "services/vnFacebookManager.h"
 
 class CCLayer;
 class CCLabelTTF;
@@ -23,7 +24,7 @@ class SharePhotoGenerator;
 class UIController;
 class UserData;
 
-class ShareUI : public NSObject {
+class ShareUI : public NSObject, public vnFacebookManagerDelegate {
 public:
     // Registry types of the three text items.
     static constexpr int kFacebookType = 300;
@@ -66,7 +67,15 @@ public:
     bool generatePhotoToShare();
     // The album alert, telling whether the last album save worked.
     void showSavePhotoAlert();
+    // The feed post, then the photo upload.
+    void postToFacebook();
+    void uploadFBPhoto();
     void cleanUI();
+
+    // vnFacebookManagerDelegate
+    void didLoginError(bool loggedIn, const FacebookError& error) override;
+    void didFinishUploadingPhotoUploadStateError(vnFacebookRequestUploadPhoto* request, bool uploaded,
+                                                 const FacebookError& error) override;
 
 protected:
     ~ShareUI() override;
@@ -74,6 +83,7 @@ protected:
 private:
     void startShare();
     void tellClosed();
+    void stopBeingFacebookDelegate();
 
     CCLayer* uiLayer_ = nullptr;             // retained: outlives the host's removal until cleanUI
     UIController* uiController_ = nullptr;   // retained

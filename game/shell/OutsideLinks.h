@@ -28,3 +28,5 @@ inline constexpr const char* kGameWebPageURL = ZC_GAME_WEB_PAGE_URL;
 // first over plain HTTP, the second over HTTPS.
 inline constexpr const char* kEmailInvitePicture1URL = "http://" ZC_FILE_STORAGE_HOST "/durevazuveru2-email-invite1.png";
 inline constexpr const char* kEmailInvitePicture2URL = "https://" ZC_FILE_STORAGE_HOST "/durevazuveru2-email-invite2.png";
+// The invitation picture of the Facebook post, on the same host.
+inline constexpr const char* kFacebookInvitePictureURL = "https://" ZC_FILE_STORAGE_HOST "/durevazuveru2-fb-invite.png";

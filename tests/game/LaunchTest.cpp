@@ -13,6 +13,7 @@
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "FakeFacebookClient.h"
 #include "LaunchTestSupport.h"
 #include "scenes/LoadingScene.h"
 #include "Platforms/Linux/CCDirectorFrameLoop.h"
@@ -174,7 +175,6 @@ TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
     launch();
     EXPECT_EQ(ServiceCallLog::shared().entries(),
               (std::vector<std::string>{
-                  "vnFacebookManager startFacebookWithUrlSchemeSuffix vorezuzuzedari",
                   "VideoAdvertisementManager init",
                   "vnFeaturedAppManager setIsLandscapeOrientation NO",
                   "vnFeaturedAppManager setIsAutoRotateEnabled NO",
@@ -349,18 +349,27 @@ TEST_F(Launch, ALocalNotificationGoesToTheCrossPromotionByApplicationState) {
     notification->release();
 }
 
-TEST_F(Launch, OpenURLRequestsAnswerWhatTheFacebookSessionAnswers) {
+TEST_F(Launch, TheFacebookSessionStartsWithTheBundlesAppIdAndOnlyItsSchemeReachesIt) {
+    FakeFacebookClient* client = FakeFacebookClient::client();
+    vnFacebookManager::sharedInstance()->setClient(client);
     launch();
-    const std::string url = "fb123vorezuzuzedari://authorize#access_token=x";
+    const std::string appId = vnFacebookManager::sharedInstance()->fbAppId();
+    ASSERT_FALSE(appId.empty()) << "the bundle names no Facebook application";
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"createSession " + appId + " vorezuzuzedari",
+                                                       "openSessionWithoutLoginUI"}));
+    const std::string url = "fb" + appId + "vorezuzuzedari://authorize#code=x";
     for (bool handled : {false, true}) {
         SCOPED_TRACE(handled);
-        vnFacebookManager::sharedInstance()->setOpenURLAnswer(handled);
-        ServiceCallLog::shared().clear();
+        client->openURLAnswer = handled;
+        client->openedURLs.clear();
         EXPECT_EQ(delegate->applicationHandleOpenURL(app(), url), handled);
         EXPECT_EQ(delegate->applicationOpenURL(app(), url, "com.apple.mobilesafari", nullptr), handled);
-        EXPECT_EQ(ServiceCallLog::shared().entries(),
-                  (std::vector<std::string>(2, "vnFacebookManager handleOpenURL " + url)));
+        EXPECT_EQ(client->openedURLs, std::vector<std::string>(2, url));
     }
+    client->openedURLs.clear();
+    EXPECT_FALSE(delegate->applicationHandleOpenURL(app(), "https://example.com/?fb" + appId + "vorezuzuzedari"));
+    EXPECT_FALSE(delegate->applicationOpenURL(app(), "fb" + appId + "://authorize", "", nullptr));
+    EXPECT_TRUE(client->openedURLs.empty()) << "another scheme reached the session";
 }
 
 TEST_F(Launch, ASignificantTimeChangeZeroesTheNextFrameTime) {

@@ -3,6 +3,7 @@
 // stops the music and is remembered across a restart, the transition switch
 // decides the next scene change, and the rows lead where they say.
 #include "CCTransition.h"
+#include "FakeFacebookClient.h"
 #include "MenuTestSupport.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "net/FakeReachabilityProbe.h"
@@ -11,7 +12,6 @@
 #include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/OptionScene.h"
-#include "services/ServiceCallLog.h"
 #include "services/vnFacebookManager.h"
 #include "ui/UILabel.h"
 #include "ui/UINavigationBar.h"
@@ -206,6 +206,8 @@ TEST_F(OptionSceneTest, TheFacebookRowLogsInOutOrSaysThereIsNoConnection) {
     auto probe = std::make_shared<FakeReachabilityProbe>();
     root()->networkManager()->setProbe(probe);
     vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+    FakeFacebookClient* client = FakeFacebookClient::client();
+    facebook->setClient(client);
     OptionScene* options = openOptions();
     const NSIndexPath row(OptionScene::kFacebookSection, 0);
     auto rowText = [&] { return cell(options, row.section(), row.row())->textLabel()->text(); };
@@ -217,16 +219,20 @@ TEST_F(OptionSceneTest, TheFacebookRowLogsInOutOrSaysThereIsNoConnection) {
     EXPECT_EQ(UIAlertView::visibleAlerts().back()->tag(), OptionScene::kConnectionFailedAlertTag);
     EXPECT_EQ(UIAlertView::visibleAlerts().back()->title(), "Connection Failed");
     UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+    EXPECT_EQ(client->calls, std::vector<std::string>{}) << "no log-in offline";
 
-    // Online and logged out: a log-in; the row changes when it went through.
+    // Online and logged out: a log-in; the row changes only when it went through.
     probe->setStatus(kNetworkReachableViaWiFi);
-    ServiceCallLog::shared().clear();
+    const std::vector<std::string> login{"createSession " + facebook->fbAppId() + " vorezuzuzedari",
+                                         "openSessionWithLoginUI"};
     options->tableViewDidSelectRowAtIndexPath(options->optionTable(), row);
-    EXPECT_EQ(ServiceCallLog::shared().entries(),
-              std::vector<std::string>{"vnFacebookManager loginWithPermissions vorezuzuzedari"});
-    facebook->finishLogin(false, "cancelled");
+    EXPECT_EQ(client->calls, login);
+    client->finishLogin(FacebookSessionState::ClosedLoginFailed, {FacebookError::kLoginCancelled, "cancelled"});
     EXPECT_EQ(rowText(), "Log in with your account");
-    facebook->finishLogin(true);
+    client->calls.clear();
+    options->tableViewDidSelectRowAtIndexPath(options->optionTable(), row);
+    EXPECT_EQ(client->calls, login);
+    client->finishLogin(FacebookSessionState::Open);
     EXPECT_EQ(rowText(), "Log out of your account");
 
     // Logged in: asked first; NO keeps the session, YES ends it.

@@ -1,12 +1,15 @@
 // The share panel over the eating scene: every route makes a fresh share
 // picture, changes to its scene and tells the host in order; the album gets a
-// decodable PNG or, when it cannot be written, the player is told; the panel
-// takes taps away from the cookie beneath.
+// decodable PNG or, when it cannot be written, the player is told; Facebook
+// logs in when needed, posts and uploads; the panel takes taps away from the
+// cookie beneath.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 
 #include "EatingTestSupport.h"
+#include "FakeFacebookClient.h"
+#include "LogCapture.h"
 #include "RunLoopPump.h"
 #include "ScopedHome.h"
 #include "TempDir.h"
@@ -14,14 +17,20 @@
 #include "CCMenuItem.h"
 #include "device/DeviceProfile.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSOperationQueue.h"
 #include "image/ImageDecoder.h"
 #include "net/FakeReachabilityProbe.h"
 #include "net/NetworkManager.h"
 #include "scenes/EatCookieScene.h"
+#include "services/FacebookSettings.h"
+#include "services/FacebookTokenCache.h"
+#include "services/vnFacebookManager.h"
+#include "services/vnFacebookUser.h"
 #include "share/PhotoAlbum.h"
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUI.h"
 #include "share/ShareUIDelegate.h"
+#include "shell/OutsideLinks.h"
 #include "touch/CookieHitShapes.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIController.h"
@@ -79,6 +88,16 @@ protected:
         return panel;
     }
     static PlistValue::Bytes storedPicture() { return SharePhotoGenerator::storedPicture(); }
+    // The alert of a Facebook upload that worked; only it counts, as an album
+    // alert of an earlier panel may still fall due.
+    static UIAlertView* uploadedAlert() {
+        const std::string yay = localized(
+            "Yay! You’ve just uploaded your Cookie in your Facebook Photo Album. Don't forget to check the album and "
+            "approve the pictures so that everyone can see your Cookie.");
+        for (UIAlertView* shown : UIAlertView::visibleAlerts())
+            if (shown->message() == yay) return shown;
+        return nullptr;
+    }
     static UIAlertView* newestAlert() {
         auto& alerts = UIAlertView::visibleAlerts();
         return alerts.empty() ? nullptr : alerts.back();
@@ -212,21 +231,154 @@ TEST_F(ShareUITest, OfflineFacebookWarnsAndKeepsThePanelOpen) {
     EXPECT_TRUE(panel->uiController()->getButton(ShareUI::kFacebookType)->isEnabled());
 }
 
-TEST_F(ShareUITest, OnlineFacebookStillMakesThePictureAndClosesThePanel) {
+// The Facebook share on a fake client: the log-in when needed, the feed
+// dialog with the post, the photo upload of the fresh share picture, and
+// the "Yay!" alert only after an upload that worked.
+TEST_F(ShareUITest, FacebookLogsInWhenNeededPostsUploadsAndClosesAfterTheUpload) {
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        FacebookSessionState loginEnds;  // when a log-in was needed
+        FacebookError uploadError;
+        bool posted;
+        bool yay;
+    };
+    using S = FacebookSessionState;
+    const Case cases[] = {
+        {"logged in", true, S::Open, {}, true, true},
+        {"logs in", false, S::Open, {}, true, true},
+        {"the upload fails", false, S::Open, {500, "down"}, true, false},
+        {"the log-in is cancelled", false, S::ClosedLoginFailed, {}, false, false},
+    };
     auto probe = std::make_shared<FakeReachabilityProbe>();
     probe->setStatus(kNetworkReachableViaWiFi);
     scene->networkManager()->setProbe(probe);
-    defaults().setObject(PlistValue::data(PlistValue::Bytes{1, 2, 3}), SharePhotoGenerator::kDefaultsKey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+        FakeFacebookClient* client = FakeFacebookClient::client();
+        facebook->setClient(client);
+        client->tokenCached = c.loggedIn;
+        facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+        client->calls.clear();
+        defaults().setObject(PlistValue::data(PlistValue::Bytes{1, 2, 3}), SharePhotoGenerator::kDefaultsKey);
+        ShareUI* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(facebook->delegate(), panel);
+
+        panel->tapFacebookButton(nullptr);
+        if (c.loggedIn) {
+            EXPECT_TRUE(client->calls.empty()) << "a log-in while logged in";
+            pumpDelay(0.99);
+            EXPECT_TRUE(client->dialogCalls.empty()) << "posted before 1.0 s";
+            pumpDelay(0.02);
+        } else {
+            EXPECT_EQ(client->calls, (std::vector<std::string>{"createSession " + facebook->fbAppId() + " vorezuzuzedari",
+                                                               "openSessionWithLoginUI"}));
+            client->finishLogin(c.loginEnds, c.loginEnds == S::Open ? FacebookError{} : FacebookError{1, "cancelled"});
+        }
+        std::vector<std::string> uploads;
+        for (const auto& call : client->graphCalls)
+            if (call.path == "me/photos") uploads.push_back(call.method);
+        ASSERT_EQ(uploads.size(), c.posted ? 1u : 0u);
+        ASSERT_EQ(client->dialogCalls.size(), c.posted ? 1u : 0u);
+        if (!c.posted) {
+            EXPECT_TRUE(recorder->calls.empty());
+            EXPECT_NE(scene->shareLayer(), nullptr) << "the panel stays open";
+            EXPECT_TRUE(panel->uiController()->getButton(ShareUI::kFacebookType)->isEnabled());
+            panel->closeShareUI(nullptr);
+            EXPECT_EQ(facebook->delegate(), nullptr);
+            continue;
+        }
+        const FakeFacebookClient::DialogCall& dialog = client->dialogCalls[0];
+        EXPECT_EQ(dialog.name, "feed");
+        EXPECT_EQ(dialog.parameters, (PlistValue::Dict{
+                                         {"description", "This is my self-made Cookie! If you want to know more, click on the logo."},
+                                         {"link", kGameWebPageURL},
+                                         {"picture", kFacebookInvitePictureURL}}));
+        size_t upload = 0;
+        while (client->graphCalls[upload].path != "me/photos") ++upload;
+        const PlistValue::Dict& parameters = client->graphCalls[upload].parameters;
+        EXPECT_FALSE(parameters.count("name")) << "the empty caption";
+        ASSERT_TRUE(parameters.count("picture"));
+        const PlistValue::Bytes& sent = parameters.at("picture").asData();
+        CGImage sentPicture, sharePicture;
+        ASSERT_TRUE(decodePNG(sent.data(), sent.size(), sentPicture));
+        PlistValue::Bytes png = storedPicture();
+        ASSERT_TRUE(decodePNG(png.data(), png.size(), sharePicture)) << "the picture was not made again";
+        EXPECT_EQ(sentPicture.width, sharePicture.width);
+        EXPECT_EQ(sentPicture.pixels, sharePicture.pixels);
+        EXPECT_TRUE(recorder->calls.empty()) << "closed before the upload ended";
+
+        client->answerGraph(upload, PlistValue::Dict{{"id", "1"}}, c.uploadError);
+        EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
+        EXPECT_EQ(scene->shareLayer(), nullptr);
+        UIAlertView* alert = uploadedAlert();
+        EXPECT_EQ(alert != nullptr, c.yay);
+        if (alert) {
+            EXPECT_EQ(alert->title(), localized("Zuli's Cookies 2"));
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+    }
+}
+
+// The whole way on the real client against the loopback service: log-in by
+// device code, the post, the upload and the log-out, with the token in no
+// log line, its cache private, and nothing left behind after the log-out.
+TEST_F(ShareUITest, FacebookShareRunsOnTheRealClientAndTheLogOutLeavesNothing) {
+    const std::string secret = "tok-share-7f3a9c";
+    LogCapture log;
+    setenv(FacebookSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
+    FakeFacebook::install(server, secret);
+    std::vector<std::string> opened;
+    app()->setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    auto probe = std::make_shared<FakeReachabilityProbe>();
+    probe->setStatus(kNetworkReachableViaWiFi);
+    scene->networkManager()->setProbe(probe);
+    vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+    facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+    ASSERT_FALSE(facebook->isLoggedIn());
+
     ShareUI* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     panel->tapFacebookButton(nullptr);
-    CGImage picture;
-    PlistValue::Bytes png = storedPicture();
-    EXPECT_TRUE(decodePNG(png.data(), png.size(), picture)) << "the picture was not made again";
+    ASSERT_TRUE(pumpUntil([] {
+        for (UIAlertView* shown : UIAlertView::visibleAlerts())
+            if (shown->message().find(FakeFacebook::kUserCode) != std::string::npos) return true;
+        return false;
+    })) << "no code shown";
+    pumpDelay(1.0);  // the poll
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->calls.empty(); }));
+    EXPECT_TRUE(facebook->isLoggedIn());
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
-    EXPECT_EQ(scene->shareLayer(), nullptr);
-    EXPECT_EQ(newestAlert(), nullptr) << "no network error while online";
-    EXPECT_EQ(scenes()->currentScene(), EatCookieScene::kSceneKey);
+    ASSERT_NE(uploadedAlert(), nullptr) << "the upload did not report success";
+    EXPECT_EQ(uploadedAlert()->title(), localized("Zuli's Cookies 2"));
+
+    auto photos = server.requestsTo("/me/photos");
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0].header("Authorization"), "Bearer " + secret);
+    ASSERT_EQ(photos[0].parts.size(), 1u);
+    CGImage uploaded;
+    const std::string& png = photos[0].parts[0].content;
+    EXPECT_TRUE(decodePNG(reinterpret_cast<const uint8_t*>(png.data()), png.size(), uploaded)) << "the picture was not a PNG";
+    ASSERT_TRUE(pumpUntil([&] { return facebook->user() && !facebook->user()->fbId().empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(vnFacebookUser::archivePath()) && !facebook->user()->isSaving(); }));
+    EXPECT_EQ(fs::status(FacebookTokenCache::path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(opened.size(), 2u) << "the log-in page and the feed dialog";
+    EXPECT_EQ(opened[1].find(server.baseURL() + "/dialog/feed?"), 0u);
+
+    facebook->logout();
+    vnFacebookUser::operationQueue()->waitUntilAllOperationsAreFinished();
+    EXPECT_FALSE(facebook->isLoggedIn());
+    EXPECT_FALSE(fs::exists(FacebookTokenCache::path()));
+    EXPECT_FALSE(fs::exists(vnFacebookUser::archivePath()));
+    for (const std::string& url : opened) EXPECT_EQ(url.find(secret), std::string::npos);
+    EXPECT_FALSE(log.contains(secret)) << "the token reached a log line";
+    unsetenv(FacebookSettings::kEnvironmentVariable);
 }
 
 // Each text stands on one line right of its icon, inside the panel.

@@ -1,6 +1,7 @@
 #include "FakePlatformServer.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <strings.h>
 
@@ -186,6 +187,12 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
     rec.body = req.body;
     if (rec.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
         rec.form = decodedPairs(splitPairs(req.body));
+    }
+    if (req.is_multipart_form_data()) {
+        for (const auto& [name, part] : req.files) {
+            rec.parts.push_back({part.name, part.filename, part.content_type, part.content});
+            rec.form.emplace_back(part.name, part.content);
+        }
     }
     bool isLogEvent = rec.path == std::string(kScriptFolder) + "logEvent.php";
     if (isLogEvent) rec.hashMatched = eventHashMatches(rec.query);
@@ -488,3 +495,47 @@ std::string gzip(const std::string& data) {
 }
 
 }  // namespace FakePromo
+
+// ---------------------------------------------------------------- Facebook
+
+FakeReply FakeFacebook::json(const std::string& body, int status) {
+    FakeReply r = FakeReply::bytes(body, "application/json");
+    r.status = status;
+    return r;
+}
+
+FakeReply FakeFacebook::deviceLogin(double interval, double expiresIn, const std::string& verificationURI) {
+    nlohmann::json j{{"code", kDeviceCode},
+                     {"user_code", kUserCode},
+                     {"verification_uri", verificationURI},
+                     {"expires_in", expiresIn},
+                     {"interval", interval}};
+    return json(j.dump());
+}
+
+FakeReply FakeFacebook::loginStatusError(const std::string& error) {
+    return json(nlohmann::json{{"error", error}}.dump(), 400);
+}
+
+FakeReply FakeFacebook::token(const std::string& accessToken, double expiresIn) {
+    return json(nlohmann::json{{"access_token", accessToken}, {"expires_in", expiresIn}}.dump());
+}
+
+FakeReply FakeFacebook::me(const std::string& id, const std::string& firstName, const std::string& lastName) {
+    return json(nlohmann::json{{"id", id},
+                               {"first_name", firstName},
+                               {"last_name", lastName},
+                               {"name", firstName + " " + lastName}}
+                    .dump());
+}
+
+FakeReply FakeFacebook::graphError(int status, const std::string& message) {
+    return json(nlohmann::json{{"error", {{"message", message}, {"code", 190}}}}.dump(), status);
+}
+
+void FakeFacebook::install(FakePlatformServer& server, const std::string& accessToken) {
+    server.setRoute(kDeviceLoginPath, deviceLogin());
+    server.setRoute(kLoginStatusPath, token(accessToken));
+    server.setRoute("/me", me("4", "Zuli", "Baker"));
+    server.setRoute("/me/photos", json(R"({"id":"photo-1","post_id":"4_1"})"));
+}

@@ -28,7 +28,11 @@ struct RecordedRequest {
     FakeFieldList query;     // the same, decoded ("+" is a space)
     FakeFieldList headers;
     std::string body;
-    FakeFieldList form;  // decoded fields of a URL-encoded body, in order
+    FakeFieldList form;  // decoded fields of a URL-encoded or multipart body, in order
+    struct Part {
+        std::string name, filename, contentType, content;
+    };
+    std::vector<Part> parts;  // of a multipart body
     bool hashMatched = false;  // logEvent.php only
 
     // The first value of the name, "" when absent.
@@ -128,3 +132,24 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The Facebook service's routes (see HttpFacebookClient.h for the wire format).
+namespace FakeFacebook {
+inline constexpr const char* kDeviceLoginPath = "/device/login";
+inline constexpr const char* kLoginStatusPath = "/device/login_status";
+inline constexpr const char* kUserCode = "WDJB-MJHT";
+inline constexpr const char* kDeviceCode = "device-code-0001";
+
+FakeReply json(const std::string& body, int status = 200);
+// The device-code reply.
+FakeReply deviceLogin(double interval = 1, double expiresIn = 600, const std::string& verificationURI = "https://fb.zc.example/device");
+// A log-in status error ("authorization_pending", "slow_down", "expired_token", "access_denied").
+FakeReply loginStatusError(const std::string& error);
+FakeReply token(const std::string& accessToken, double expiresIn = 5184000);
+// A user record.
+FakeReply me(const std::string& id, const std::string& firstName, const std::string& lastName);
+// An error of the graph.
+FakeReply graphError(int status, const std::string& message);
+// The log-in that grants `accessToken` at the first poll, "me" and "me/photos".
+void install(FakePlatformServer& server, const std::string& accessToken);
+}  // namespace FakeFacebook

@@ -413,4 +413,17 @@ void writeTitleAnimationFrames(const SheetJob& zuli, const SheetLayout& layout) 
     }
 }
 
+void writeInfoPlist() {
+    // The game's own Facebook application; the log-in returns through "fb" + id + suffix.
+    const std::string facebookAppId = "270514362930817";
+    Plist root = Plist::dict();
+    root.set("CFBundleIdentifier", "com.vararuzirod.cookies2");
+    root.set("CFBundleName", "Zuli's Cookies 2");
+    root.set("FacebookAppID", facebookAppId);
+    root.set("CFBundleURLTypes",
+             Plist::array({Plist::dict().set("CFBundleURLSchemes",
+                                             Plist::array({Plist("fb" + facebookAppId + "vorezuzuzedari")}))}));
+    writePlist("Info", root);
+}
+
 }  // namespace bundlegen

@@ -27,6 +27,8 @@ void writeOutlineLists();
 void writePackageLists();
 void writeFontMap();
 void writeStringTable();
+// "Info.plist": the bundle's information dictionary (identifier, Facebook application id, URL scheme).
+void writeInfoPlist();
 // The eating scene's alert texts (box full, save failed), for the string table.
 const std::vector<std::string>& eatingStringKeys();
 // "zuliAnimation.plist" (and its "-hd" variant): the title character's frames,

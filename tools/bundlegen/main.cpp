@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     jobs.push_back(writePackageLists);
     jobs.push_back(writeFontMap);
     jobs.push_back(writeStringTable);
+    jobs.push_back(writeInfoPlist);
     jobs.push_back([&] {
         for (size_t i = 0; i < sheets.size(); ++i)
             if (sheets[i].name == "zuli") writeTitleAnimationFrames(sheets[i], layouts[i]);
