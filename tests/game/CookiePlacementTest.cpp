@@ -1,0 +1,129 @@
+// Where the cookie is seen on each phone, from the shape scene to the eating
+// scene: on its tray, in the oven, on its plate, and (the frosting scene's
+// picture being what the later scenes show) still on the plate after the
+// frosting and topping scenes have handed it on. The cookie is found by what
+// it draws: the frame with it less the frame without it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "CCRenderTexture.h"
+#include "MakingSceneTestSupport.h"
+#include "model/Dough.h"
+#include "model/Shape.h"
+#include "scenes/BakeCookieScene.h"
+#include "scenes/ChooseCookieShapeScene.h"
+#include "scenes/ChooseFrostingScene.h"
+#include "scenes/ChooseToppingScene.h"
+#include "scenes/EatCookieScene.h"
+#include "touch/CCSpriteTouchable.h"
+
+namespace {
+
+class CookiePlacement : public MakingSceneHarness, public ::testing::WithParamInterface<const char*> {
+protected:
+    harness::CapturedFrame frame() {
+        harness::CapturedFrame f;
+        EXPECT_TRUE(game.capturePixels(&f)) << game.lastError();
+        return f;
+    }
+
+    // The centre, in GL points, of the pixels within `around` (GL points)
+    // that change when the node is hidden; false when it draws nothing there.
+    // (The chooser below fills in over frames of its own.)
+    bool drawnCentre(CCNode* node, CGRect around, CGPoint* centre) {
+        if (!node) return false;
+        if (!game.step(1)) return false;
+        harness::CapturedFrame with = frame();
+        node->setVisible(false);
+        if (!game.step(1)) return false;
+        harness::CapturedFrame without = frame();
+        node->setVisible(true);
+        if (with.rgba.size() != without.rgba.size() || with.width == 0) return false;
+        const float scale = float(with.width) / game.windowSize().width;
+        const int x0 = std::max(0, int(around.origin.x * scale));
+        const int x1 = std::min(with.width, int((around.origin.x + around.size.width) * scale));
+        const int y0 = std::max(0, int((game.windowSize().height - around.origin.y - around.size.height) * scale));
+        const int y1 = std::min(with.height, int((game.windowSize().height - around.origin.y) * scale));
+        int left = with.width, right = -1, top = with.height, bottom = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* a = with.pixel(x, y);
+                const uint8_t* b = without.pixel(x, y);
+                bool differs = false;
+                for (int k = 0; k < 3; ++k) differs = differs || std::abs(int(a[k]) - int(b[k])) > 24;
+                if (!differs) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (right < 0) return false;
+        centre->x = (left + right + 1) / 2.0f / scale;
+        centre->y = game.windowSize().height - (top + bottom + 1) / 2.0f / scale;
+        return true;
+    }
+
+    static CGPoint boxCentre(CCNode* node) {
+        CGRect box = node->boundingBox();
+        return CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
+    }
+
+    // The cookie stands centred on the prop, within a few points.
+    void expectOn(CCNode* cookie, CCNode* prop, const char* where, bool horizontalOnly = false) {
+        SCOPED_TRACE(where);
+        ASSERT_NE(prop, nullptr);
+        const CGPoint target = boxCentre(prop);
+        // The cookie is looked for within 120 points of the prop's centre.
+        CGPoint seen;
+        ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - 120, target.y - 120, 240, 240), &seen))
+            << "the cookie draws nothing near it";
+        EXPECT_NEAR(seen.x, target.x, 8.0f);
+        if (!horizontalOnly) EXPECT_NEAR(seen.y, target.y, 15.0f);
+    }
+};
+
+TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
+    dough->setDoughId(2);
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+
+    auto* shapeScene = enter<ChooseCookieShapeScene>("ChooseShape");
+    ASSERT_NE(shapeScene, nullptr);
+    expectOn(shapeScene->cookieSprite(), shapeScene->worldLayer()->getChildByTag(5), "on the shape scene's tray");
+
+    auto* bake = enter<BakeCookieScene>("BakeCookieScene");
+    ASSERT_NE(bake, nullptr);
+    // The oven's window stands at the middle of the oven, across.
+    expectOn(bake->cookieSprite(), bake->worldLayer()->getChildByTag(8), "in the oven", true);
+
+    auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
+    ASSERT_NE(frosting, nullptr);
+    expectOn(frosting->cookieSprite(), frosting->worldLayer()->getChildByTag(5), "on the frosting scene's plate");
+    // One stroke across the cookie, then on: the frosting picture is what the later scenes show.
+    CCNode* plate = frosting->worldLayer()->getChildByTag(5);
+    const CGPoint middle = boxCentre(plate);
+    ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
+                          0.3));
+    ASSERT_TRUE(game.step(2));
+    frosting->moveToNextScene(nullptr);
+    ASSERT_TRUE(game.step(3));
+
+    auto* topping = scene<ChooseToppingScene>("ChooseToppings");
+    ASSERT_EQ(game.currentSceneKey(), "ChooseToppings");
+    expectOn(topping->cookieSprite(), topping->worldLayer()->getChildByTag(6), "on the topping scene's plate");
+
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "on the eating scene's plate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
