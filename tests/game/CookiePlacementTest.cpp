@@ -17,8 +17,10 @@
 #include "scenes/ChooseCookieShapeScene.h"
 #include "scenes/ChooseFrostingScene.h"
 #include "scenes/ChooseToppingScene.h"
+#include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/UIButton.h"
 
 namespace {
 
@@ -35,12 +37,15 @@ protected:
     // (The chooser below fills in over frames of its own.)
     bool drawnCentre(CCNode* node, CGRect around, CGPoint* centre) {
         if (!node) return false;
+        return drawnCentre([node](bool shown) { node->setVisible(shown); }, around, centre);
+    }
+    template <class Show> bool drawnCentre(Show show, CGRect around, CGPoint* centre) {
         if (!game.step(1)) return false;
         harness::CapturedFrame with = frame();
-        node->setVisible(false);
+        show(false);
         if (!game.step(1)) return false;
-        harness::CapturedFrame without = frame();
-        node->setVisible(true);
+        without = frame();
+        show(true);
         if (with.rgba.size() != without.rgba.size() || with.width == 0) return false;
         const float scale = float(with.width) / game.windowSize().width;
         const int x0 = std::max(0, int(around.origin.x * scale));
@@ -63,6 +68,8 @@ protected:
         centre->y = game.windowSize().height - (top + bottom + 1) / 2.0f / scale;
         return true;
     }
+
+    harness::CapturedFrame without;  // the last frame without the node
 
     static CGPoint boxCentre(CCNode* node) {
         CGRect box = node->boundingBox();
@@ -119,11 +126,55 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
     expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "on the eating scene's plate");
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+// The cookie box on every device.
+class BoxPicturePlacement : public CookiePlacement {};
+
+TEST_P(BoxPicturePlacement, LiesOnItsDoily) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
+    dough->setDoughId(2);
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    eat->storeCookie();
+    ASSERT_TRUE(game.wait(0.5));
+    auto* box = scene<CookieStorageScene>("CookieStorage");
+    ASSERT_EQ(game.currentSceneKey(), "CookieStorage");
+    for (int i = 0; box->isDrawingPictures() && i < 30; ++i) ASSERT_TRUE(game.step(1));
+    ASSERT_EQ(box->pictureButtons().size(), 1u);
+    UIButton* button = box->pictureButtons()[0];
+
+    const CGSize win = game.windowSize();
+    CGPoint seen;
+    ASSERT_TRUE(drawnCentre([button](bool shown) { button->setHidden(!shown); }, CGRectMake(0, 0, win.width, win.height),
+                            &seen))
+        << "the box shows no picture";
+    // Without the picture: from its centre the doily reaches as far each way.
+    const float scale = float(without.width) / win.width;
+    auto isTray = [&](float x, float y) {  // the tray's cream, not the doily's white or its ring
+        const int px = int(x * scale), py = int((win.height - y) * scale);
+        if (px < 0 || py < 0 || px >= without.width || py >= without.height) return true;
+        const uint8_t* p = without.pixel(px, py);
+        return std::abs(p[0] - 255) < 8 && std::abs(p[1] - 246) < 8 && std::abs(p[2] - 222) < 8;
+    };
+    auto reach = [&](float dx, float dy) {
+        float n = 0;
+        while (n < 120 && !isTray(seen.x + dx * n, seen.y + dy * n)) n += 0.5f;
+        return n;
+    };
+    const float left = reach(-1, 0), right = reach(1, 0), down = reach(0, -1), up = reach(0, 1);
+    EXPECT_GT(std::min({left, right, down, up}), 20.0f) << "no doily under the picture";
+    EXPECT_NEAR(left, right, 8.0f) << "the picture is off its doily across";
+    EXPECT_NEAR(up, down, 8.0f) << "the picture is off its doily up or down";
+}
+
+std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 
 }  // namespace
