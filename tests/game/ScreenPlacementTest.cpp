@@ -1,8 +1,10 @@
-// Where the cookie is seen on each phone, from the shape scene to the eating
-// scene: on its tray, in the oven, on its plate, and (the frosting scene's
-// picture being what the later scenes show) still on the plate after the
-// frosting and topping scenes have handed it on. The cookie is found by what
-// it draws: the frame with it less the frame without it.
+// Where things are seen on each device. The cookie from the shape scene to
+// the eating scene: on its tray, in the oven, on its plate, and (the frosting
+// scene's picture being what the later scenes show) still on the plate after
+// the frosting and topping scenes have handed it on; the cookie box's picture
+// on its doily; the eating scene's buttons inside the window and its titles
+// apart. A thing is found by what it draws: the frame with it less the frame
+// without it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,13 @@ protected:
         return drawnCentre([node](bool shown) { node->setVisible(shown); }, around, centre);
     }
     template <class Show> bool drawnCentre(Show show, CGRect around, CGPoint* centre) {
+        CGRect drawn;
+        if (!drawnBounds(show, around, &drawn)) return false;
+        *centre = CGPointMake(drawn.origin.x + drawn.size.width / 2, drawn.origin.y + drawn.size.height / 2);
+        return true;
+    }
+    // The same pixels' bounds, in GL points.
+    template <class Show> bool drawnBounds(Show show, CGRect around, CGRect* bounds) {
         if (!game.step(1)) return false;
         harness::CapturedFrame with = frame();
         show(false);
@@ -64,8 +73,8 @@ protected:
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
         if (right < 0) return false;
-        centre->x = (left + right + 1) / 2.0f / scale;
-        centre->y = game.windowSize().height - (top + bottom + 1) / 2.0f / scale;
+        *bounds = CGRectMake(left / scale, game.windowSize().height - (bottom + 1) / scale, (right + 1 - left) / scale,
+                             (bottom + 1 - top) / scale);
         return true;
     }
 
@@ -168,6 +177,43 @@ TEST_P(BoxPicturePlacement, LiesOnItsDoily) {
     EXPECT_NEAR(up, down, 8.0f) << "the picture is off its doily up or down";
 }
 
+// The eating scene on every device.
+class EatingScreenPlacement : public CookiePlacement {};
+
+TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    const CGSize win = game.windowSize();
+    const CGRect everywhere = CGRectMake(0, 0, win.width, win.height);
+
+    for (CCMenu* menu : {eat->buttonMenu(), eat->textMenu()}) {
+        ASSERT_NE(menu, nullptr);
+        for (uint32_t i = 0; i < menu->children()->count(); ++i) {
+            auto* item = dynamic_cast<CCNode*>(menu->children()->objectAtIndex(i));
+            CGRect drawn;
+            ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, everywhere, &drawn));
+            const CGPoint corner = menu->convertToWorldSpace(item->boundingBox().origin);
+            const float right = corner.x + item->boundingBox().size.width;
+            SCOPED_TRACE(::testing::Message() << "menu item " << i << " at x " << corner.x << " to " << right
+                                              << ", drawn from " << drawn.origin.x << " to "
+                                              << drawn.origin.x + drawn.size.width);
+            // Cut: the item reaches past the edge and draws up to it (a clear margin of its picture may stick out).
+            EXPECT_FALSE(corner.x < 0 && drawn.origin.x < 4) << "cut at the left edge";
+            EXPECT_FALSE(right > win.width && drawn.origin.x + drawn.size.width > win.width - 4)
+                << "cut at the right edge";
+        }
+    }
+
+    CCNode* lets = eat->worldLayer()->getChildByTag(9);
+    CCNode* eatTitle = eat->worldLayer()->getChildByTag(10);
+    ASSERT_TRUE(lets && eatTitle);
+    CGRect letsDrawn, eatDrawn;
+    ASSERT_TRUE(drawnBounds([lets](bool shown) { lets->setVisible(shown); }, everywhere, &letsDrawn));
+    ASSERT_TRUE(drawnBounds([eatTitle](bool shown) { eatTitle->setVisible(shown); }, everywhere, &eatDrawn));
+    EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
+}
+
 std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '-', '_');
@@ -175,6 +221,8 @@ std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
+                         deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 
 }  // namespace
