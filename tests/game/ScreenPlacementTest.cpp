@@ -3,7 +3,7 @@
 // scene's picture being what the later scenes show) still on the plate after
 // the frosting and topping scenes have handed it on; the cookie box's picture
 // on its doily; the eating scene's buttons inside the window and its titles
-// apart. A thing is found by what it draws: the frame with it less the frame
+// apart; the main menu's texts whole on one line. A thing is found by what it draws: the frame with it less the frame
 // without it.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "CCLabelTTF.h"
 #include "CCRenderTexture.h"
 #include "MakingSceneTestSupport.h"
 #include "model/Dough.h"
@@ -21,6 +22,7 @@
 #include "scenes/ChooseToppingScene.h"
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
+#include "scenes/MainMenuScene.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/UIButton.h"
 
@@ -214,6 +216,35 @@ TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
     EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
 }
 
+// The main menu on every device.
+class MainMenuPlacement : public CookiePlacement {};
+
+TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLine) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.changeScene("MainMenuScene"));
+    ASSERT_TRUE(game.step(2));
+    auto* menuScene = scene<MainMenuScene>("MainMenuScene");
+    ASSERT_NE(menuScene, nullptr);
+    auto* texts = dynamic_cast<CCMenu*>(menuScene->worldLayer()->getChildByTag(MainMenuScene::kTextMenuTag));
+    ASSERT_TRUE(texts && texts->children() && texts->children()->count() > 0);
+    const CGSize win = game.windowSize();
+    for (uint32_t i = 0; i < texts->children()->count(); ++i) {
+        auto* item = dynamic_cast<CCMenuItemLabel*>(texts->children()->objectAtIndex(i));
+        ASSERT_NE(item, nullptr);
+        auto* label = dynamic_cast<CCLabelTTF*>(item->label());
+        ASSERT_NE(label, nullptr);
+        SCOPED_TRACE(label->string());
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, CGRectMake(0, 0, win.width, win.height),
+                                &drawn));
+        // As wide as the text set on one line, and one line high.
+        CCLabelTTF* oneLine = CCLabelTTF::labelWithString(label->string(), label->fontName(), label->fontSize());
+        ASSERT_NE(oneLine, nullptr);
+        EXPECT_GE(drawn.size.width, oneLine->contentSize().width - 6) << "the text is wrapped or cut";
+        EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f) << "the text takes more than one line";
+    }
+}
+
 std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '-', '_');
@@ -223,6 +254,7 @@ std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
 INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 
 }  // namespace
