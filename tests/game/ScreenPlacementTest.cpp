@@ -3,7 +3,8 @@
 // scene's picture being what the later scenes show) still on the plate after
 // the frosting and topping scenes have handed it on; the cookie box's picture
 // on its doily; the eating scene's buttons inside the window and its titles
-// apart; the main menu's texts whole on one line. A thing is found by what it draws: the frame with it less the frame
+// apart; the main menu's and the Twitter scene's texts whole on one line and
+// the Twitter scene's buttons inside the window. A thing is found by what it draws: the frame with it less the frame
 // without it.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/TwitterScene.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/UIButton.h"
 
@@ -81,6 +83,43 @@ protected:
     }
 
     harness::CapturedFrame without;  // the last frame without the node
+
+    CGRect everywhere() const { return CGRectMake(0, 0, game.windowSize().width, game.windowSize().height); }
+
+    // Every item of the menus draws inside the window.
+    void expectInWindow(std::initializer_list<CCMenu*> menus) {
+        const float width = game.windowSize().width;
+        for (CCMenu* menu : menus) {
+            ASSERT_NE(menu, nullptr);
+            for (uint32_t i = 0; i < menu->children()->count(); ++i) {
+                auto* item = dynamic_cast<CCNode*>(menu->children()->objectAtIndex(i));
+                if (!item || !item->visible()) continue;
+                CGRect drawn;
+                ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, everywhere(), &drawn));
+                const CGPoint corner = menu->convertToWorldSpace(item->boundingBox().origin);
+                const float right = corner.x + item->boundingBox().size.width;
+                SCOPED_TRACE(::testing::Message() << "menu item " << i << " at x " << corner.x << " to " << right
+                                                  << ", drawn from " << drawn.origin.x << " to "
+                                                  << drawn.origin.x + drawn.size.width);
+                // Cut: the item reaches past the edge and draws up to it (a clear margin of its picture may stick out).
+                EXPECT_FALSE(corner.x < 0 && drawn.origin.x < 4) << "cut at the left edge";
+                EXPECT_FALSE(right > width && drawn.origin.x + drawn.size.width > width - 4) << "cut at the right edge";
+            }
+        }
+    }
+
+    // The label (shown or hidden through `node`) draws its whole text on one line.
+    void expectOneLine(CCLabelTTF* label, CCNode* node) {
+        ASSERT_TRUE(label && node);
+        SCOPED_TRACE(label->string());
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([node](bool shown) { node->setVisible(shown); }, everywhere(), &drawn));
+        CCLabelTTF* oneLine = CCLabelTTF::labelWithString(label->string(), label->fontName(), label->fontSize());
+        ASSERT_NE(oneLine, nullptr);
+        const float scale = label->scaleX() * (node == label ? 1.0f : node->scaleX());
+        EXPECT_GE(drawn.size.width, (oneLine->contentSize().width - 6) * scale) << "the text is wrapped or cut";
+        EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f * scale) << "the text takes more than one line";
+    }
 
     static CGPoint boxCentre(CCNode* node) {
         CGRect box = node->boundingBox();
@@ -186,33 +225,14 @@ TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
     ASSERT_TRUE(startGame(GetParam()));
     auto* eat = enter<EatCookieScene>("EatCookieScene");
     ASSERT_NE(eat, nullptr);
-    const CGSize win = game.windowSize();
-    const CGRect everywhere = CGRectMake(0, 0, win.width, win.height);
-
-    for (CCMenu* menu : {eat->buttonMenu(), eat->textMenu()}) {
-        ASSERT_NE(menu, nullptr);
-        for (uint32_t i = 0; i < menu->children()->count(); ++i) {
-            auto* item = dynamic_cast<CCNode*>(menu->children()->objectAtIndex(i));
-            CGRect drawn;
-            ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, everywhere, &drawn));
-            const CGPoint corner = menu->convertToWorldSpace(item->boundingBox().origin);
-            const float right = corner.x + item->boundingBox().size.width;
-            SCOPED_TRACE(::testing::Message() << "menu item " << i << " at x " << corner.x << " to " << right
-                                              << ", drawn from " << drawn.origin.x << " to "
-                                              << drawn.origin.x + drawn.size.width);
-            // Cut: the item reaches past the edge and draws up to it (a clear margin of its picture may stick out).
-            EXPECT_FALSE(corner.x < 0 && drawn.origin.x < 4) << "cut at the left edge";
-            EXPECT_FALSE(right > win.width && drawn.origin.x + drawn.size.width > win.width - 4)
-                << "cut at the right edge";
-        }
-    }
+    expectInWindow({eat->buttonMenu(), eat->textMenu()});
 
     CCNode* lets = eat->worldLayer()->getChildByTag(9);
     CCNode* eatTitle = eat->worldLayer()->getChildByTag(10);
     ASSERT_TRUE(lets && eatTitle);
     CGRect letsDrawn, eatDrawn;
-    ASSERT_TRUE(drawnBounds([lets](bool shown) { lets->setVisible(shown); }, everywhere, &letsDrawn));
-    ASSERT_TRUE(drawnBounds([eatTitle](bool shown) { eatTitle->setVisible(shown); }, everywhere, &eatDrawn));
+    ASSERT_TRUE(drawnBounds([lets](bool shown) { lets->setVisible(shown); }, everywhere(), &letsDrawn));
+    ASSERT_TRUE(drawnBounds([eatTitle](bool shown) { eatTitle->setVisible(shown); }, everywhere(), &eatDrawn));
     EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
 }
 
@@ -227,22 +247,31 @@ TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLine) {
     ASSERT_NE(menuScene, nullptr);
     auto* texts = dynamic_cast<CCMenu*>(menuScene->worldLayer()->getChildByTag(MainMenuScene::kTextMenuTag));
     ASSERT_TRUE(texts && texts->children() && texts->children()->count() > 0);
-    const CGSize win = game.windowSize();
     for (uint32_t i = 0; i < texts->children()->count(); ++i) {
         auto* item = dynamic_cast<CCMenuItemLabel*>(texts->children()->objectAtIndex(i));
         ASSERT_NE(item, nullptr);
-        auto* label = dynamic_cast<CCLabelTTF*>(item->label());
-        ASSERT_NE(label, nullptr);
-        SCOPED_TRACE(label->string());
-        CGRect drawn;
-        ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, CGRectMake(0, 0, win.width, win.height),
-                                &drawn));
-        // As wide as the text set on one line, and one line high.
-        CCLabelTTF* oneLine = CCLabelTTF::labelWithString(label->string(), label->fontName(), label->fontSize());
-        ASSERT_NE(oneLine, nullptr);
-        EXPECT_GE(drawn.size.width, oneLine->contentSize().width - 6) << "the text is wrapped or cut";
-        EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f) << "the text takes more than one line";
+        expectOneLine(dynamic_cast<CCLabelTTF*>(item->label()), item);
     }
+}
+
+// The in-game Twitter scene on every device.
+class TwitterScreenPlacement : public CookiePlacement {};
+
+TEST_P(TwitterScreenPlacement, ButtonsStayInTheWindowAndTheLabelsOnOneLine) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.changeScene("TwitterScene"));
+    ASSERT_TRUE(game.step(2));
+    auto* twitter = scene<TwitterScene>("TwitterScene");
+    ASSERT_NE(twitter, nullptr);
+    CCLayer* ui = twitter->uiLayer();
+    ASSERT_NE(ui, nullptr);
+    expectInWindow({dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kIconMenuTag)),
+                    dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kTextMenuTag))});
+
+    CCNode* panel = ui->getChildByTag(TwitterScene::kPanelTag);
+    ASSERT_TRUE(panel && panel->children());
+    for (uint32_t i = 0; i < panel->children()->count(); ++i)
+        if (auto* label = dynamic_cast<CCLabelTTF*>(panel->children()->objectAtIndex(i))) expectOneLine(label, label);
 }
 
 std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
@@ -255,6 +284,8 @@ INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "ph
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, TwitterScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
+                         deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 
 }  // namespace
