@@ -1,7 +1,7 @@
 // Where things are seen on each device. The cookie from the shape scene to
 // the eating scene: on its tray, in the oven, on its plate, and (the frosting
 // scene's picture being what the later scenes show) still on the plate after
-// the frosting and topping scenes have handed it on; the cookie box's picture
+// the frosting and topping scenes have handed it on, its frosting on it; the cookie box's picture
 // on its doily; the eating scene's buttons inside the window and its titles
 // apart; the main menu's and the Twitter scene's texts whole on one line and
 // the Twitter scene's buttons inside the window. A thing is found by what it draws: the frame with it less the frame
@@ -158,12 +158,28 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
     auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
     ASSERT_NE(frosting, nullptr);
     expectOn(frosting->cookieSprite(), frosting->worldLayer()->getChildByTag(5), "on the frosting scene's plate");
-    // One stroke across the cookie, then on: the frosting picture is what the later scenes show.
+    // One stroke of chocolate frosting across the cookie, then on: the frosting picture is what the later
+    // scenes show.
+    frosting->_didSelectItemInTable(2);
     CCNode* plate = frosting->worldLayer()->getChildByTag(5);
     const CGPoint middle = boxCentre(plate);
     ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
                           0.3));
     ASSERT_TRUE(game.step(2));
+    // The frosting picture of the stroke, shown without the cookie over it, covers the cookie.
+    CCSpriteTouchable* layer = frosting->cookieSprite();
+    ASSERT_TRUE(layer && layer->children() && layer->children()->count() == 1);
+    auto* cover = dynamic_cast<CCNode*>(layer->children()->objectAtIndex(0));
+    ASSERT_NE(cover, nullptr);
+    cover->setVisible(false);
+    {
+        SCOPED_TRACE("the frosting picture");
+        CGPoint seen;
+        ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(layer), CGRectMake(middle.x - 120, middle.y - 120, 240, 240), &seen));
+        EXPECT_NEAR(seen.x, middle.x, 8.0f);
+        EXPECT_NEAR(seen.y, middle.y, 8.0f);
+    }
+    cover->setVisible(true);
     frosting->moveToNextScene(nullptr);
     ASSERT_TRUE(game.step(3));
 
