@@ -152,7 +152,9 @@ std::optional<CGImage> Frosting::maskImage(const CGImage& image, const CGImage& 
         mask.height > kMaxCanvasSide)
         return std::nullopt;
     const uint32_t width = image.width * 2, height = image.height * 2;
-    const double s = deviceResolution == 1 ? 0.5 : 1.0;
+    // The phone's pictures are the high-density ones at half the pixels, so
+    // the mask keeps its size; the margin is the same in points.
+    const double margin = deviceResolution == 1 ? 4.0 : 8.0;
 
     Surface canvas{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height))};
     if (cairo_surface_status(canvas.s) != CAIRO_STATUS_SUCCESS) return std::nullopt;
@@ -160,9 +162,9 @@ std::optional<CGImage> Frosting::maskImage(const CGImage& image, const CGImage& 
     Surface cut{surfaceFromImage(mask)};
     if (!picture.s || !cut.s) return std::nullopt;
 
-    // The square sits 8 pixels above the bottom edge; Cairo counts from the top.
-    const double w = s * mask.width, h = s * mask.height;
-    const double x = 8.0, y = double(height) - 8.0 - h;
+    // The square sits a margin above the bottom edge; Cairo counts from the top.
+    const double w = mask.width, h = mask.height;
+    const double x = margin, y = double(height) - margin - h;
     cairo_t* cr = cairo_create(canvas.s);
     cairo_pattern_t* source = patternInto(picture.s, image, x, y, w, h);
     cairo_pattern_t* alpha = patternInto(cut.s, mask, x, y, w, h);

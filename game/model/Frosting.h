@@ -38,10 +38,10 @@ public:
     // maskImage() for the asset manager's device class.
     std::optional<CGImage> maskImage(const CGImage& image, const CGImage& mask) const;
     // A transparent canvas twice the size of `image`; in the square of the
-    // mask's size (halved for device class 1) whose bottom-left corner lies at
-    // (8, 8) from the canvas's bottom-left corner, `image` scaled into the
-    // square and cut by the mask's alpha. Nothing when a picture is empty or
-    // the canvas cannot be made.
+    // mask's size whose bottom-left corner lies 4 points (8 pixels at high
+    // density, 4 on device class 1) from the canvas's bottom-left corner,
+    // `image` scaled into the square and cut by the mask's alpha. Nothing
+    // when a picture is empty or the canvas cannot be made.
     static std::optional<CGImage> maskImage(const CGImage& image, const CGImage& mask, int deviceResolution);
 
     // Empties the records; frosting 1.

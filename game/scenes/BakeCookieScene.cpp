@@ -224,8 +224,6 @@ void BakeCookieScene::addCookieToWorld(int shapeId) {
     if (device.tablet()) {
         sprite->setPosition(CGPointMake(w.width / 2 - 100, w.height / 2 - 100));
         sprite->setScale(1.0f);
-    } else if (device.deviceClass == 1) {
-        sprite->setPosition(CGPointMake(w.width / 2 - 50, w.height / 2 - 20));
     }
     sprite->setDelegate(this);
     if (Dough* d = dough()) sprite->setColor(d->color());

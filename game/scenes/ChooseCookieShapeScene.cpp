@@ -25,8 +25,8 @@ CGPoint trayPosition(const MakingDevice& d, CGSize w) {
 
 CGPoint shapePosition(const MakingDevice& d, CGSize w) {
     if (d.tablet()) return CGPointMake(w.width / 2 - 80, w.height / 2 + 50);
-    if (d.deviceClass == 2) return CGPointMake(w.width / 2, w.height / 2 + 75);
-    return CGPointMake(w.width / 2 - 50, w.height / 2 + 25);
+    // Both phones: the picture's cookie is centred on its canvas at either density.
+    return CGPointMake(w.width / 2, w.height / 2 + 75);
 }
 
 }  // namespace

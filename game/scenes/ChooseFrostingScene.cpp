@@ -158,8 +158,6 @@ CGPoint ChooseFrostingScene::layerPosition() const {
     const CGSize w = windowSize_;
     switch (currentDevice().deviceClass) {
         case 3: return CGPointMake(w.width / 2 + 22, w.height / 2 + 125);
-        case 1: return hasFrosting_ ? CGPointMake(w.width / 2 + 45, w.height / 2 + 73)
-                                    : CGPointMake(w.width / 2 - 20, w.height / 2 + 40);
         default: return CGPointMake(w.width / 2, w.height / 2 + 65);
     }
 }
@@ -203,10 +201,7 @@ void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) 
         CC_SAFE_RELEASE(texture);
         CCRenderTexture* snapshot = newWindowTexture();
         if (!sprite || !snapshot) continue;
-        if (deviceClass == 1) {
-            sprite->setPosition(CGPointMake(w.width / 2 + 45, w.height / 2 + 73));
-            sprite->setAnchorPoint(CGPointMake(0.65f, 0.65f));
-        } else if (deviceClass == 3) {
+        if (deviceClass == 3) {
             sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
             sprite->setAnchorPoint(CGPointMake(0.528f, 0.622f));
             sprite->setScale(1.0f);
@@ -240,10 +235,6 @@ void ChooseFrostingScene::addPlainCookie() {
     }
     if (d) sprite->setColor(d->color());
     switch (currentDevice().deviceClass) {
-        case 1:
-            sprite->setPosition(CGPointMake(w.width / 2 - 20, w.height / 2 + 40));
-            sprite->setAnchorPoint(CGPointMake(0.75f, 0.65f));
-            break;
         case 3:
             sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
             sprite->setAnchorPoint(CGPointMake(0.48f, 0.48f));
@@ -287,8 +278,6 @@ void ChooseFrostingScene::addFrosting() {
     drawInto(cover, last);
 
     layer->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
-    if (currentDevice().deviceClass == 1)
-        layer->setContentSize(hasFrosting_ ? CGSizeMake(295, 209) : CGSizeMake(158, 140));
     CGSize size = layer->contentSize();
     cover->setPosition(CGPointMake(size.width / 2, size.height / 2));
     layer->setPosition(layerPosition());
@@ -313,9 +302,8 @@ void ChooseFrostingScene::positionFrosting(CGPoint p) {
                                                                         : CGPointMake(0.5f, 0.5f));
     CGPoint at;
     switch (device.deviceClass) {
-        case 2: at = CGPointMake(p.x, p.y - 65); break;
         case 3: at = CGPointMake(p.x, p.y - 120); break;
-        default: at = hasFrosting_ ? CGPointMake(p.x - 50, p.y - 50) : CGPointMake(p.x, p.y - 30); break;
+        default: at = CGPointMake(p.x, p.y - 65); break;
     }
     fingerSprite_->setPosition(at);
     drawInto(cookieTexture_, fingerSprite_);

@@ -189,8 +189,7 @@ void ChooseToppingScene::addCookieToWorld(int) {
         cookie = CCSpriteTouchable::spriteWithAssetKey(entry["image"].asString());
         if (cookie) {
             if (d) cookie->setColor(d->color());
-            cookie->setPosition(currentDevice().deviceClass == 1 ? CGPointMake(w.width / 2, w.height / 2 + 90)
-                                                                 : CGPointMake(w.width / 2, w.height / 2 + 65));
+            cookie->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
         } else {
             NSLog("ChooseToppingScene: no picture for shape %d", shape() ? shape()->shapeId() : 0);
         }

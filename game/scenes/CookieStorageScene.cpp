@@ -128,7 +128,8 @@ void CookieStorageScene::addUiToWorld() {
     if (CCSpriteTouchable* tray = frameSprite("tray")) {
         tray->setAnchorPoint(CGPointMake(0, 0));
         if (tablet) {
-            tray->setPosition(large ? CGPointMake(40, 70) : CGPointMake(70, 70));
+            // Placed so that its doilies lie under the gallery's pictures.
+            tray->setPosition(large ? CGPointMake(32, 88) : CGPointMake(62, 88));
             tray->setScale(large ? 1.0f : 2.0f);
         } else {
             tray->setPosition(CGPointMake(0, 10));

@@ -1,5 +1,7 @@
 #include "scenes/EatCookieScene.h"
 
+#include <algorithm>
+
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
@@ -49,6 +51,12 @@ CaptionStyle captionStyle() {
     if (isTablet()) return isChinese() ? CaptionStyle{{210, 80}, {210, 80}, 30, 50, 25}
                                        : CaptionStyle{{210, 65}, {210, 65}, 35, 55, 30};
     return isChinese() ? CaptionStyle{{100, 30}, {100, 35}, 13, 30, 15} : CaptionStyle{{100, 30}, {100, 30}, 16, 30, 15};
+}
+
+// The width of the localized text of the key, as one line.
+float textWidth(const std::string& key, float fontSize) {
+    CCLabelTTF* measure = CCLabelTTF::labelWithString(localized(key), kFont, fontSize);
+    return measure ? measure->contentSize().width : 0.0f;
 }
 
 CCLabelTTF* label(const std::string& key, CGSize box, float fontSize, ccColor3B color) {
@@ -237,12 +245,25 @@ void EatCookieScene::addPeripherals() {
                                    : (chinese ? CGSizeMake(200, 100) : CGSizeMake(200, 70));
     const ccColor3B letsColor = tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200};
     const ccColor3B hintColor = tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45};
+    CGPoint letsAt = tablet ? CGPointMake(chinese ? 360 : 375, 940) : CGPointMake(145, 438);
+    CGPoint eatAt = tablet ? CGPointMake(chinese ? 480 : 460, 940) : CGPointMake(chinese ? 205 : 195, 438);
+    {
+        // Texts wider than the two centres allow are spread about their middle, a blank apart.
+        const float letsWidth = textWidth("let's", style.fontSize1), eatWidth = textWidth("eat!", style.fontSize1);
+        const float gap = style.fontSize1 * 0.3f;
+        const float needed = (letsWidth + eatWidth) / 2 + gap;
+        if (eatAt.x - letsAt.x < needed) {
+            const float middle = (letsAt.x + letsWidth / 2 + eatAt.x - eatWidth / 2) / 2;
+            letsAt.x = middle - gap / 2 - letsWidth / 2;
+            eatAt.x = middle + gap / 2 + eatWidth / 2;
+        }
+    }
     if (CCLabelTTF* l = label("let's", titleBox, style.fontSize1, letsColor)) {
-        l->setPosition(tablet ? CGPointMake(chinese ? 360 : 375, 940) : CGPointMake(145, 438));
+        l->setPosition(letsAt);
         worldLayer_->addChild(l, 5, 9);
     }
     if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, ccColor3B{99, 39, 45})) {
-        l->setPosition(tablet ? CGPointMake(chinese ? 480 : 460, 940) : CGPointMake(chinese ? 205 : 195, 438));
+        l->setPosition(eatAt);
         worldLayer_->addChild(l, 5, 10);
     }
     if (CCLabelTTF* l = label("*tap to eat", titleBox, style.fontSize2, hintColor)) {
@@ -279,6 +300,16 @@ void EatCookieScene::addPeripherals() {
     place(buttonMenu_, another, at(60, -197, 75, -200));
     place(textMenu_, shareText, at(-50, -180, -50, -175));
     place(textMenu_, backText, at(-170, -117, -190, -107));
+    // The tablet's arrow, at its offset, would stand partly left of the window.
+    if (backPicture && backPicture->position().x < -w / 2)
+        backPicture->setPosition(CGPointMake(-w / 2, backPicture->position().y));
+    if (backText && backPicture) {
+        // Our "Back" is wider than the arrow allows at that offset: it is
+        // centred under the arrow and kept inside the window.
+        const float arrowMiddle = backPicture->position().x + backPicture->contentSize().width / 2;
+        const float width = backText->contentSize().width;
+        backText->setPosition(CGPointMake(std::max(arrowMiddle - width / 2, 2 - w / 2), backText->position().y));
+    }
     textMenu_->setColor(kButtonTextColor);
 
     addCaptions(store, "cookie", "storage", at(35, 30, 37, 33), at(35, 15, 37, 18), style);

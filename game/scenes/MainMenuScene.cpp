@@ -1,5 +1,7 @@
 #include "scenes/MainMenuScene.h"
 
+#include <cmath>
+
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
@@ -172,16 +174,24 @@ void MainMenuScene::loadScene() {
     titleMenu("optionsString", CGPointMake(70 * k, 90 * k), kOptionsTitleTag);
     titleMenu("moreGamesString", CGPointMake(-150 * k, 115 * k), kMoreGamesTitleTag);
 
-    auto textItem = [&](const char* key, CCMenuBlock block) -> CCMenuItemLabel* {
-        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), style.menuBox, kCCTextAlignmentCenter, kFont,
-                                                        style.size);
+    // `share`: the part of the box's width the text may take, from the left.
+    auto textItem = [&](const char* key, CCMenuBlock block, float share = 1.0f) -> CCMenuItemLabel* {
+        const CGSize box = CGSizeMake(std::floor(style.menuBox.width * share), style.menuBox.height);
+        // A text wider than its box would wrap onto a second line the box cuts off: it shrinks to one line.
+        float size = style.size;
+        if (CCLabelTTF* measure = CCLabelTTF::labelWithString(localized(key), kFont, size)) {
+            const float room = box.width - 4;
+            if (measure->contentSize().width > room) size = std::floor(size * room / measure->contentSize().width);
+        }
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), box, kCCTextAlignmentCenter, kFont, size);
         if (!label) return nullptr;
         CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, std::move(block));
         if (item) item->setAnchorPoint(CGPointMake(0, 0));
         return item;
     };
     CCMenuItemLabel* optionsText = textItem("options", [this](NSObject* s) { tapOptionButton(s); });
-    CCMenuItemLabel* moreGamesText = textItem("more games", [this](NSObject* s) { tapMoreGamesButton(s); });
+    // The right quarter of its box lies under the more-games icon.
+    CCMenuItemLabel* moreGamesText = textItem("more games", [this](NSObject* s) { tapMoreGamesButton(s); }, 0.75f);
     CCMenu* textMenu = CCMenu::menuWithItems({});
     place(textMenu, optionsText, CGPointMake(60 * k, 85 * k));
     place(textMenu, moreGamesText, at(CGPointMake(-150, 90), CGPointMake(-143 * k, 90 * k)));

@@ -1,5 +1,7 @@
 #include "scenes/TwitterScene.h"
 
+#include <cmath>
+
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
@@ -108,6 +110,11 @@ void TwitterScene::buildScreen() {
         return tablet ? CGPointMake(tx, ty) : CGPointMake(px, py);
     };
     auto label = [&](const char* key, float size) {
+        // A text wider than the box would wrap onto a line the box cuts off: it shrinks to one line.
+        if (CCLabelTTF* measure = CCLabelTTF::labelWithString(localized(key), kFont, size)) {
+            const float room = box.width - 4;
+            if (measure->contentSize().width > room) size = std::floor(size * room / measure->contentSize().width);
+        }
         CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), box, kCCTextAlignmentCenter, kFont, size);
         if (l) l->setColor(kTextColor);
         return l;
@@ -170,7 +177,13 @@ void TwitterScene::buildScreen() {
         menu->addChild(item);
     };
     place(icons, pictureItem("sharedAssets", "back"), at(-160, -210, -360, -450));
-    place(icons, pictureItem(kSheet, "submit"), at(90, -210, 180, -450));
+    CCMenuItemSprite* submitIcon = pictureItem(kSheet, "submit");
+    place(icons, submitIcon, at(90, -210, 180, -450));
+    // Our submit picture is wider than its offset allows: it is kept inside the window.
+    const float rightEdge = windowSize_.width / 2 - 2;
+    if (submitIcon && submitIcon->position().x + submitIcon->contentSize().width > rightEdge)
+        submitIcon->setPosition(
+            CGPointMake(rightEdge - submitIcon->contentSize().width, submitIcon->position().y));
     CCMenuItemSprite* off = pictureItem(kSheet, "box");
     CCMenuItemSprite* on = pictureItem(kSheet, "box2");
     toggleRememberPassword_ =
@@ -188,8 +201,13 @@ void TwitterScene::buildScreen() {
     };
     place(texts, textItem("Back", base, [this](NSObject*) { backToPreviousScene(); }),
           at(-170, -245, -190 * f, -220 * f));
-    place(texts, textItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); }),
-          at(80, -245, 70 * f, -220 * f));
+    CCMenuItemLabel* submitText = textItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); });
+    place(texts, submitText, at(80, -245, 70 * f, -220 * f));
+    if (submitText && submitIcon) {
+        // Centred on its picture, wherever that had to go.
+        const float iconMiddle = submitIcon->position().x + submitIcon->contentSize().width / 2;
+        submitText->setPosition(CGPointMake(iconMiddle - submitText->contentSize().width / 2, submitText->position().y));
+    }
     logoutButtonString_ = textItem("log out", base + 3, [this](NSObject*) { pressedLogoutButton(); });
     place(texts, logoutButtonString_, at(-40, -130, -10 * f, -110 * f));
     texts->setColor(kTextColor);

@@ -18,8 +18,9 @@ struct SceneOffsets {
     CGPoint phone, phoneHD, tablet;
 };
 
-constexpr SceneOffsets kToppingOffsets{{5, 65}, {10, 60}, {20, 120}};
-constexpr SceneOffsets kEatingOffsets{{5, 48}, {5, 30}, {35, 85}};
+// Both phones draw the cookie at the same point (their pictures differ only in density).
+constexpr SceneOffsets kToppingOffsets{{10, 60}, {10, 60}, {20, 120}};
+constexpr SceneOffsets kEatingOffsets{{5, 30}, {5, 30}, {35, 85}};
 
 // A polygon's vertices in points, or empty when the entry cannot be a polygon.
 std::vector<cpVect> polygonVertices(const PlistValue& polygon, float scale) {

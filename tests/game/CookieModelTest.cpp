@@ -303,16 +303,17 @@ TEST(CookieModel, MaskedFrostingSitsInTheShapeSquareAboveTheBottomLeftCorner) {
 
     struct Case {
         int deviceResolution;
-        uint32_t side;  // of the square
+        uint32_t side;    // of the square
+        uint32_t margin;  // from the bottom-left corner
     };
-    for (const Case c : {Case{1, 100}, Case{2, 200}, Case{3, 200}}) {
+    for (const Case c : {Case{1, 200, 4}, Case{2, 200, 8}, Case{3, 200, 8}}) {
         SCOPED_TRACE(c.deviceResolution);
         std::optional<CGImage> out = Frosting::maskImage(frosting, mask, c.deviceResolution);
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(out->width, 600u);
         EXPECT_EQ(out->height, 600u);
         ASSERT_TRUE(out->isComplete());
-        const uint32_t lo = 8, hi = 8 + c.side;
+        const uint32_t lo = c.margin, hi = c.margin + c.side;
         auto alphaAt = [&](uint32_t x, uint32_t y) { return pixelFromBottom(*out, x, y)[3]; };
         // The right half of the square holds the frosting.
         const uint8_t* inside = pixelFromBottom(*out, lo + c.side * 3 / 4, lo + c.side / 2);

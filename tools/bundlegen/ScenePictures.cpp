@@ -905,18 +905,20 @@ std::vector<PictureJob> cookieBoxFrames() {
         roundRect(cr, 24, 24, 272, 382, 18);
         setColor(cr, cream);
         cairo_fill(cr);
-        // Paper doilies under the cookies.
+        // Paper doilies under the cookies, where the gallery's first page puts
+        // its pictures: rows 100 points apart, columns 75 apart on phones and
+        // 67.5 on tablets (the tray's own points), so a spacing between the two.
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 2; ++col) {
-                double cx = 110 + col * 100, cy = 96 + row * 118;
-                for (int i = 0; i < 16; ++i) {
-                    double a = i * 2 * M_PI / 16;
-                    circle(cr, cx + 44 * std::cos(a), cy + 44 * std::sin(a), 8);
+                double cx = 129 + col * 71, cy = 62 + row * 100;
+                for (int i = 0; i < 14; ++i) {
+                    double a = i * 2 * M_PI / 14;
+                    circle(cr, cx + 29 * std::cos(a), cy + 29 * std::sin(a), 6);
                 }
-                circle(cr, cx, cy, 44);
+                circle(cr, cx, cy, 29);
                 setColor(cr, white);
                 cairo_fill(cr);
-                circle(cr, cx, cy, 36);
+                circle(cr, cx, cy, 24);
                 setColor(cr, pink.alpha(0.35));
                 cairo_set_line_width(cr, 1.2);
                 cairo_stroke(cr);

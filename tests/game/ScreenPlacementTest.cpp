@@ -1,0 +1,307 @@
+// Where things are seen on each device. The cookie from the shape scene to
+// the eating scene: on its tray, in the oven, on its plate, and (the frosting
+// scene's picture being what the later scenes show) still on the plate after
+// the frosting and topping scenes have handed it on, its frosting on it; the cookie box's picture
+// on its doily; the eating scene's buttons inside the window and its titles
+// apart; the main menu's and the Twitter scene's texts whole on one line and
+// the Twitter scene's buttons inside the window. A thing is found by what it draws: the frame with it less the frame
+// without it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "CCLabelTTF.h"
+#include "CCRenderTexture.h"
+#include "MakingSceneTestSupport.h"
+#include "model/Dough.h"
+#include "model/Shape.h"
+#include "scenes/BakeCookieScene.h"
+#include "scenes/ChooseCookieShapeScene.h"
+#include "scenes/ChooseFrostingScene.h"
+#include "scenes/ChooseToppingScene.h"
+#include "scenes/CookieStorageScene.h"
+#include "scenes/EatCookieScene.h"
+#include "scenes/MainMenuScene.h"
+#include "scenes/TwitterScene.h"
+#include "touch/CCSpriteTouchable.h"
+#include "ui/UIButton.h"
+
+namespace {
+
+class CookiePlacement : public MakingSceneHarness, public ::testing::WithParamInterface<const char*> {
+protected:
+    harness::CapturedFrame frame() {
+        harness::CapturedFrame f;
+        EXPECT_TRUE(game.capturePixels(&f)) << game.lastError();
+        return f;
+    }
+
+    // The centre, in GL points, of the pixels within `around` (GL points)
+    // that change when the node is hidden; false when it draws nothing there.
+    // (The chooser below fills in over frames of its own.)
+    bool drawnCentre(CCNode* node, CGRect around, CGPoint* centre) {
+        if (!node) return false;
+        return drawnCentre([node](bool shown) { node->setVisible(shown); }, around, centre);
+    }
+    template <class Show> bool drawnCentre(Show show, CGRect around, CGPoint* centre) {
+        CGRect drawn;
+        if (!drawnBounds(show, around, &drawn)) return false;
+        *centre = CGPointMake(drawn.origin.x + drawn.size.width / 2, drawn.origin.y + drawn.size.height / 2);
+        return true;
+    }
+    // The same pixels' bounds, in GL points.
+    template <class Show> bool drawnBounds(Show show, CGRect around, CGRect* bounds) {
+        if (!game.step(1)) return false;
+        harness::CapturedFrame with = frame();
+        show(false);
+        if (!game.step(1)) return false;
+        without = frame();
+        show(true);
+        if (with.rgba.size() != without.rgba.size() || with.width == 0) return false;
+        const float scale = float(with.width) / game.windowSize().width;
+        const int x0 = std::max(0, int(around.origin.x * scale));
+        const int x1 = std::min(with.width, int((around.origin.x + around.size.width) * scale));
+        const int y0 = std::max(0, int((game.windowSize().height - around.origin.y - around.size.height) * scale));
+        const int y1 = std::min(with.height, int((game.windowSize().height - around.origin.y) * scale));
+        int left = with.width, right = -1, top = with.height, bottom = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* a = with.pixel(x, y);
+                const uint8_t* b = without.pixel(x, y);
+                bool differs = false;
+                for (int k = 0; k < 3; ++k) differs = differs || std::abs(int(a[k]) - int(b[k])) > 24;
+                if (!differs) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (right < 0) return false;
+        *bounds = CGRectMake(left / scale, game.windowSize().height - (bottom + 1) / scale, (right + 1 - left) / scale,
+                             (bottom + 1 - top) / scale);
+        return true;
+    }
+
+    harness::CapturedFrame without;  // the last frame without the node
+
+    CGRect everywhere() const { return CGRectMake(0, 0, game.windowSize().width, game.windowSize().height); }
+
+    // Every item of the menus draws inside the window.
+    void expectInWindow(std::initializer_list<CCMenu*> menus) {
+        const float width = game.windowSize().width;
+        for (CCMenu* menu : menus) {
+            ASSERT_NE(menu, nullptr);
+            for (uint32_t i = 0; i < menu->children()->count(); ++i) {
+                auto* item = dynamic_cast<CCNode*>(menu->children()->objectAtIndex(i));
+                if (!item || !item->visible()) continue;
+                CGRect drawn;
+                ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, everywhere(), &drawn));
+                const CGPoint corner = menu->convertToWorldSpace(item->boundingBox().origin);
+                const float right = corner.x + item->boundingBox().size.width;
+                SCOPED_TRACE(::testing::Message() << "menu item " << i << " at x " << corner.x << " to " << right
+                                                  << ", drawn from " << drawn.origin.x << " to "
+                                                  << drawn.origin.x + drawn.size.width);
+                // Cut: the item reaches past the edge and draws up to it (a clear margin of its picture may stick out).
+                EXPECT_FALSE(corner.x < 0 && drawn.origin.x < 4) << "cut at the left edge";
+                EXPECT_FALSE(right > width && drawn.origin.x + drawn.size.width > width - 4) << "cut at the right edge";
+            }
+        }
+    }
+
+    // The label (shown or hidden through `node`) draws its whole text on one line.
+    void expectOneLine(CCLabelTTF* label, CCNode* node) {
+        ASSERT_TRUE(label && node);
+        SCOPED_TRACE(label->string());
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([node](bool shown) { node->setVisible(shown); }, everywhere(), &drawn));
+        CCLabelTTF* oneLine = CCLabelTTF::labelWithString(label->string(), label->fontName(), label->fontSize());
+        ASSERT_NE(oneLine, nullptr);
+        const float scale = label->scaleX() * (node == label ? 1.0f : node->scaleX());
+        EXPECT_GE(drawn.size.width, (oneLine->contentSize().width - 6) * scale) << "the text is wrapped or cut";
+        EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f * scale) << "the text takes more than one line";
+    }
+
+    static CGPoint boxCentre(CCNode* node) {
+        CGRect box = node->boundingBox();
+        return CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
+    }
+
+    // The cookie stands centred on the prop, within a few points.
+    void expectOn(CCNode* cookie, CCNode* prop, const char* where, bool horizontalOnly = false) {
+        SCOPED_TRACE(where);
+        ASSERT_NE(prop, nullptr);
+        const CGPoint target = boxCentre(prop);
+        // The cookie is looked for within 120 points of the prop's centre.
+        CGPoint seen;
+        ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - 120, target.y - 120, 240, 240), &seen))
+            << "the cookie draws nothing near it";
+        EXPECT_NEAR(seen.x, target.x, 8.0f);
+        if (!horizontalOnly) EXPECT_NEAR(seen.y, target.y, 15.0f);
+    }
+};
+
+TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
+    dough->setDoughId(2);
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+
+    auto* shapeScene = enter<ChooseCookieShapeScene>("ChooseShape");
+    ASSERT_NE(shapeScene, nullptr);
+    expectOn(shapeScene->cookieSprite(), shapeScene->worldLayer()->getChildByTag(5), "on the shape scene's tray");
+
+    auto* bake = enter<BakeCookieScene>("BakeCookieScene");
+    ASSERT_NE(bake, nullptr);
+    // The oven's window stands at the middle of the oven, across.
+    expectOn(bake->cookieSprite(), bake->worldLayer()->getChildByTag(8), "in the oven", true);
+
+    auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
+    ASSERT_NE(frosting, nullptr);
+    expectOn(frosting->cookieSprite(), frosting->worldLayer()->getChildByTag(5), "on the frosting scene's plate");
+    // One stroke of chocolate frosting across the cookie, then on: the frosting picture is what the later
+    // scenes show.
+    frosting->_didSelectItemInTable(2);
+    CCNode* plate = frosting->worldLayer()->getChildByTag(5);
+    const CGPoint middle = boxCentre(plate);
+    ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
+                          0.3));
+    ASSERT_TRUE(game.step(2));
+    // The frosting picture of the stroke, shown without the cookie over it, covers the cookie.
+    CCSpriteTouchable* layer = frosting->cookieSprite();
+    ASSERT_TRUE(layer && layer->children() && layer->children()->count() == 1);
+    auto* cover = dynamic_cast<CCNode*>(layer->children()->objectAtIndex(0));
+    ASSERT_NE(cover, nullptr);
+    cover->setVisible(false);
+    {
+        SCOPED_TRACE("the frosting picture");
+        CGPoint seen;
+        ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(layer), CGRectMake(middle.x - 120, middle.y - 120, 240, 240), &seen));
+        EXPECT_NEAR(seen.x, middle.x, 8.0f);
+        EXPECT_NEAR(seen.y, middle.y, 8.0f);
+    }
+    cover->setVisible(true);
+    frosting->moveToNextScene(nullptr);
+    ASSERT_TRUE(game.step(3));
+
+    auto* topping = scene<ChooseToppingScene>("ChooseToppings");
+    ASSERT_EQ(game.currentSceneKey(), "ChooseToppings");
+    expectOn(topping->cookieSprite(), topping->worldLayer()->getChildByTag(6), "on the topping scene's plate");
+
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "on the eating scene's plate");
+}
+
+// The cookie box on every device.
+class BoxPicturePlacement : public CookiePlacement {};
+
+TEST_P(BoxPicturePlacement, LiesOnItsDoily) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
+    dough->setDoughId(2);
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    eat->storeCookie();
+    ASSERT_TRUE(game.wait(0.5));
+    auto* box = scene<CookieStorageScene>("CookieStorage");
+    ASSERT_EQ(game.currentSceneKey(), "CookieStorage");
+    for (int i = 0; box->isDrawingPictures() && i < 30; ++i) ASSERT_TRUE(game.step(1));
+    ASSERT_EQ(box->pictureButtons().size(), 1u);
+    UIButton* button = box->pictureButtons()[0];
+
+    const CGSize win = game.windowSize();
+    CGPoint seen;
+    ASSERT_TRUE(drawnCentre([button](bool shown) { button->setHidden(!shown); }, CGRectMake(0, 0, win.width, win.height),
+                            &seen))
+        << "the box shows no picture";
+    // Without the picture: from its centre the doily reaches as far each way.
+    const float scale = float(without.width) / win.width;
+    auto isTray = [&](float x, float y) {  // the tray's cream, not the doily's white or its ring
+        const int px = int(x * scale), py = int((win.height - y) * scale);
+        if (px < 0 || py < 0 || px >= without.width || py >= without.height) return true;
+        const uint8_t* p = without.pixel(px, py);
+        return std::abs(p[0] - 255) < 8 && std::abs(p[1] - 246) < 8 && std::abs(p[2] - 222) < 8;
+    };
+    auto reach = [&](float dx, float dy) {
+        float n = 0;
+        while (n < 120 && !isTray(seen.x + dx * n, seen.y + dy * n)) n += 0.5f;
+        return n;
+    };
+    const float left = reach(-1, 0), right = reach(1, 0), down = reach(0, -1), up = reach(0, 1);
+    EXPECT_GT(std::min({left, right, down, up}), 20.0f) << "no doily under the picture";
+    EXPECT_NEAR(left, right, 8.0f) << "the picture is off its doily across";
+    EXPECT_NEAR(up, down, 8.0f) << "the picture is off its doily up or down";
+}
+
+// The eating scene on every device.
+class EatingScreenPlacement : public CookiePlacement {};
+
+TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    expectInWindow({eat->buttonMenu(), eat->textMenu()});
+
+    CCNode* lets = eat->worldLayer()->getChildByTag(9);
+    CCNode* eatTitle = eat->worldLayer()->getChildByTag(10);
+    ASSERT_TRUE(lets && eatTitle);
+    CGRect letsDrawn, eatDrawn;
+    ASSERT_TRUE(drawnBounds([lets](bool shown) { lets->setVisible(shown); }, everywhere(), &letsDrawn));
+    ASSERT_TRUE(drawnBounds([eatTitle](bool shown) { eatTitle->setVisible(shown); }, everywhere(), &eatDrawn));
+    EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
+}
+
+// The main menu on every device.
+class MainMenuPlacement : public CookiePlacement {};
+
+TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLine) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.changeScene("MainMenuScene"));
+    ASSERT_TRUE(game.step(2));
+    auto* menuScene = scene<MainMenuScene>("MainMenuScene");
+    ASSERT_NE(menuScene, nullptr);
+    auto* texts = dynamic_cast<CCMenu*>(menuScene->worldLayer()->getChildByTag(MainMenuScene::kTextMenuTag));
+    ASSERT_TRUE(texts && texts->children() && texts->children()->count() > 0);
+    for (uint32_t i = 0; i < texts->children()->count(); ++i) {
+        auto* item = dynamic_cast<CCMenuItemLabel*>(texts->children()->objectAtIndex(i));
+        ASSERT_NE(item, nullptr);
+        expectOneLine(dynamic_cast<CCLabelTTF*>(item->label()), item);
+    }
+}
+
+// The in-game Twitter scene on every device.
+class TwitterScreenPlacement : public CookiePlacement {};
+
+TEST_P(TwitterScreenPlacement, ButtonsStayInTheWindowAndTheLabelsOnOneLine) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.changeScene("TwitterScene"));
+    ASSERT_TRUE(game.step(2));
+    auto* twitter = scene<TwitterScene>("TwitterScene");
+    ASSERT_NE(twitter, nullptr);
+    CCLayer* ui = twitter->uiLayer();
+    ASSERT_NE(ui, nullptr);
+    expectInWindow({dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kIconMenuTag)),
+                    dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kTextMenuTag))});
+
+    CCNode* panel = ui->getChildByTag(TwitterScene::kPanelTag);
+    ASSERT_TRUE(panel && panel->children());
+    for (uint32_t i = 0; i < panel->children()->count(); ++i)
+        if (auto* label = dynamic_cast<CCLabelTTF*>(panel->children()->objectAtIndex(i))) expectOneLine(label, label);
+}
+
+std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
+                         deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, TwitterScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
+                         deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
+
+}  // namespace
