@@ -134,6 +134,7 @@ const char* opName(harness::ScriptOp op) {
         case ScriptOp::Shot: return "shot";
         case ScriptOp::ExpectScene: return "expect-scene";
         case ScriptOp::Scene: return "scene";
+        case ScriptOp::Restart: return "restart";
     }
     return "?";
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/PrivateFile.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ std::string folder() { return ns::appHomePath() + "/Library/Keychain"; }
 void removeUnreadable() {
     NSLog("%sthe token cache is unreadable; it is removed", kPrefix);
     FacebookTokenCache::clear();
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -75,27 +65,12 @@ std::optional<FacebookToken> FacebookTokenCache::load(const std::string& appId, 
 }
 
 bool FacebookTokenCache::save(const FacebookToken& token) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder(), ec);
-    ::chmod(folder().c_str(), 0700);
     const std::string text =
         nlohmann::json{{"app_id", token.appId}, {"access_token", token.accessToken}, {"expires_at", token.expiresAt}}
             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string temporary = path() + ".new";
-    ::unlink(temporary.c_str());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        NSLog("%scannot write the token cache: %s", kPrefix, std::strerror(errno));
-        return false;
-    }
-    // The umask cannot widen the mode, but an inherited default ACL could.
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temporary.c_str(), path().c_str()) == 0;
-    if (!ok) {
-        NSLog("%scannot write the token cache: %s", kPrefix, std::strerror(errno));
-        ::unlink(temporary.c_str());
-    }
+    std::string error;
+    const bool ok = ns::writePrivateFile(folder(), path(), text, &error);
+    if (!ok) NSLog("%scannot write the token cache: %s", kPrefix, error.c_str());
     return ok;
 }
 
