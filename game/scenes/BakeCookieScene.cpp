@@ -306,12 +306,8 @@ void BakeCookieScene::alertViewClickedButtonAtIndex(UIAlertView*, int) { changeS
 // ---------------------------------------------------------------- back and clean-up
 
 void BakeCookieScene::resetOnBack() {
-    // As the other touch scenes do on back: a leave left queued would undo the
-    // join of the next visit if no touch reached the fan-out in between.
-    if (TouchHandler* handler = touchHandler()) {
-        handler->resignTouch(this);
-        handler->removeAllDelegates();
-    }
+    // The dial is still listening when back is pressed before baking.
+    if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
 }
 
 void BakeCookieScene::removeSceneNodes() {

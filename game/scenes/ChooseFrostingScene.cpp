@@ -120,12 +120,7 @@ void ChooseFrostingScene::addSceneProps() {
 
 void ChooseFrostingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign.
-    // The leave is applied now: the handler applies queued joins before
-    // leaves, so a leave still queued would undo the next visit's join.
-    if (TouchHandler* handler = touchHandler()) {
-        handler->resignTouch(this);
-        handler->processCachedDelegates();
-    }
+    if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
     clearImages();
     CC_SAFE_RELEASE_NULL(fingerSprite_);
     MakingScene::cleanScene();

@@ -149,12 +149,7 @@ void ChooseToppingScene::removeToppingSprites() {
 
 void ChooseToppingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign and free.
-    // The leave is applied now: the handler applies queued joins before
-    // leaves, so a leave still queued would undo the next visit's join.
-    if (TouchHandler* handler = touchHandler()) {
-        handler->resignTouch(this);
-        handler->processCachedDelegates();
-    }
+    if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
     freeHitShapes();
     removeToppingSprites();
     didTapCookie_ = false;

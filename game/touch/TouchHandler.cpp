@@ -60,6 +60,7 @@ void TouchHandler::load() {
         delegates_->removeAllObjects();
         delegatesToAdd_->removeAllObjects();
         delegatesToDelete_->removeAllObjects();
+        queueOrder_.clear();
         willCleanup_ = false;
     }
     doubleTapTimer_ = lastDoubleTapTimer_ = 0.0f;
@@ -156,11 +157,15 @@ void TouchHandler::dispatch(Callback callback, CGPoint location) {
 // ---------------------------------------------------------------- delegates
 
 void TouchHandler::registerTouch(NSObject* delegate, int, bool) {
-    if (delegate) delegatesToAdd_->addObject(delegate);
+    if (!delegate) return;
+    delegatesToAdd_->addObject(delegate);
+    queueOrder_.push_back(true);
 }
 
 void TouchHandler::resignTouch(NSObject* delegate) {
-    if (delegate) delegatesToDelete_->addObject(delegate);
+    if (!delegate) return;
+    delegatesToDelete_->addObject(delegate);
+    queueOrder_.push_back(false);
 }
 
 void TouchHandler::processCachedDelegates() {
@@ -168,20 +173,26 @@ void TouchHandler::processCachedDelegates() {
         deferred_.push_back(Deferred::Process);
         return;
     }
-    if (delegatesToAdd_->count() > 0) {
-        delegates_->addObjectsFromArray(delegatesToAdd_);
-        delegatesToAdd_->removeAllObjects();
-    }
-    if (delegatesToDelete_->count() > 0) {
-        for (NSObject* gone : *delegatesToDelete_)
+    // In the order asked for: a scene that leaves on its way out and joins
+    // again on its next visit stays in.
+    uint32_t nextJoin = 0, nextLeave = 0;
+    for (bool join : queueOrder_) {
+        if (join) {
+            delegates_->addObject(delegatesToAdd_->objectAtIndex(nextJoin++));
+        } else {
+            NSObject* gone = delegatesToDelete_->objectAtIndex(nextLeave++);
             for (uint32_t at; (at = delegates_->indexOfObject(gone)) != NSNotFound;) delegates_->removeObjectAtIndex(at);
-        delegatesToDelete_->removeAllObjects();
+        }
     }
+    queueOrder_.clear();
+    delegatesToAdd_->removeAllObjects();
+    delegatesToDelete_->removeAllObjects();
 }
 
 void TouchHandler::removeAllDelegates() {
     delegatesToAdd_->removeAllObjects();
     delegatesToDelete_->removeAllObjects();
+    queueOrder_.clear();
     willCleanup_ = false;
     if (walkDepth_ > 0) {
         // The live list is being walked: it empties when the walk is over,

@@ -5,9 +5,9 @@
 // game callbacks (tap, double tap, move, end; see TouchHandlerDelegate.h) for
 // a list of delegates that scenes and touchable sprites join and leave.
 //
-// Joins and leaves are queued and applied at the next single tap or move
-// (joins before leaves, so a delegate that joined and left since then ends up
-// out). The live list never changes while it is being walked: a
+// Joins and leaves are queued and applied at the next single tap or move, in
+// the order they were asked for: a delegate that left and joined again since
+// then is in, one that joined and then left is out. The live list never changes while it is being walked: a
 // processCachedDelegates or removeAllDelegates asked for from inside a
 // callback waits until the walk is over, and removeAllDelegates also ends the
 // walk (the delegates after the caller hear nothing more of that touch).
@@ -64,7 +64,7 @@ public:
     void registerTouch(NSObject* delegate, int priority, bool swallowsTouches);
     // Queues the delegate to leave (every occurrence).
     void resignTouch(NSObject* delegate);
-    // Applies the queues: joins in order, then leaves.
+    // Applies the queued joins and leaves in the order they were asked for.
     void processCachedDelegates();
     // Drops the live list and both queues.
     void removeAllDelegates();
@@ -114,6 +114,7 @@ private:
     CCArray* delegates_ = nullptr;          // owned
     CCArray* delegatesToAdd_ = nullptr;     // owned
     CCArray* delegatesToDelete_ = nullptr;  // owned
+    std::vector<bool> queueOrder_;          // per queued change: a join (true) or a leave
     bool isTouchActive_ = false;
     bool canDoubleTap_ = false;
     CGPoint lastTouchLocation_{};

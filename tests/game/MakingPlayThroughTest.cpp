@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "data/UserData.h"
 #include "foundation/AppPaths.h"
+#include "foundation/NSObject.h"
 #include "foundation/NSUserDefaults.h"
 #include "harness/GameHarness.h"
 #include "harness/HarnessScript.h"
@@ -120,10 +121,12 @@ TEST_P(MakingPlayThrough, MakesStoresReopensAndSharesACookie) {
     // What the player keeps: the save, the share picture in the preferences, the album.
     const std::string previousHome = ns::appHomePath();
     ns::setAppHomePath(home.str());
-    UserData* saved = UserData::loadGameState();
-    ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(saved->foodArray()->count(), 1u) << "the box holds the one cookie";
-    saved->release();
+    {
+        NSAutoreleasePool pool;  // the loaded save is autoreleased, not ours to release
+        UserData* saved = UserData::loadGameState();
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->foodArray()->count(), 1u) << "the box holds the one cookie";
+    }
     NSUserDefaults::resetStandardUserDefaults();
     PlistValue published = NSUserDefaults::standardUserDefaults().objectForKey("cookieToPublish");
     NSUserDefaults::resetStandardUserDefaults();

@@ -154,7 +154,7 @@ void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
 
 class TouchHandlerQueues : public TouchHandlerTest, public ::testing::WithParamInterface<QueueCase> {};
 
-TEST_P(TouchHandlerQueues, JoinsApplyBeforeLeaves) {
+TEST_P(TouchHandlerQueues, ApplyInTheOrderAsked) {
     const QueueCase& c = GetParam();
     for (const std::string& step : c.steps) {
         if (step == "P") {
@@ -181,10 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QueueCase{"JoinsInOrder", {"+A", "+B"}, 2, 0, {"A", "B"}},
                       QueueCase{"JoiningTwiceListsTwice", {"+A", "+A"}, 2, 0, {"A", "A"}},
                       QueueCase{"JoinThenLeave", {"+A", "-A"}, 1, 1, {}},
-                      QueueCase{"LeaveThenJoin", {"-A", "+A"}, 1, 1, {}},
+                      QueueCase{"LeaveThenJoin", {"-A", "+A"}, 1, 1, {"A"}},
+                      QueueCase{"JoinLeaveJoin", {"+A", "-A", "+A"}, 2, 1, {"A"}},
                       QueueCase{"LeaveOfALiveDelegate", {"+A", "+B", "P", "-A"}, 0, 1, {"B"}},
                       QueueCase{"LeaveTakesEveryOccurrence", {"+A", "+B", "+A", "P", "-A"}, 0, 1, {"B"}},
-                      QueueCase{"LiveDelegateLeavesAndJoinsAgain", {"+A", "P", "-A", "+A"}, 1, 1, {}},
+                      QueueCase{"LiveDelegateLeavesAndJoinsAgain", {"+A", "P", "-A", "+A"}, 1, 1, {"A"}},
+                      QueueCase{"LiveDelegateJoinsAgainAndLeaves", {"+A", "P", "+A", "-A"}, 1, 1, {}},
+                      QueueCase{"OthersKeepTheirPlace", {"+A", "+B", "P", "-A", "+C", "+A"}, 2, 1, {"B", "C", "A"}},
                       QueueCase{"LeaveOfAStranger", {"+A", "P", "-B"}, 0, 1, {"A"}},
                       QueueCase{"NothingQueued", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -279,6 +282,44 @@ TEST_F(TouchHandlerTest, ChangesAskedForDuringAWalkWaitForItsEnd) {
     begin(1, 3, 4);
     EXPECT_EQ(log, (std::vector<std::string>{"A tap 3,4", "B tap 3,4"}));
     EXPECT_EQ(live(), (std::vector<std::string>{"B", "C"}));
+}
+
+// A scene that is left and entered again while a tap is dispatched (its leave
+// at the exit, its join at the next load) hears the next tap; one that joins
+// and then leaves does not.
+TEST_F(TouchHandlerTest, ChangesQueuedDuringATapApplyInTheOrderAsked) {
+    const struct {
+        const char* name;
+        bool leaveFirst;
+        std::vector<std::string> live;
+    } cases[] = {{"leave then join", true, {"B", "A"}}, {"join then leave", false, {"B"}}};
+    Recorder* a = recorder("A");
+    Recorder* b = recorder("B");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler->removeAllDelegates();
+        log.clear();
+        handler->registerTouch(a, 0, false);
+        handler->registerTouch(b, 0, false);
+        bool asked = false;
+        a->during = [&](Recorder& self, const std::string& event) {
+            if (event != "tap" || asked) return;
+            asked = true;
+            if (c.leaveFirst) handler->resignTouch(&self);
+            handler->registerTouch(&self, 0, false);
+            if (!c.leaveFirst) handler->resignTouch(&self);
+        };
+        tap(1, 1, 1);
+        EXPECT_EQ(live(), (std::vector<std::string>{"A", "B"})) << "the walk's list is untouched";
+        log.clear();
+        begin(1, 2, 2);
+        EXPECT_EQ(live(), c.live);
+        std::vector<std::string> heard;
+        for (const std::string& name : c.live) heard.push_back(name + " tap 2,2");
+        EXPECT_EQ(log, heard);
+        end(1);
+        a->during = nullptr;
+    }
 }
 
 TEST_F(TouchHandlerTest, RemoveAllDelegatesFromInsideAMoveEndsTheWalk) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/Assert.h"
 #include "foundation/NSObject.h"
 
@@ -57,6 +60,24 @@ TEST(ObjectModel, NestedPoolsAndObjectsAutoreleasedWhileDraining) {
         EXPECT_EQ(deaths, 1);
         EXPECT_EQ(NSAutoreleasePool::pendingCount(), 0u);
     }
+}
+
+// Objects autoreleased with no pool in place wait in the thread's base pool;
+// the main thread's is drained when the process exits, so an object there
+// that someone released once too often is reported (under the sanitizers at
+// least) instead of going unseen.
+TEST(ObjectModel, TheMainThreadsBasePoolIsDrainedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Loud : NSObject {
+        ~Loud() override { std::fputs("released at exit\n", stderr); }
+    };
+    EXPECT_EXIT(
+        {
+            // The second one reaches the base pool only while it is drained.
+            (new Chained(new Loud))->autorelease();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "released at exit");
 }
 
 TEST(ObjectModel, CopyOfUncopyableClassIsAPreconditionFailure) {

@@ -209,7 +209,13 @@ CCCallFuncN* CCCallFuncN::copyWithZone() const {
 }
 
 void CCCallFuncN::execute() {
-    if (targetCallback_ && selectorN_) (targetCallback_->*selectorN_)(targetNode_);
+    // Read once: GCC 12 with -fsanitize=undefined at -O1 re-reads the members
+    // after the virtual/non-virtual branch of the member call through a
+    // register it sets on one path only.
+    NSObject* target = targetCallback_;
+    SEL_CallFuncN selector = selectorN_;
+    CCNode* node = targetNode_;
+    if (target && selector) (target->*selector)(node);
 }
 
 CCCallFuncND* CCCallFuncND::actionWithTarget(NSObject* target, SEL_CallFuncND selector, void* data) {

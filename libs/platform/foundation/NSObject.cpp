@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -59,21 +58,13 @@ struct NSAutoreleasePool::Impl {
 };
 
 namespace {
-// Static initialisation runs on the main thread.
-const std::thread::id& mainThreadId() {
-    static const std::thread::id id = std::this_thread::get_id();
-    return id;
-}
-[[maybe_unused]] const std::thread::id& kMainThreadAtStart = mainThreadId();
-
 struct PoolStack {
     std::vector<NSAutoreleasePool::Impl*> pools;
     NSAutoreleasePool::Impl base;
     ~PoolStack() {
-        // The main thread's stack ends with the process: nothing needs its
-        // objects any more, and the singletons they may point at are gone.
-        if (std::this_thread::get_id() == mainThreadId()) return;
-        // Objects released here may autorelease others: drain until quiet.
+        // At thread end, and for the main thread at exit (before static
+        // objects are destroyed). Objects released here may autorelease
+        // others: drain until quiet.
         while (!base.objects.empty()) {
             auto objs = std::move(base.objects);
             base.objects.clear();
