@@ -105,6 +105,36 @@ protected:
         scene->pressedSubmitButton();
     }
 
+    // A tweet that fails as `arrange` makes it: the alert it shows, and the token kept.
+    struct SubmitFailure {
+        const char* name;
+        std::function<void(FakePlatformServer&)> arrange;
+        std::string title, message, button;
+    };
+    void expectSubmitFailures(const std::vector<SubmitFailure>& cases, NetworkStatus internet) {
+        ASSERT_TRUE(TwitterTokenStore::save(kTokenReply));
+        defaults().setBool(true, TwitterScene::kLoggedInKey);
+        TwitterScene* scene = enter();
+        ASSERT_NE(scene, nullptr);
+        network->setStatus(internet);
+        for (const SubmitFailure& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.arrange(server);
+            scene->pressedSubmitButton();
+            advance(65);
+            ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
+            ASSERT_TRUE(settle(scene));
+            ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+            EXPECT_EQ(newestAlert()->title(), c.title);
+            EXPECT_EQ(newestAlert()->message(), c.message);
+            EXPECT_EQ(newestAlert()->numberOfButtons(), 1);
+            EXPECT_EQ(newestAlert()->buttonTitleAtIndex(0), c.button);
+            EXPECT_EQ(busyCount(), 0);
+            EXPECT_EQ(TwitterTokenStore::load(), kTokenReply);
+            dismissAlerts();
+        }
+    }
+
     LogCapture log;
     FakePlatformServer server;
     std::shared_ptr<FakeReachabilityProbe> network = std::make_shared<FakeReachabilityProbe>(kNetworkReachableViaWiFi);
@@ -222,13 +252,8 @@ TEST_F(TwitterSceneTest, LeavingBeforeTheTweetDropsItAndEndsTheBusyState) {
 }
 
 TEST_F(TwitterSceneTest, EachTweetFailureShowsItsAlertAndKeepsTheToken) {
-    struct Case {
-        const char* name;
-        std::function<void(FakePlatformServer&)> arrange;
-        std::string title, message, button;
-    };
     const std::string ok = localized("Ok");
-    const Case cases[] = {
+    const std::vector<SubmitFailure> cases = {
         {"401", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::text("", 401)); },
          localized("Oops!"), localized(kInvalidLogin), ok},
         {"403", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::text("", 403)); },
@@ -247,63 +272,22 @@ TEST_F(TwitterSceneTest, EachTweetFailureShowsItsAlertAndKeepsTheToken) {
         {"refused", [](FakePlatformServer& s) { s.stop(); }, localized("Could not connect to the server!"),
          localized(kOffline), ok},
     };
-    ASSERT_TRUE(TwitterTokenStore::save(kTokenReply));
-    defaults().setBool(true, TwitterScene::kLoggedInKey);
-    TwitterScene* scene = enter();
-    ASSERT_NE(scene, nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.arrange(server);
-        scene->pressedSubmitButton();
-        advance(65);
-        ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
-        ASSERT_TRUE(settle(scene));
-        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
-        EXPECT_EQ(newestAlert()->title(), c.title);
-        EXPECT_EQ(newestAlert()->message(), c.message);
-        EXPECT_EQ(newestAlert()->numberOfButtons(), 1);
-        EXPECT_EQ(newestAlert()->buttonTitleAtIndex(0), c.button);
-        EXPECT_EQ(busyCount(), 0);
-        EXPECT_EQ(TwitterTokenStore::load(), kTokenReply);
-        dismissAlerts();
-    }
+    expectSubmitFailures(cases, kNetworkReachableViaWiFi);
 }
 
 // A transfer that gets no answer while the machine has no network at all is
 // "You're offline!"; a server that answers is reported as it answered.
 TEST_F(TwitterSceneTest, WithoutANetworkAFailedTransferSaysYouAreOffline) {
-    struct Case {
-        const char* name;
-        std::function<void(FakePlatformServer&)> arrange;
-        std::string title, message;
-    };
-    const Case cases[] = {
+    const std::string ok = localized("Ok");
+    const std::vector<SubmitFailure> cases = {
         {"503", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::text("", 503)); },
          localized("Hold your taps!"),
-         localized("Looks like Twitter is overloaded. Please wait a few seconds and try again.")},
+         localized("Looks like Twitter is overloaded. Please wait a few seconds and try again."), ok},
         {"cut reply", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::drop()); },
-         localized("You're offline!"), localized(kOffline)},
-        {"refused", [](FakePlatformServer& s) { s.stop(); }, localized("You're offline!"), localized(kOffline)},
+         localized("You're offline!"), localized(kOffline), ok},
+        {"refused", [](FakePlatformServer& s) { s.stop(); }, localized("You're offline!"), localized(kOffline), ok},
     };
-    ASSERT_TRUE(TwitterTokenStore::save(kTokenReply));
-    defaults().setBool(true, TwitterScene::kLoggedInKey);
-    TwitterScene* scene = enter();
-    ASSERT_NE(scene, nullptr);
-    network->setStatus(kNetworkNotReachable);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.arrange(server);
-        scene->pressedSubmitButton();
-        advance(65);
-        ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
-        ASSERT_TRUE(settle(scene));
-        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
-        EXPECT_EQ(newestAlert()->title(), c.title);
-        EXPECT_EQ(newestAlert()->message(), c.message);
-        EXPECT_EQ(newestAlert()->buttonTitleAtIndex(0), localized("Ok"));
-        EXPECT_EQ(busyCount(), 0);
-        dismissAlerts();
-    }
+    expectSubmitFailures(cases, kNetworkNotReachable);
 }
 
 TEST(TwitterSceneAlertTest, OnlyAnUnansweredTransferCountsAsOffline) {
