@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/NSFileManager.h"
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
 #include "foundation/AppPaths.h"
@@ -55,22 +56,20 @@ protected:
         auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
         frosting->addFrosting(FoodRecord(PlistValue::Dict{
             {"imageData", PlistValue::data(PlistValue::Bytes(24u << 20, 0x5a))}, {"id", PlistValue(std::string("1"))}}));
-        const fs::path docs = fs::path(UserData::savePath()).parent_path();
         // The launch's own saves first, so the store's save starts at once.
         if (!pumpUntil([] { return !root()->userData()->isSaving(); })) _exit(5);
+        // Dies once the store's save has written its temporary file, before it takes the file's place.
+        ns::setBeforeAtomicRename([](const std::string& temporary) {
+            if (fs::path(temporary).filename().string().rfind("ZuliCookie2.sav.", 0) == 0) raise(SIGKILL);
+        });
         scene->storeCookie();
         pumpUntil(
             [&] {
                 std::error_code ec;
-                for (const auto& e : fs::directory_iterator(docs, ec)) {
-                    const std::string name = e.path().filename().string();
-                    if (name.rfind("ZuliCookie2.sav.", 0) == 0 && name.find("unreadable") == std::string::npos)
-                        raise(SIGKILL);
-                }
                 return fs::file_size(UserData::savePath(), ec) > (1u << 20);
             },
             60.0);
-        _exit(3);  // saved before it was seen, or never saved
+        _exit(3);  // saved without being stopped, or never saved
     }
 };
 

@@ -567,19 +567,18 @@ TEST_F(SaveFileTest, KillingTheProcessInTheMiddleOfASaveKeepsThePreviousFile) {
     const std::string path = savePath;
     EXPECT_EXIT(
         {
+            // Dies once the save's temporary file is written, before it takes the file's place.
+            ns::setBeforeAtomicRename([](const std::string& temporary) {
+                if (fs::path(temporary).filename().string().rfind("ZuliCookie2.sav.", 0) == 0) raise(SIGKILL);
+            });
             UserData* big = UserData::loadGameState();
             Food* heavy = makeCookie(1, {}, 1, 0, std::string(16u << 20, 'f'), "1");
             big->foodArray()->addObject(heavy);
             big->saveGameState();
-            // Dies as soon as the temporary file of the save shows up.
             for (;;) {
                 std::error_code ec;
-                for (const auto& e : fs::directory_iterator(docs, ec)) {
-                    std::string name = e.path().filename().string();
-                    if (name.rfind("ZuliCookie2.sav.", 0) == 0 && name.find("unreadable") == std::string::npos)
-                        raise(SIGKILL);
-                }
-                if (fs::file_size(path, ec) > (1u << 20)) _exit(3);  // written before it was seen
+                if (fs::file_size(path, ec) > (1u << 20)) _exit(3);  // saved: the process was not stopped
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         },
         ::testing::KilledBySignal(SIGKILL), "");

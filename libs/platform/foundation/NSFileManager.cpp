@@ -1,5 +1,6 @@
 #include "foundation/NSFileManager.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -135,6 +136,12 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
+namespace {
+std::atomic<AtomicWriteHook> beforeRename{nullptr};
+}  // namespace
+
+void setBeforeAtomicRename(AtomicWriteHook hook) { beforeRename.store(hook); }
+
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t length) {
     if (path.empty() || (!bytes && length)) return false;
     std::string tmpl = path + ".XXXXXX";
@@ -156,6 +163,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t leng
     // The data must be on disk before the rename makes it the file.
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    if (AtomicWriteHook hook = beforeRename.load(); ok && hook) hook(tmpl);
     ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(tmpl.c_str());

@@ -46,4 +46,9 @@ inline bool writeFileAtomically(const std::string& path, const std::vector<uint8
 inline bool writeFileAtomically(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, text.data(), text.size());
 }
+// Tests that kill the process in the middle of a write: called with the
+// temporary file once it is written and synced, just before the rename makes it
+// the file. Null (the default) for none.
+using AtomicWriteHook = void (*)(const std::string& temporaryPath);
+void setBeforeAtomicRename(AtomicWriteHook hook);
 }  // namespace ns
