@@ -22,6 +22,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
 #include "touch/TouchHandler.h"
+#include "ui/CaptionPlacement.h"
 #include "ui/FramePictures.h"
 #include "ui/UIController.h"
 
@@ -303,13 +304,7 @@ void EatCookieScene::addPeripherals() {
     // The tablet's arrow, at its offset, would stand partly left of the window.
     if (backPicture && backPicture->position().x < -w / 2)
         backPicture->setPosition(CGPointMake(-w / 2, backPicture->position().y));
-    if (backText && backPicture) {
-        // Our "Back" is wider than the arrow allows at that offset: it is
-        // centred under the arrow and kept inside the window.
-        const float arrowMiddle = backPicture->position().x + backPicture->contentSize().width / 2;
-        const float width = backText->contentSize().width;
-        backText->setPosition(CGPointMake(std::max(arrowMiddle - width / 2, 2 - w / 2), backText->position().y));
-    }
+    centreCaptionOn(backText, backPicture, 2 - w / 2, w / 2 - 2);
     textMenu_->setColor(kButtonTextColor);
 
     addCaptions(store, "cookie", "storage", at(35, 30, 37, 33), at(35, 15, 37, 18), style);

@@ -23,6 +23,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
 #include "ui/CCUIViewWrapper.h"
+#include "ui/CaptionPlacement.h"
 #include "ui/FramePictures.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIColor.h"
@@ -176,7 +177,8 @@ void TwitterScene::buildScreen() {
         item->setPosition(p);
         menu->addChild(item);
     };
-    place(icons, pictureItem("sharedAssets", "back"), at(-160, -210, -360, -450));
+    CCMenuItemSprite* backIcon = pictureItem("sharedAssets", "back");
+    place(icons, backIcon, at(-160, -210, -360, -450));
     CCMenuItemSprite* submitIcon = pictureItem(kSheet, "submit");
     place(icons, submitIcon, at(90, -210, 180, -450));
     // Our submit picture is wider than its offset allows: it is kept inside the window.
@@ -199,15 +201,13 @@ void TwitterScene::buildScreen() {
         CCLabelTTF* l = label(key, size);
         return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
     };
-    place(texts, textItem("Back", base, [this](NSObject*) { backToPreviousScene(); }),
-          at(-170, -245, -190 * f, -220 * f));
+    CCMenuItemLabel* backText = textItem("Back", base, [this](NSObject*) { backToPreviousScene(); });
+    place(texts, backText, at(-170, -245, -190 * f, -220 * f));
     CCMenuItemLabel* submitText = textItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); });
     place(texts, submitText, at(80, -245, 70 * f, -220 * f));
-    if (submitText && submitIcon) {
-        // Centred on its picture, wherever that had to go.
-        const float iconMiddle = submitIcon->position().x + submitIcon->contentSize().width / 2;
-        submitText->setPosition(CGPointMake(iconMiddle - submitText->contentSize().width / 2, submitText->position().y));
-    }
+    // Each caption under its picture, wherever that had to go.
+    centreCaptionOn(backText, backIcon, 2 - windowSize_.width / 2, rightEdge);
+    centreCaptionOn(submitText, submitIcon, 2 - windowSize_.width / 2, rightEdge);
     logoutButtonString_ = textItem("log out", base + 3, [this](NSObject*) { pressedLogoutButton(); });
     place(texts, logoutButtonString_, at(-40, -130, -10 * f, -110 * f));
     texts->setColor(kTextColor);
