@@ -123,6 +123,7 @@ protected:
         EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f * scale) << "the text takes more than one line";
     }
 
+    // How far from a prop its cookie is looked for: 120 points across the phones' 320, in proportion wider.
     float nearby() const { return 120.0f * game.windowSize().width / 320.0f; }
 
     static CGPoint boxCentre(CCNode* node) {
@@ -135,7 +136,6 @@ protected:
         SCOPED_TRACE(where);
         ASSERT_NE(prop, nullptr);
         const CGPoint target = boxCentre(prop);
-        // The cookie is looked for within 120 points of the prop's centre (more on the wider tablet).
         const float reach = nearby();
         CGPoint seen;
         ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - reach, target.y - reach, 2 * reach, 2 * reach), &seen))
