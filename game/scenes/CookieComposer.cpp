@@ -18,9 +18,11 @@
 CookieLayout CookieLayout::eating(CGSize w, int deviceClass) {
     CookieLayout l;
     if (deviceClass == kAssetDeviceTablet) {
-        l.frostedPosition = CGPointMake(w.width / 2 + 10, w.height / 2 - 50);
-        l.plainPosition = CGPointMake(w.width / 2 - 45, w.height / 2 - 10);
-        l.toppingOffset = CGPointMake(10, -50);
+        // On the plate: the shape picture is centred on it; the frosting picture (a window
+        // snapshot of the frosting scene) and the toppings placed over it move by the same amount.
+        l.frostedPosition = CGPointMake(w.width / 2 + 60, w.height / 2 + 6);
+        l.plainPosition = CGPointMake(w.width / 2 + 73.5f, w.height / 2 + 126);
+        l.toppingOffset = CGPointMake(60, 6);
         l.unitCookieScale = l.unitToppingScale = true;
     } else {
         l.frostedPosition = CGPointMake(w.width / 2, w.height / 2 - 30);

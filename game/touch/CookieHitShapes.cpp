@@ -20,7 +20,8 @@ struct SceneOffsets {
 
 // Both phones draw the cookie at the same point (their pictures differ only in density).
 constexpr SceneOffsets kToppingOffsets{{10, 60}, {10, 60}, {20, 120}};
-constexpr SceneOffsets kEatingOffsets{{5, 30}, {5, 30}, {35, 85}};
+// The tablet's eating scene centres the outline on the cookie on its plate.
+constexpr SceneOffsets kEatingOffsets{{5, 30}, {5, 30}, {73.5f, 126}};
 
 // A polygon's vertices in points, or empty when the entry cannot be a polygon.
 std::vector<cpVect> polygonVertices(const PlistValue& polygon, float scale) {

@@ -21,11 +21,13 @@
 #include "scenes/ChooseCookieShapeScene.h"
 #include "scenes/ChooseFrostingScene.h"
 #include "scenes/ChooseToppingScene.h"
+#include "scenes/CookieComposer.h"
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/TwitterScene.h"
 #include "touch/CCSpriteTouchable.h"
+#include "touch/CookieHitShapes.h"
 #include "ui/UIButton.h"
 
 namespace {
@@ -121,6 +123,9 @@ protected:
         EXPECT_LE(drawn.size.height, label->fontSize() * 1.4f * scale) << "the text takes more than one line";
     }
 
+    // How far from a prop its cookie is looked for: 120 points across the phones' 320, in proportion wider.
+    float nearby() const { return 120.0f * game.windowSize().width / 320.0f; }
+
     static CGPoint boxCentre(CCNode* node) {
         CGRect box = node->boundingBox();
         return CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
@@ -131,9 +136,9 @@ protected:
         SCOPED_TRACE(where);
         ASSERT_NE(prop, nullptr);
         const CGPoint target = boxCentre(prop);
-        // The cookie is looked for within 120 points of the prop's centre.
+        const float reach = nearby();
         CGPoint seen;
-        ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - 120, target.y - 120, 240, 240), &seen))
+        ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - reach, target.y - reach, 2 * reach, 2 * reach), &seen))
             << "the cookie draws nothing near it";
         EXPECT_NEAR(seen.x, target.x, 8.0f);
         if (!horizontalOnly) EXPECT_NEAR(seen.y, target.y, 15.0f);
@@ -252,6 +257,66 @@ TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
     EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
 }
 
+// The tablet's eating scene (the phones' is walked to above): the cookie plain, then frosted with a topping
+// placed at its middle, lies on the plate, and bites land where it is drawn.
+class TabletEatingPlacement : public CookiePlacement {};
+
+TEST_P(TabletEatingPlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
+    ASSERT_TRUE(startGame(GetParam()));
+    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
+    dough->setDoughId(2);
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "the plain cookie on the eating scene's plate");
+
+    auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
+    ASSERT_NE(frosting, nullptr);
+    CGPoint middle;
+    ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(frosting->cookieSprite()), everywhere(), &middle));
+    frosting->_didSelectItemInTable(2);
+    ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
+                          0.3));
+    ASSERT_TRUE(game.step(2));
+    frosting->moveToNextScene(nullptr);
+    ASSERT_TRUE(game.step(3));
+
+    auto* topping = scene<ChooseToppingScene>("ChooseToppings");
+    ASSERT_EQ(game.currentSceneKey(), "ChooseToppings");
+    const CGPoint toppingPlate = boxCentre(topping->worldLayer()->getChildByTag(6));
+    ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(topping->cookieSprite()),
+                            CGRectMake(toppingPlate.x - nearby(), toppingPlate.y - nearby(), 2 * nearby(), 2 * nearby()),
+                            &middle));
+    topping->addToppings(middle);
+    ASSERT_EQ(topping->toppingCount(), 1u);
+    topping->moveToNextScene(nullptr);
+    ASSERT_TRUE(game.step(3));
+
+    eat = scene<EatCookieScene>("EatCookieScene");
+    ASSERT_EQ(game.currentSceneKey(), "EatCookieScene");
+    CCNode* plate = eat->worldLayer()->getChildByTag(4);
+    expectOn(eat->cookieTexture(), plate, "the frosted cookie on the eating scene's plate");
+    const CGPoint centre = boxCentre(plate);
+    ASSERT_EQ(eat->composer()->toppingSprites().size(), 1u);
+    const CGPoint placed = eat->composer()->toppingSprites()[0]->position();
+    EXPECT_NEAR(placed.x, centre.x, 8.0f) << "the topping is off the cookie's middle across";
+    EXPECT_NEAR(placed.y, centre.y, 15.0f) << "the topping is off the cookie's middle up or down";
+
+    // Taps around the middle of what is drawn all bite.
+    CGRect drawn;
+    ASSERT_TRUE(drawnBounds([eat](bool shown) { eat->cookieTexture()->setVisible(shown); },
+                            CGRectMake(centre.x - nearby(), centre.y - nearby(), 2 * nearby(), 2 * nearby()), &drawn));
+    const CGPoint seen = CGPointMake(drawn.origin.x + drawn.size.width / 2, drawn.origin.y + drawn.size.height / 2);
+    const float dx = drawn.size.width * 0.25f, dy = drawn.size.height * 0.25f;
+    const CGPoint taps[] = {{0, 0}, {-dx, 0}, {dx, 0}, {0, -dy}, {0, dy}};
+    for (const CGPoint& t : taps) {
+        const CGPoint at = CGPointMake(seen.x + t.x, seen.y + t.y);
+        EXPECT_GT(eat->hitShapes()->checkChipmunkVerticesWithLocation(at, eat->position()), 0)
+            << "a tap at (" << at.x << ", " << at.y << ") misses the cookie drawn there";
+    }
+}
+
 // The main menu on every device.
 class MainMenuPlacement : public CookiePlacement {};
 
@@ -297,6 +362,7 @@ std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Tablet, TabletEatingPlacement, ::testing::Values("tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
