@@ -26,7 +26,8 @@ CookieLayout CookieLayout::eating(CGSize w, int deviceClass) {
         l.unitCookieScale = l.unitToppingScale = true;
     } else {
         l.frostedPosition = CGPointMake(w.width / 2, w.height / 2 - 30);
-        l.plainPosition = CGPointMake(w.width / 2, w.height / 2);
+        // On the plate, which stands 40 points above the middle.
+        l.plainPosition = CGPointMake(w.width / 2, w.height / 2 + 40);
         l.toppingOffset = CGPointMake(0, -30);
     }
     return l;

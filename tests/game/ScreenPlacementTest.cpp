@@ -257,11 +257,11 @@ TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
     EXPECT_LT(letsDrawn.origin.x + letsDrawn.size.width, eatDrawn.origin.x) << "\"let's\" runs into \"eat!\"";
 }
 
-// The tablet's eating scene (the phones' is walked to above): the cookie plain, then frosted with a topping
-// placed at its middle, lies on the plate, and bites land where it is drawn.
-class TabletEatingPlacement : public CookiePlacement {};
+// The eating scene: the cookie plain, then frosted with a topping placed at
+// its middle, lies on the plate, and bites land where it is drawn.
+class EatingCookiePlacement : public CookiePlacement {};
 
-TEST_P(TabletEatingPlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
+TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
     ASSERT_TRUE(startGame(GetParam()));
     auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
     dough->setDoughId(2);
@@ -362,7 +362,8 @@ std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
-INSTANTIATE_TEST_SUITE_P(Tablet, TabletEatingPlacement, ::testing::Values("tablet"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, EatingCookiePlacement, ::testing::Values("phone", "phone-hd", "tablet"),
+                         deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
