@@ -34,6 +34,22 @@ namespace {
 
 class CookiePlacement : public MakingSceneHarness, public ::testing::WithParamInterface<const char*> {
 protected:
+    // The game on the device of the parameter, its cookie of dough 2 and shape 3.
+    bool startWithCookie() {
+        if (!startGame(GetParam())) return false;
+        static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey))->setDoughId(2);
+        static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+        return true;
+    }
+
+    // One stroke of chocolate frosting across `middle` (GL points).
+    bool frostOneStroke(ChooseFrostingScene* frosting, CGPoint middle) {
+        frosting->_didSelectItemInTable(2);
+        return game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
+                         0.3) &&
+               game.step(2);
+    }
+
     harness::CapturedFrame frame() {
         harness::CapturedFrame f;
         EXPECT_TRUE(game.capturePixels(&f)) << game.lastError();
@@ -146,10 +162,7 @@ protected:
 };
 
 TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
-    ASSERT_TRUE(startGame(GetParam()));
-    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
-    dough->setDoughId(2);
-    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    ASSERT_TRUE(startWithCookie());
 
     auto* shapeScene = enter<ChooseCookieShapeScene>("ChooseShape");
     ASSERT_NE(shapeScene, nullptr);
@@ -165,12 +178,9 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
     expectOn(frosting->cookieSprite(), frosting->worldLayer()->getChildByTag(5), "on the frosting scene's plate");
     // One stroke of chocolate frosting across the cookie, then on: the frosting picture is what the later
     // scenes show.
-    frosting->_didSelectItemInTable(2);
     CCNode* plate = frosting->worldLayer()->getChildByTag(5);
     const CGPoint middle = boxCentre(plate);
-    ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
-                          0.3));
-    ASSERT_TRUE(game.step(2));
+    ASSERT_TRUE(frostOneStroke(frosting, middle));
     // The frosting picture of the stroke, shown without the cookie over it, covers the cookie.
     CCSpriteTouchable* layer = frosting->cookieSprite();
     ASSERT_TRUE(layer && layer->children() && layer->children()->count() == 1);
@@ -201,10 +211,7 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
 class BoxPicturePlacement : public CookiePlacement {};
 
 TEST_P(BoxPicturePlacement, LiesOnItsDoily) {
-    ASSERT_TRUE(startGame(GetParam()));
-    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
-    dough->setDoughId(2);
-    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    ASSERT_TRUE(startWithCookie());
     auto* eat = enter<EatCookieScene>("EatCookieScene");
     ASSERT_NE(eat, nullptr);
     eat->storeCookie();
@@ -262,10 +269,7 @@ TEST_P(EatingScreenPlacement, ButtonsStayInTheWindowAndTheTitlesApart) {
 class EatingCookiePlacement : public CookiePlacement {};
 
 TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
-    ASSERT_TRUE(startGame(GetParam()));
-    auto* dough = static_cast<Dough*>(cookie()->componentsForKey(kDoughComponentKey));
-    dough->setDoughId(2);
-    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    ASSERT_TRUE(startWithCookie());
 
     auto* eat = enter<EatCookieScene>("EatCookieScene");
     ASSERT_NE(eat, nullptr);
@@ -275,10 +279,7 @@ TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
     ASSERT_NE(frosting, nullptr);
     CGPoint middle;
     ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(frosting->cookieSprite()), everywhere(), &middle));
-    frosting->_didSelectItemInTable(2);
-    ASSERT_TRUE(game.drag(window(CGPointMake(middle.x - 30, middle.y)), window(CGPointMake(middle.x + 30, middle.y)),
-                          0.3));
-    ASSERT_TRUE(game.step(2));
+    ASSERT_TRUE(frostOneStroke(frosting, middle));
     frosting->moveToNextScene(nullptr);
     ASSERT_TRUE(game.step(3));
 
