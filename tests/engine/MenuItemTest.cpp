@@ -273,8 +273,8 @@ TEST_P(MenuItemSpriteState, ShowsTheNodeOfTheState) {
     CCMenuItemSprite* item = CCMenuItemSprite::itemFromNormalSprite(normal, pressed, off, nullptr, nullptr);
     k.act(item);
     EXPECT_EQ(normal->visible(), k.normal);
-    if (pressed) EXPECT_EQ(pressed->visible(), k.selected);
-    if (off) EXPECT_EQ(off->visible(), k.disabled);
+    if (pressed) { EXPECT_EQ(pressed->visible(), k.selected); }
+    if (off) { EXPECT_EQ(off->visible(), k.disabled); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,15 +18,6 @@ using spritefx::Picture;
 namespace {
 constexpr float kSide = 64;
 
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
-
 // The vertex list as alpha points (positions over the sprite's side).
 std::vector<CGPoint> alphaPoints(const CCProgressTimer* timer) {
     std::vector<CGPoint> out;

@@ -37,7 +37,7 @@ protected:
 
     // A cookie started from the main menu: the menu sets the flag, the dough scene comes in.
     void startCookie() {
-        if (game.currentSceneKey() != "MainMenuScene") ASSERT_TRUE(game.changeScene("MainMenuScene"));
+        if (game.currentSceneKey() != "MainMenuScene") { ASSERT_TRUE(game.changeScene("MainMenuScene")); }
         defaults().setBool(true, kDefaultsFromPlayButton);
         ASSERT_TRUE(game.changeScene(ChooseDoughScene::kSceneKey));
         ASSERT_TRUE(game.step(1));

@@ -456,7 +456,7 @@ TEST_F(FoodTableTest, BackgroundBuildAddsCellsOneByOneInOrder) {
         ASSERT_LE(tags.size(), seen + 1) << "more than one cell in one pass";
         seen = tags.size();
         for (size_t i = 0; i < tags.size(); ++i) ASSERT_EQ(tags[i], int(i + 1));
-        if (seen >= 1) EXPECT_NE(table->highlight(), nullptr);
+        if (seen >= 1) { EXPECT_NE(table->highlight(), nullptr); }
     }
     ASSERT_FALSE(table->isBuilding());
     ASSERT_EQ(cells().size(), 30u);

@@ -129,7 +129,7 @@ TEST_F(FrostingScene, ASmallMemoryDeviceKeepsThreeLayersAndDropsThePlainCookieAt
         EXPECT_LE(scene->layerCount(), 3u);
         EXPECT_EQ(scene->layerCount(), scene->snapshotCount());
         pause();
-        if (i == 2) EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "1", "1"}));
+        if (i == 2) { EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "1", "1"})); }
     }
     // Undo down to the last stroke left shows the plain cookie again.
     scene->undoFrostings(nullptr);

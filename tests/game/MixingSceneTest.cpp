@@ -49,7 +49,7 @@ protected:
             const CGPoint o = offsets[i % 4];
             ASSERT_TRUE(game.touchMove(CGPointMake(dough.x + o.x, dough.y + o.y)));
         }
-        if (lift) ASSERT_TRUE(game.touchUp(from));
+        if (lift) { ASSERT_TRUE(game.touchUp(from)); }
     }
 };
 
@@ -86,10 +86,10 @@ TEST_F(MixingSceneTest, OnlyMovesOfATouchBegunOnTheDoughStir) {
             << "the back arrow stops with the label";
         EXPECT_EQ(listens(scene), !c.finished);
         EXPECT_EQ(game.visibleAlertCount(), 0);
-        if (!c.beginOnDough) EXPECT_FLOAT_EQ(scene->cookieSprite()->rotation(), 0.0f);
+        if (!c.beginOnDough) { EXPECT_FLOAT_EQ(scene->cookieSprite()->rotation(), 0.0f); }
 
         // Leave and come back: the next case starts from a fresh visit.
-        if (!c.finished) ASSERT_TRUE(game.changeScene("ChooseShape"));
+        if (!c.finished) { ASSERT_TRUE(game.changeScene("ChooseShape")); }
     }
 }
 

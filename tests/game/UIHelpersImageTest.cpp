@@ -221,7 +221,7 @@ TEST_F(UIHelpersImage, AddTextStampsRedTextDownToTheRightFromItsBaselineStart) {
     UIImage* black = picture(320, 480, [](uint32_t, uint32_t) { return RGBA{0, 0, 0, 255}; });
     // The start lies 390 above the bottom edge: row 480 - 390 = 90 from the top.
     const float startX = 60, startY = 480 - 390;
-    for (const std::string text : {std::string("Hello cookie"), std::string("Grüße ✓ 日本 Ω"),
+    for (const std::string& text : {std::string("Hello cookie"), std::string("Grüße ✓ 日本 Ω"),
                                    std::string("\xC3(bad)")}) {
         UIImage* stamped = UIImageQF::addText(black, text);
         ASSERT_NE(stamped, nullptr) << text;

@@ -65,7 +65,7 @@ TEST(MailMessage, PartsComeInOrderWithShortBase64Lines) {
     bool inBody = false;
     for (const auto& line : lines) {
         if (line.rfind("--BOUNDARY", 0) == 0) inBody = false;
-        if (inBody && !line.empty()) EXPECT_LE(line.size(), 76u) << line;
+        if (inBody && !line.empty()) { EXPECT_LE(line.size(), 76u) << line; }
         if (line.empty()) inBody = true;
     }
 }

@@ -27,20 +27,20 @@ public:
     };
 
     ZipBuilder& add(std::string name, std::string data) {
-        entries_.push_back({std::move(name), std::move(data)});
+        entries_.push_back({std::move(name), std::move(data), false, 0100644, std::nullopt});
         return *this;
     }
     ZipBuilder& deflated(std::string name, std::string data) {
-        entries_.push_back({std::move(name), std::move(data), true});
+        entries_.push_back({std::move(name), std::move(data), true, 0100644, std::nullopt});
         return *this;
     }
     ZipBuilder& folder(std::string name) {
-        entries_.push_back({std::move(name), "", false, 040755});
+        entries_.push_back({std::move(name), "", false, 040755, std::nullopt});
         return *this;
     }
     // A symlink as unix zip tools store one: the target is the entry's data.
     ZipBuilder& symlink(std::string name, std::string target) {
-        entries_.push_back({std::move(name), std::move(target), false, 0120777});
+        entries_.push_back({std::move(name), std::move(target), false, 0120777, std::nullopt});
         return *this;
     }
     ZipBuilder& entry(Entry e) {

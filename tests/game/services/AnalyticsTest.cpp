@@ -122,8 +122,8 @@ TEST_F(AnalyticsTest, TheSessionStartsOnlyWithAWellFormedKeyWhichIsNeverLogged) 
             NSUserDefaults::standardUserDefaults().removeObjectForKey(FlurryManager::kKeyDefaultsKey);
         FlurryManager::sharedInstance()->startSession();
         EXPECT_EQ(client.sessions, c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{});
-        if (c.env) EXPECT_FALSE(log.contains(c.env));
-        if (c.defaults) EXPECT_FALSE(log.contains(c.defaults));
+        if (c.env) { EXPECT_FALSE(log.contains(c.env)); }
+        if (c.defaults) { EXPECT_FALSE(log.contains(c.defaults)); }
     }
 }
 
