@@ -11,10 +11,19 @@
 #include "foundation/Assert.h"
 #include "foundation/NSRunLoop.h"
 
+namespace {
+// A suite runs in one process: what a test left on the main run loop (a
+// delayed send, a timer) must not fire inside the tests after it.
+class RunLoopIsolation : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { NSRunLoop::mainRunLoop()->cancelAll(); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ns::setMainThread();
     ns::setAssertionHandler(ns::throwingAssertionHandler);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunLoopIsolation);
     std::unique_ptr<TempDir> home;
     try {
         home = std::make_unique<TempDir>("zc-home");
