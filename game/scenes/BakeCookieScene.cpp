@@ -222,7 +222,8 @@ void BakeCookieScene::addCookieToWorld(int shapeId) {
     const CGSize w = windowSize_;
     sprite->setPosition(CGPointMake(w.width / 2, w.height / 2));
     if (device.tablet()) {
-        sprite->setPosition(CGPointMake(w.width / 2 - 100, w.height / 2 - 100));
+        // At the middle of the oven's window as drawn.
+        sprite->setPosition(CGPointMake(w.width / 2 + 8, w.height / 2 - 13));
         sprite->setScale(1.0f);
     }
     sprite->setDelegate(this);

@@ -24,7 +24,8 @@ CGPoint trayPosition(const MakingDevice& d, CGSize w) {
 }
 
 CGPoint shapePosition(const MakingDevice& d, CGSize w) {
-    if (d.tablet()) return CGPointMake(w.width / 2 - 80, w.height / 2 + 50);
+    // On the middle of the tray as drawn (its box stands right of and above it).
+    if (d.tablet()) return CGPointMake(w.width / 2 + 11, w.height / 2 + 147);
     // Both phones: the picture's cookie is centred on its canvas at either density.
     return CGPointMake(w.width / 2, w.height / 2 + 75);
 }
