@@ -1,7 +1,6 @@
 #include "scenes/GameScene.h"
 
 #include "CCDirector.h"
-#include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
 #include "assets/AssetManager.h"
@@ -46,12 +45,6 @@ void GameScene::onExit() {
 
 void GameScene::loadSystem() {
     note("loadSystem");
-    removeChildByTag(kSceneKeyLabelTag, true);
-    CCLabelTTF* label = CCLabelTTF::labelWithString(sceneKey(), "Marker Felt", 32);
-    if (!label) return;
-    CGSize size = contentSize();
-    label->setPosition(CGPointMake(size.width / 2, size.height / 2));
-    addChild(label, 0, kSceneKeyLabelTag);
 }
 
 void GameScene::cleanScene() {

@@ -34,13 +34,10 @@ class UserData;
 
 class GameScene : public CCScene, public SystemProtocol {
 public:
-    // Tag of the label that shows the scene's key.
-    static constexpr int kSceneKeyLabelTag = 0x5CE4E;
-
     // The key the scene is registered under.
     virtual const char* sceneKey() const = 0;
 
-    // Shows the scene's key, centred (the content comes with each scene).
+    // Builds nothing here: each scene brings its own content.
     void loadSystem() override;
     // Removes what loadSystem built and purges what only the caches still hold.
     virtual void cleanScene();

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "foundation/NSBundle.h"
-#include "foundation/PlistValue.h"
 #include "net/ServerSettings.h"
 
 namespace {
@@ -18,9 +17,7 @@ std::string FacebookSettings::baseURL() {
 }
 
 std::string FacebookSettings::appIdFromBundle() {
-    const std::string path = NSBundle::mainBundle().pathForResource("Info", "plist");
-    if (path.empty()) return "";
-    return PlistValue::readFile(path)[kAppIdKey].asString();
+    return NSBundle::mainBundle().infoDictionaryString(kAppIdKey);
 }
 
 std::string FacebookSettings::urlScheme(const std::string& appId, const std::string& urlSchemeSuffix) {

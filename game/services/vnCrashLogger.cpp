@@ -87,7 +87,7 @@ void vnCrashLogger::takeLastCrashReport() {
 
 bool vnCrashLogger::installHandlers() {
     const UIDevice& device = UIDevice::currentDevice();
-    vncrash::ReportParts parts{kGameBundleVersion, device.model(), device.systemName(), device.systemVersion(), uid_};
+    vncrash::ReportParts parts{gameBundleVersion(), device.model(), device.systemName(), device.systemVersion(), uid_};
     if (!vncrash::installHandlers(filePath(kCrashReportFileName), parts, timeStart_)) {
         NSLog("vnCrashLogger: cannot open %s; crashes will not be reported", filePath(kCrashReportFileName).c_str());
         return false;
@@ -218,7 +218,7 @@ void vnCrashLogger::scheduleRetry(const std::string& text) {
 
 std::string vnCrashLogger::deviceLines() const {
     const UIDevice& device = UIDevice::currentDevice();
-    return ns::format("buildVersion = %s;\nmodel = %s;\nsystemName = %s;\nsystemVersion = %s;", kGameBundleVersion,
+    return ns::format("buildVersion = %s;\nmodel = %s;\nsystemName = %s;\nsystemVersion = %s;", gameBundleVersion().c_str(),
                       device.model().c_str(), device.systemName().c_str(), device.systemVersion().c_str());
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 vnErrorLog* gShared = nullptr;
-constexpr const char* kGameBuildVersion = "1.0";
-std::string gBuildVersion = kGameBuildVersion;
+// Set only by tests; empty means the bundle's version.
+std::string gBuildVersion;
 }  // namespace
 
 vnErrorLog* vnErrorLog::sharedInstance() {
@@ -31,10 +31,10 @@ void vnErrorLog::purgeSharedInstance() {
     CC_SAFE_RELEASE_NULL(gShared);
 }
 
-std::string vnErrorLog::buildVersion() { return gBuildVersion; }
+std::string vnErrorLog::buildVersion() { return gBuildVersion.empty() ? gameBundleVersion() : gBuildVersion; }
 
 void vnErrorLog::setBuildVersion(const std::string& version) {
-    gBuildVersion = version.empty() ? kGameBuildVersion : version;
+    gBuildVersion = version;
 }
 
 vnErrorLog::~vnErrorLog() { cancelAll(); }

@@ -1,11 +1,16 @@
 #pragma once
+#include <string>
+
+#include "foundation/NSBundle.h"
+
 // Values the game is built with. The bundle and store identifiers are build
 // settings of the shipped application; ours are placeholders of the same form
 // (reverse-DNS bundle id, numeric store id) that no store knows.
 inline constexpr const char* kGameBundleIdentifier = "com.vararuzirod.cookies2";
 inline constexpr const char* kGameStoreIdentifier = "700000002";
-// The build's version (the bundle version), as the crash reports name it.
-inline constexpr const char* kGameBundleVersion = "1.0";
+// The build's version, as the error and crash reports name it: the bundle's
+// "CFBundleVersion" (written from the project's version by bundlegen).
+inline std::string gameBundleVersion() { return NSBundle::mainBundle().infoDictionaryString("CFBundleVersion"); }
 
 // The suffix of the URL scheme through which the Facebook sign-in returns.
 inline constexpr const char* kFacebookUrlSchemeSuffix = "vorezuzuzedari";

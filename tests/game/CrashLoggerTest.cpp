@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "GeneratedBundle.h"
 #include "LogCapture.h"
 #include "PlatformClientTestSupport.h"
 #include "foundation/AppPaths.h"
@@ -36,6 +37,8 @@ class CrashLoggerTest : public PlatformClientTest {
 protected:
     void SetUp() override {
         PlatformClientTest::SetUp();
+        // The reports name the build by the bundle's version.
+        ns::setBundlePath(generatedBundle());
         vnCrashLogger::purgeSharedInstance();
         NSFileManager::defaultManager().removeItemAtPath(folder());
     }
@@ -43,6 +46,7 @@ protected:
         settleCrashLogger();
         vnCrashLogger::purgeSharedInstance();
         NSFileManager::defaultManager().removeItemAtPath(folder());
+        ns::setBundlePath("");
         PlatformClientTest::TearDown();
     }
 
@@ -164,7 +168,7 @@ TEST_P(CrashReportTest, AChildsCrashLeavesAReportThatTheNextStartPosts) {
     ASSERT_EQ(pending.size(), 1u);
     const std::regex format(
         "date = \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000;\n"
-        "buildVersion = " + std::string(kGameBundleVersion) + ";\n"
+        "buildVersion = " + gameBundleVersion() + ";\n"
         "model = [^;\n]+;\n"
         "systemName = [^;\n]+;\n"
         "systemVersion = [^;\n]+;\n"
@@ -323,7 +327,8 @@ TEST_F(CrashLoggerTest, AFreeTextReportCarriesTheDeviceLinesAndTheText) {
     logger()->log("dough & sugar");
     const Logs pending = logger()->pendingLogs();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_TRUE(std::regex_match(pending[0], std::regex("buildVersion = 1\\.0;\nmodel = [^;\n]+;\nsystemName = [^;\n]+;\n"
+    ASSERT_FALSE(gameBundleVersion().empty());
+    EXPECT_TRUE(std::regex_match(pending[0], std::regex("buildVersion = " + gameBundleVersion() + ";\nmodel = [^;\n]+;\nsystemName = [^;\n]+;\n"
                                                         "systemVersion = [^;\n]+;\nexception = dough & sugar;")))
         << pending[0];
     EXPECT_EQ(logsInFile(vnCrashLogger::kPendingFileName), pending);

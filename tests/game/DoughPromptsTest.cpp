@@ -9,7 +9,7 @@
 #include "scenes/ChooseDoughScene.h"
 #include "services/MailingListForm.h"
 #include "services/MailingListManager.h"
-#include "net/FakeReachabilityProbe.h"
+#include "FakeReachabilityProbe.h"
 #include "services/Reachability.h"
 #include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "net/FakeReachabilityProbe.h"
+#include "FakeReachabilityProbe.h"
 #include "net/NetworkManager.h"
 
 namespace {

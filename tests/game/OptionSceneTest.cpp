@@ -6,7 +6,7 @@
 #include "FakeFacebookClient.h"
 #include "MenuTestSupport.h"
 #include "Platforms/Linux/EAGLView.h"
-#include "net/FakeReachabilityProbe.h"
+#include "FakeReachabilityProbe.h"
 #include "net/NetworkManager.h"
 #include "scenes/CreditScene.h"
 #include "scenes/LoadingScene.h"

@@ -19,7 +19,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSOperationQueue.h"
 #include "image/ImageDecoder.h"
-#include "net/FakeReachabilityProbe.h"
+#include "FakeReachabilityProbe.h"
 #include "net/NetworkManager.h"
 #include "scenes/EatCookieScene.h"
 #include "services/FacebookSettings.h"

@@ -15,7 +15,7 @@
 #include "RunLoopPump.h"
 #include "CCMenuItem.h"
 #include "foundation/NSBundle.h"
-#include "net/FakeReachabilityProbe.h"
+#include "FakeReachabilityProbe.h"
 #include "net/TwitterClient.h"
 #include "net/TwitterSettings.h"
 #include "net/TwitterTokenStore.h"

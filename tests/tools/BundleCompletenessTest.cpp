@@ -461,6 +461,12 @@ TEST_F(BundleCompletenessTest, DeviceTableCoversTheEmulatedModelsAndBothMemoryCl
     }
 }
 
+// The error and crash reports name the build by this version: it must follow
+// the project's, not a number kept somewhere else.
+TEST_F(BundleCompletenessTest, InfoPlistCarriesTheProjectVersion) {
+    EXPECT_EQ(plist("Info")["CFBundleVersion"].asString(), ZC_GAME_VERSION);
+}
+
 TEST_F(BundleCompletenessTest, AnimationListNamesFramesOfTheTitleSheets) {
     PlistValue list = plist("zuli_animation");
     ASSERT_GT(list.count(), 0u);

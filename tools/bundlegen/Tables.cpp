@@ -419,6 +419,7 @@ void writeInfoPlist() {
     Plist root = Plist::dict();
     root.set("CFBundleIdentifier", "com.vararuzirod.cookies2");
     root.set("CFBundleName", "Zuli's Cookies 2");
+    root.set("CFBundleVersion", ZC_GAME_VERSION);
     root.set("FacebookAppID", facebookAppId);
     root.set("CFBundleURLTypes",
              Plist::array({Plist::dict().set("CFBundleURLSchemes",

@@ -28,6 +28,12 @@ std::string NSBundle::pathForResource(const std::string& name, const std::string
     return fs::is_regular_file(p, ec) ? p.lexically_normal().string() : std::string{};
 }
 
+std::string NSBundle::infoDictionaryString(const std::string& key) const {
+    const std::string path = pathForResource("Info", "plist");
+    if (path.empty()) return {};
+    return PlistValue::readFile(path)[key].asString();
+}
+
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
                                             const std::string& table) const {
     static std::mutex mutex;

@@ -17,6 +17,10 @@ public:
     // ".lproj" folder, else of "en"; `value` when neither has it, or the key
     // itself when `value` is empty. An empty table name means "Localizable".
     // Thread-safe (tables are read once).
+    // A string of the bundle's "Info.plist" (its version, its identifiers),
+    // or "" when the file or the key is missing.
+    std::string infoDictionaryString(const std::string& key) const;
+
     std::string localizedStringForKey(const std::string& key, const std::string& value = "",
                                       const std::string& table = "Localizable") const;
 };
