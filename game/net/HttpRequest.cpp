@@ -189,6 +189,7 @@ void HttpRequest::startAsynchronous() {
         spec.temporaryPath = temporaryFileDownloadPath_.empty() ? spec.downloadPath + ".download" : temporaryFileDownloadPath_;
     }
     spec.allowCompressed = allowCompressedResponse_;
+    spec.maxBodyBytes = maxResponseBytes_;
     spec.followRedirects = followRedirects_;
     spec.wantsProgress = static_cast<bool>(downloadProgress_);
     HttpWorker::shared().start(this, std::move(spec));

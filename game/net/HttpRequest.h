@@ -41,6 +41,7 @@ enum HttpErrorCode {
     kHttpBadURL = 3,             // unreadable address or a scheme other than http/https
     kHttpCancelled = 4,
     kHttpFileError = 5,          // a download that could not be written or moved into place
+    kHttpTooLarge = 6,           // the reply grew past the request's size limit
 };
 
 class HttpQueue;
@@ -82,6 +83,13 @@ public:
     void setTemporaryFileDownloadPath(const std::string& path);
     // Sends "Accept-Encoding: gzip" and inflates the reply; on unless turned off.
     void setAllowCompressedResponse(bool allow);
+    // The most bytes of body the reply may bring, counted after inflating; past
+    // it the transfer ends with kHttpTooLarge and nothing is kept. The default
+    // is far more than any script or service reply of the game; a download
+    // that may be larger sets its own.
+    static constexpr uint64_t kDefaultMaxResponseBytes = 512 * 1024;
+    void setMaxResponseBytes(uint64_t bytes) { maxResponseBytes_ = bytes; }
+    uint64_t maxResponseBytes() const { return maxResponseBytes_; }
     // Called on the main thread with 0..1 as the body arrives (in steps of at
     // least a hundredth) and with 1 when a download has been moved into place.
     void setDownloadProgress(std::function<void(float)> progress);
@@ -131,6 +139,7 @@ private:
     std::string downloadDestinationPath_;
     std::string temporaryFileDownloadPath_;
     bool allowCompressedResponse_ = true;
+    uint64_t maxResponseBytes_ = kDefaultMaxResponseBytes;
     std::function<void(float)> downloadProgress_;
     // Set by a queue: told on the main thread when the request has ended.
     std::function<void(HttpRequest*)> endedHook_;

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <filesystem>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +22,9 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Why the worker itself ended a transfer from inside a callback.
+enum class Stopped { No, TooLarge, CallbackFailed };
 
 struct Transfer {
     HttpRequest* request = nullptr;  // the worker's reference; only used as a key and handed back
@@ -32,6 +38,9 @@ struct Transfer {
     curl_off_t lastUp = -1;
     float lastProgress = -1.0f;
     bool writeFailed = false;
+    uint64_t bodyBytes = 0;  // after inflating
+    Stopped stopped = Stopped::No;
+    std::string whyStopped;
 };
 
 void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
@@ -43,41 +52,63 @@ void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
     ns::BackgroundWork::end();  // begun in start: every transfer posts exactly one outcome
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+// libcurl calls these from C: nothing may be thrown through it, so every
+// callback catches what it could raise (a std::bad_alloc while holding a reply)
+// and ends the transfer instead.
+size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    t->lastActivity = SteadyClock::now();
-    if (t->file) {
-        if (std::fwrite(data, 1, n, t->file) != n) {
-            t->writeFailed = true;
+    try {
+        t->lastActivity = SteadyClock::now();
+        t->bodyBytes += n;
+        if (t->bodyBytes > t->spec.maxBodyBytes) {
+            t->stopped = Stopped::TooLarge;
             return 0;  // makes curl stop with a write error
         }
-    } else {
-        t->result.data.insert(t->result.data.end(), data, data + n);
+        if (t->file) {
+            if (std::fwrite(data, 1, n, t->file) != n) {
+                t->writeFailed = true;
+                return 0;
+            }
+        } else {
+            t->result.data.insert(t->result.data.end(), data, data + n);
+        }
+    } catch (const std::exception& e) {
+        t->stopped = Stopped::CallbackFailed;
+        t->whyStopped = e.what();
+        return 0;
+    } catch (...) {
+        t->stopped = Stopped::CallbackFailed;
+        return 0;
     }
     return n;
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
+size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    t->lastActivity = SteadyClock::now();
-    std::string line(data, n);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
-        t->result.headers.clear();  // a new reply (after a redirect or a 100 Continue)
-        return n;
+    try {
+        t->lastActivity = SteadyClock::now();
+        std::string line(data, n);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->result.headers.clear();  // a new reply (after a redirect or a 100 Continue)
+            return n;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string::npos) return n;
+        std::string value = line.substr(colon + 1);
+        size_t first = value.find_first_not_of(" \t");
+        value = first == std::string::npos ? "" : value.substr(first);
+        t->result.headers.emplace_back(line.substr(0, colon), value);
+    } catch (...) {
+        t->stopped = Stopped::CallbackFailed;
+        return 0;
     }
-    auto colon = line.find(':');
-    if (colon == std::string::npos) return n;
-    std::string value = line.substr(colon + 1);
-    size_t first = value.find_first_not_of(" \t");
-    value = first == std::string::npos ? "" : value.substr(first);
-    t->result.headers.emplace_back(line.substr(0, colon), value);
     return n;
 }
 
-int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) noexcept {
     auto* t = static_cast<Transfer*>(user);
     if (dlnow != t->lastDown || ulnow != t->lastUp) {
         t->lastDown = dlnow;
@@ -92,10 +123,16 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
             t->lastProgress = fraction;
             HttpRequest* request = t->request;
             request->retain();
-            ns::performBlockOnMainThread([request, fraction] {
-                HttpWorker::progress(request, fraction);
+            try {
+                ns::performBlockOnMainThread([request, fraction] {
+                    HttpWorker::progress(request, fraction);
+                    request->release();
+                }, false);
+            } catch (...) {
                 request->release();
-            }, false);
+                t->stopped = Stopped::CallbackFailed;
+                return 1;  // aborts the transfer
+            }
         }
     }
     return 0;
@@ -108,6 +145,7 @@ HttpErrorCode errorFor(CURLcode code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT: return kHttpBadURL;
     case CURLE_WRITE_ERROR: return kHttpFileError;
+    case CURLE_FILESIZE_EXCEEDED: return kHttpTooLarge;  // the declared length is over the limit
     default: return kHttpConnectionFailure;
     }
 }
@@ -243,6 +281,13 @@ void HttpWorker::Impl::begin(Transfer* t) {
     long connectMs = static_cast<long>(s.timeOutSeconds * 1000.0);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs > 0 ? connectMs : 1L);
     if (s.allowCompressed) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    // Refuses at once a reply whose declared length is already well over the
+    // limit (the declared length is of the bytes sent, which a gzip encoding
+    // can make a little larger than the body); the body callback counts what
+    // actually arrives, inflated.
+    uint64_t declaredLimit = s.maxBodyBytes > (uint64_t(1) << 62) ? s.maxBodyBytes : s.maxBodyBytes + s.maxBodyBytes / 16 + 1024;
+    if (declaredLimit < static_cast<uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(declaredLimit));
     if (s.method == "POST") {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(s.body.size()));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, s.body.c_str());
@@ -302,9 +347,14 @@ void HttpWorker::Impl::finishWith(Transfer* t, CURLcode code) {
     result.status = static_cast<int>(status);
     result.error = errorFor(code);
     if (code == CURLE_WRITE_ERROR && !t->writeFailed) result.error = kHttpConnectionFailure;
+    if (t->stopped != Stopped::No) result.error = kHttpTooLarge;
     if (result.error != kHttpNoError) {
         result.description = curl_easy_strerror(code);
         if (t->writeFailed) result.description = "cannot write the download to " + t->spec.temporaryPath;
+        if (result.error == kHttpTooLarge)
+            result.description = "the reply is larger than " + std::to_string(t->spec.maxBodyBytes) + " bytes";
+        if (t->stopped == Stopped::CallbackFailed)
+            result.description = "the reply could not be held" + (t->whyStopped.empty() ? "" : ": " + t->whyStopped);
     }
     end(t, std::move(result));
 }

@@ -25,6 +25,7 @@ struct HttpTransferSpec {
     std::string downloadPath;  // empty: the reply is kept in memory
     std::string temporaryPath;
     bool allowCompressed = true;
+    uint64_t maxBodyBytes = HttpRequest::kDefaultMaxResponseBytes;  // after inflating
     bool followRedirects = true;
     bool wantsProgress = false;
 };

@@ -107,7 +107,9 @@ PlistValue GameConfigParser::parseResponseString(const std::string& text) {
         }
         // Key and value carry over: a line naming neither stores the last pair again.
         dict[key] = PlistValue(value);
-        NSLog("%s", describe(dict).c_str());
     }
+    // Once, and only its beginning: the whole dictionary after every line
+    // grew with the square of a long reply.
+    if (!dict.empty()) NSLog("%s", vnServerUtils::excerptForLog(describe(dict)).c_str());
     return PlistValue(std::move(dict));
 }

@@ -89,12 +89,17 @@ void VarnelConfigs::didSucceedLoadRequest(HttpRequest* request) {
     if (cached.isString() && cached.asString() == reply) {
         NSLog("nothing change");
         defaults.removeObjectForKey(kDefaultsDidReset);
-    } else {
-        defaults.setBool(true, kDefaultsDidReset);
-        defaults.setString(reply, kDefaultsResultFromLink);
+        defaults.synchronize();
+        configParser(reply);
+        return;
     }
+    if (configParser(reply) == 0) {
+        NSLog("VarnelConfigs: the reply holds no configuration; the cached one is kept");
+        return;
+    }
+    defaults.setBool(true, kDefaultsDidReset);
+    defaults.setString(reply, kDefaultsResultFromLink);
     defaults.synchronize();
-    configParser(reply);
 }
 
 void VarnelConfigs::didFailLoadRequest(HttpRequest* request) {
@@ -103,7 +108,16 @@ void VarnelConfigs::didFailLoadRequest(HttpRequest* request) {
 }
 
 void VarnelConfigs::parseCachedOrBuiltIn() {
-    PlistValue cached = NSUserDefaults::standardUserDefaults().objectForKey(kDefaultsResultFromLink);
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    PlistValue cached = defaults.objectForKey(kDefaultsResultFromLink);
+    // A cache no reply could fill now (an older game kept any reply): dropped,
+    // so the preferences are small again.
+    if (cached.isString() && cached.asString().size() > HttpRequest::kDefaultMaxResponseBytes) {
+        NSLog("VarnelConfigs: the cached configuration is too large; it is dropped");
+        defaults.removeObjectForKey(kDefaultsResultFromLink);
+        defaults.synchronize();
+        cached = PlistValue();
+    }
     if (cached.isString() && !cached.asString().empty()) {
         configParser(cached.asString());
         return;
@@ -112,9 +126,10 @@ void VarnelConfigs::parseCachedOrBuiltIn() {
     configParser(kVarnelConfigsBuiltInText);
 }
 
-void VarnelConfigs::configParser(const std::string& text) {
+size_t VarnelConfigs::configParser(const std::string& text) {
     const std::vector<std::string> lines = replyComponents(text, "\n");
-    if (lines.size() <= 1) return;
+    if (lines.size() <= 1) return 0;
+    size_t stored = 0;
     // The piece after the final "\n" is never read.
     for (size_t l = 0; l + 1 < lines.size(); ++l) {
         const std::vector<std::string> fields = replyComponents(lines[l], ";;;");
@@ -147,7 +162,9 @@ void VarnelConfigs::configParser(const std::string& text) {
         for (auto& [key, old] : entries) old->release();
         entries.clear();
         entries[name] = value;
+        ++stored;
     }
+    return stored;
 }
 
 PlistValue VarnelConfigs::getPriorityForSection(const std::string& section) const {

@@ -4,9 +4,10 @@
 // is neither), and parsed into named sections, each an enabled text and a
 // ConfigValue. The pop-up rules read the sections.
 //
-// Every finished reply, whatever it holds, replaces the cached text: the
-// server decides what the game runs on. Parsed sections are added or replaced,
-// never removed, for the life of the process.
+// A finished reply is parsed whatever it holds, but it replaces the cached
+// text only when it yielded a section: junk or an error text never takes the
+// place of a configuration an offline launch could run on. Parsed sections
+// are added or replaced, never removed, for the life of the process.
 #include <map>
 #include <string>
 #include <vector>
@@ -46,8 +47,8 @@ public:
     void didSucceedLoadRequest(HttpRequest* request);
     void didFailLoadRequest(HttpRequest* request);
 
-    // Parses a configuration text into the sections.
-    void configParser(const std::string& text);
+    // Parses a configuration text into the sections; answers how many it stored.
+    size_t configParser(const std::string& text);
 
     // The section's [name, enabled text] array; null when the section is unknown.
     PlistValue getPriorityForSection(const std::string& section) const;

@@ -175,6 +175,10 @@ const char* describe(Result result) {
     return "unknown";
 }
 
+uint64_t maxArchiveBytes(const Limits& limits) {
+    return limits.maxTotalBytes + limits.maxTotalBytes / 8 + (64u << 10);
+}
+
 bool isSafeEntryName(const std::string& name) {
     if (name.empty()) return false;
     if (name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;

@@ -28,6 +28,11 @@ enum class Result {
 
 const char* describe(Result result);
 
+// The largest archive file that can unpack within the limits: its total plus
+// an eighth for the entries' headers (and a little for tiny limits). A download
+// of an archive is stopped once it passes this size.
+uint64_t maxArchiveBytes(const Limits& limits);
+
 // True when `name` is a relative path that stays inside the folder it is
 // unpacked into: no empty name, no leading "/" or "\", no drive letter, no
 // "." or ".." component, no NUL.

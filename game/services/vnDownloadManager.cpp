@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/AppPaths.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/NSRunLoop.h"
@@ -35,6 +36,12 @@ bool contains(const std::vector<DownloadPackage*>& v, DownloadPackage* p) {
     return std::find(v.begin(), v.end(), p) != v.end();
 }
 
+// One archive at a time, whichever manager it is for: they unpack into the same folder.
+DispatchQueue* sharedUnpackQueue() {
+    static DispatchQueue* queue = dispatch_queue_create("vnDownloadManager.unpack");
+    return queue;
+}
+
 }  // namespace
 
 bool vnDownloadManager::initWithPlistData(const PlistValue& list) {
@@ -53,6 +60,8 @@ bool vnDownloadManager::initWithPlistData(const PlistValue& list) {
 }
 
 vnDownloadManager::~vnDownloadManager() {
+    *alive_ = false;
+    dispatch_release(unpackQueue_);
     for (HttpRequest* r : requests_) {
         r->clearDelegate();
         r->cancel();
@@ -71,6 +80,19 @@ vnDownloadManager::~vnDownloadManager() {
 void vnDownloadManager::setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes) {
     zipMaxEntryBytes_ = maxEntryBytes;
     zipMaxTotalBytes_ = maxTotalBytes;
+}
+
+void vnDownloadManager::setUnpackQueue(DispatchQueue* queue) {
+    dispatch_retain(queue);
+    dispatch_release(unpackQueue_);
+    unpackQueue_ = queue;
+}
+
+ZipExtractor::Limits vnDownloadManager::zipLimits() const {
+    ZipExtractor::Limits limits;
+    limits.maxEntryBytes = zipMaxEntryBytes_;
+    limits.maxTotalBytes = zipMaxTotalBytes_;
+    return limits;
 }
 
 // ---------------------------------------------------------------- the list
@@ -142,7 +164,7 @@ void vnDownloadManager::downloadActiveQueue() {
     if (isRunning_) {
         std::vector<DownloadPackage*> active = activeQueue_;
         for (DownloadPackage* p : active) {
-            if (p->isDownloading() || waitingForRetry_.count(p)) continue;
+            if (p->isDownloading() || waitingForRetry_.count(p) || unpacking_.count(p)) continue;
             if (!usableFileName(p->fileName())) {
                 report({kErrorDomain, kErrorBadFileName, "No file name in the link " + p->link()});
                 stopAfterFailure();
@@ -191,6 +213,9 @@ void vnDownloadManager::download(DownloadPackage* package) {
     request->setDownloadDestinationPath(downloadDirectory_ + "/" + package->fileName());
     request->setTemporaryFileDownloadPath(tempDirectory_ + "/" + package->fileName());
     request->setAllowCompressedResponse(true);
+    // Counted as it arrives (inflated): an endless or inflating reply stops here, not on a full disk.
+    request->setMaxResponseBytes(package->fileType() == "zip" ? ZipExtractor::maxArchiveBytes(zipLimits())
+                                                              : zipMaxEntryBytes_);
     package->retain();
     std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
     request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });
@@ -215,26 +240,56 @@ void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
                 ns::format("The server answered %d for %s", status, package->fileName().c_str())});
         stopAfterFailure();
     } else if (package->fileType() == "zip") {
-        std::string archive = downloadDirectory_ + "/" + package->fileName();
-        ZipExtractor::Limits limits;
-        limits.maxEntryBytes = zipMaxEntryBytes_;
-        limits.maxTotalBytes = zipMaxTotalBytes_;
-        ZipExtractor::Result result = ZipExtractor::extract(archive, downloadDirectory_, tempDirectory_, limits);
-        std::error_code ec;
-        fs::remove(archive, ec);
-        if (result == ZipExtractor::Result::Ok) {
-            removeFromActive(package);
-            downloadActiveQueue();
-        } else {
-            package->setProgress(0.0f);
+        unpack(package);
+    } else {
+        removeFromActive(package);
+        downloadActiveQueue();
+    }
+    release();
+}
+
+void vnDownloadManager::unpack(DownloadPackage* package) {
+    // Out of the download folder under a name of its own, so a later download
+    // of the same file cannot meet it there while the worker reads it.
+    static unsigned serial = 0;
+    std::string downloaded = downloadDirectory_ + "/" + package->fileName();
+    std::string archive = ns::format("%s/%u-%s.unpacking", tempDirectory_.c_str(), ++serial, package->fileName().c_str());
+    std::error_code ec;
+    fs::rename(downloaded, archive, ec);
+    if (ec) archive = downloaded;
+    unpacking_.insert(package);
+    package->retain();
+    std::shared_ptr<bool> alive = alive_;
+    std::string destination = downloadDirectory_;
+    std::string staging = tempDirectory_;
+    ZipExtractor::Limits limits = zipLimits();
+    DispatchQueue* queue = unpackQueue_ ? unpackQueue_ : sharedUnpackQueue();
+    queue->async([this, alive, package, archive, destination, staging, limits] {
+        ZipExtractor::Result result = ZipExtractor::extract(archive, destination, staging, limits);
+        std::error_code removeError;
+        fs::remove(archive, removeError);
+        ns::performBlockOnMainThread([this, alive, package, result] {
+            if (*alive) unpacked(package, result);
+            package->release();
+        }, false);
+    });
+}
+
+void vnDownloadManager::unpacked(DownloadPackage* package, ZipExtractor::Result result) {
+    retain();
+    unpacking_.erase(package);
+    if (result == ZipExtractor::Result::Ok) {
+        removeFromActive(package);
+        if (isRunning_) downloadActiveQueue();
+    } else {
+        package->setProgress(0.0f);
+        // A run cancelled meanwhile reports nothing more.
+        if (isRunning_) {
             int code = result == ZipExtractor::Result::CannotOpen ? kErrorOpenFailed : kErrorExtractFailed;
             report({kErrorDomain, code,
                     ns::format("%s: %s", package->fileName().c_str(), ZipExtractor::describe(result))});
             stopAfterFailure();
         }
-    } else {
-        removeFromActive(package);
-        downloadActiveQueue();
     }
     release();
 }

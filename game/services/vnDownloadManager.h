@@ -15,8 +15,12 @@
 // archive, an unusable link) reports the error and ends the run, closing the
 // progress alert; the queues keep their packages for a later start. A lost
 // connection or a time-out is retried after `retryDelay` seconds.
-// Main thread only.
+// A transfer is stopped once it passes what its file may be (an archive: what
+// unpacks within the zip limits), so an endless or inflating reply never fills
+// the disk; archives are unpacked on a worker thread and the result is taken
+// in on the main thread. Main thread only otherwise.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +28,10 @@
 #include "foundation/NSObject.h"
 #include "net/HttpRequest.h"
 #include "services/DownloadPackage.h"
+#include "services/ZipExtractor.h"
 #include "ui/UIAlertView.h"
 
+class DispatchQueue;
 class NSTimer;
 class UIView;
 
@@ -130,8 +136,13 @@ public:
     // Seconds a lost connection or a time-out waits before the package is fetched again.
     float retryDelay() const { return retryDelay_; }
     void setRetryDelay(float seconds) { retryDelay_ = seconds; }
-    // Unpacking limits of the archives.
+    // Unpacking limits of the archives; they also bound the downloads.
     void setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes);
+    // Whether an archive is being unpacked on the worker.
+    bool isUnpacking() const { return !unpacking_.empty(); }
+    // The serial queue the archives are unpacked on (retained); by default one
+    // shared by every manager, as they all unpack into the same folder.
+    void setUnpackQueue(DispatchQueue* queue);
 
     // --- state, for the tests
     const std::map<std::string, DownloadPackage*>& downloadList() const { return downloadList_; }
@@ -157,6 +168,9 @@ private:
     void setBarProgress(float progress);
     void removeFromActive(DownloadPackage* package);
     DownloadPackage* packageOf(HttpRequest* request) const;
+    ZipExtractor::Limits zipLimits() const;
+    void unpack(DownloadPackage* package);
+    void unpacked(DownloadPackage* package, ZipExtractor::Result result);
 
     std::string downloadDirectory_;
     std::string tempDirectory_;
@@ -166,6 +180,10 @@ private:
     std::vector<DownloadPackage*> priorityQueue_;
     std::vector<HttpRequest*> requests_;
     std::set<DownloadPackage*> waitingForRetry_;
+    std::set<DownloadPackage*> unpacking_;
+    // Cleared when the manager goes: an unpack that ends later reports to nobody.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    DispatchQueue* unpackQueue_ = nullptr;
 
     UIAlertView* alert_ = nullptr;
     UIView* progressView_ = nullptr;

@@ -20,6 +20,10 @@
 #include "ui/VarnelTextView.h"
 
 namespace {
+
+// A picture may be larger than a script's reply, but not without bound.
+constexpr uint64_t kMaxIconBytes = 4 * 1024 * 1024;
+
 constexpr const char* kTitleFontName = "Helvetica-Bold";
 constexpr const char* kDescFontName = "Helvetica";
 
@@ -223,6 +227,7 @@ void vnFeaturedAppUIView::downloadIcon(const std::map<std::string, std::string>&
     iconRequest_->retain();
     iconRequest_->setUserInfo(PlistValue(PlistValue::Dict{{"icon", PlistValue("1")}}));
     iconRequest_->setAllowCompressedResponse(true);
+    iconRequest_->setMaxResponseBytes(kMaxIconBytes);
     iconRequest_->setDelegate(this);
     iconRequest_->startAsynchronous();
 }

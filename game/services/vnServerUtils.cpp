@@ -78,12 +78,20 @@ std::optional<std::string> vnServerUtils::encodeBase64WithData(const std::vector
 }
 
 int vnServerUtils::varnelPlatformGetErrorCode(const std::optional<std::string>& reply) {
-    NSLog("vnServerUtils: Response handle: %s", reply ? reply->c_str() : "(null)");
+    NSLog("vnServerUtils: Response handle: %s", reply ? excerptForLog(*reply).c_str() : "(null)");
     if (!reply) return 0;
     for (const ReplyCode& entry : kReplyCodes) {
         if (reply->find(entry.text) != std::string::npos) return entry.code;
     }
     return 1;
+}
+
+std::string vnServerUtils::excerptForLog(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    // Back off continuation bytes so the excerpt ends on a whole character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string vnServerUtils::escapeQueryValue(const std::string& value) { return HttpRequest::percentEscape(value); }

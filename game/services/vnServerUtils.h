@@ -31,8 +31,14 @@ public:
     static std::optional<std::string> encodeBase64WithData(const std::vector<uint8_t>& bytes);
 
     // The reply code of a reply text; no text at all counts as success. Logs
-    // the reply first.
+    // the reply first (its beginning only, see excerptForLog).
     static int varnelPlatformGetErrorCode(const std::optional<std::string>& reply);
+
+    // What a log line shows of a text from outside: the text when it is at most
+    // `limit` bytes, else its first bytes (never half a UTF-8 character)
+    // followed by "... (N bytes)", so a huge reply cannot flood the log.
+    static constexpr size_t kLogExcerptBytes = 256;
+    static std::string excerptForLog(const std::string& text, size_t limit = kLogExcerptBytes);
 
     // A query value with everything but the unreserved characters
     // (A-Z a-z 0-9 - . _ ~) percent-escaped as UTF-8 bytes, so "&", "=", "?",

@@ -23,6 +23,7 @@
 #include "device/DeviceProfile.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
+#include "services/GameConfigParser.h"
 #include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
 #include "services/vnFacebookManager.h"
@@ -193,6 +194,26 @@ TEST_F(Launch, AsksForBothConfigurationsAtOnce) {
     EXPECT_EQ(general[0].queryRaw,
               (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}, {"uid", vnUDID::defaultUdid()->getUdid()}}));
     EXPECT_EQ(sent("getGameConfig.php")[0].queryRaw, (FakeFieldList{{"appName", "com.vararuzirod.cookies2"}}));
+}
+
+TEST_F(Launch, KeepsRunningWhenEveryScriptAnswersAGzipBombAndKeepsNoneOfIt) {
+    for (const char* script : {"v2getGeneralConfig.php", "getGameConfig.php", "logEvent.php", "submitErrorLog.php",
+                               "submitCrashLog.php", "v2getFeaturedApp.php"})
+        server.setScriptReply(script, FakeHostile::gzipBomb(uint64_t(1) << 30));
+    LogCapture log;
+    launch();
+    ASSERT_TRUE(pumpUntil([] { return !VarnelConfigs::sharedInstance()->loading(); }));
+    frames(60);
+    ASSERT_TRUE(pumpUntil([] { return !GameConfigParser::sharedInstance()->loading(); }));
+    frame();
+    EXPECT_FALSE(runningKey().empty());
+    EXPECT_FALSE(server.requestsTo("/varnelPlatform/v2getGeneralConfig.php").empty());
+    EXPECT_FALSE(storedInFile(kDefaultsResultFromLink));
+    quit();
+    EXPECT_LT(fs::file_size(NSUserDefaults::filePath()), 16u * 1024);
+    size_t logged = 0;
+    for (const std::string& line : log.lines) logged += line.size();
+    EXPECT_LT(logged, 64u * 1024) << "the log took the replies in";
 }
 
 // --- what the launch builds

@@ -57,6 +57,34 @@ TEST(vnServerUtilsTest, TheReplyIsLoggedBeforeItIsRated) {
     EXPECT_TRUE(log.has("vnServerUtils: Response handle: (null)"));
 }
 
+TEST(vnServerUtilsTest, OnlyTheBeginningOfALongReplyIsLoggedAndItIsStillRatedWhole) {
+    LogCapture log;
+    const std::string reply = std::string(300000, 'x') + "status=ok;;;";
+    EXPECT_EQ(vnServerUtils::varnelPlatformGetErrorCode(reply), 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_LT(log.lines[0].size(), 400u);
+    EXPECT_NE(log.lines[0].find("... (300012 bytes)"), std::string::npos) << log.lines[0];
+}
+
+TEST(vnServerUtilsTest, ALogExcerptIsTheWholeShortTextElseWholeCharactersAndTheSize) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string excerpt;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc... (4 bytes)"},
+        {"a\xC3\xA9" "b", 2, "a... (4 bytes)"},  // never half of the two bytes of an e-acute
+        {"\xE2\x82\xAC\xE2\x82\xAC", 4, "\xE2\x82\xAC... (6 bytes)"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(vnServerUtils::excerptForLog(c.text, c.limit), c.excerpt);
+    }
+}
+
 TEST(vnServerUtilsTest, MD5DigestsAreLowerCaseHexOfTheBytes) {
     struct Case {
         std::string text;

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
@@ -171,6 +173,7 @@ struct FakePlatformServer::Impl {
     std::map<std::string, FakeReply> routes;
     std::map<std::string, std::pair<int, FakeReply>> failures;
     std::vector<RecordedRequest> recorded;
+    std::atomic<uint64_t> streamed{0};
 
     void handle(const httplib::Request& req, httplib::Response& res);
 };
@@ -257,6 +260,33 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
                                  });
         return;
     }
+    case FakeReply::Kind::Stream: {
+        res.status = reply.status;
+        for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+        auto next = std::make_shared<FakeBodyStream>(reply.stream());
+        auto pending = std::make_shared<std::string>();
+        // Sends what is left of the last piece first; false once the client has gone.
+        auto provide = [this, next, pending](httplib::DataSink& sink) {
+            if (pending->empty()) *pending = (*next)();
+            if (pending->empty()) {
+                sink.done();
+                return true;
+            }
+            if (!sink.write(pending->data(), pending->size())) return false;
+            streamed += pending->size();
+            pending->clear();
+            return true;
+        };
+        // No chunked or compressed encoding of the server's own: the bytes go out as made.
+        if (reply.declaredLength > 0) {
+            res.set_content_provider(size_t(reply.declaredLength), reply.contentType,
+                                     [provide](size_t, size_t, httplib::DataSink& sink) { return provide(sink); });
+        } else {
+            res.set_content_provider(reply.contentType,
+                                     [provide](size_t, httplib::DataSink& sink) { return provide(sink); });
+        }
+        return;
+    }
     case FakeReply::Kind::Reply:
         break;
     }
@@ -324,6 +354,8 @@ void FakePlatformServer::releaseStalled() {
     impl_->stallReleased.notify_all();
 }
 
+uint64_t FakePlatformServer::streamedBytes() const { return impl_->streamed.load(); }
+
 std::vector<RecordedRequest> FakePlatformServer::requests() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->recorded;
@@ -367,6 +399,89 @@ FakeReply FakeReply::gzipped(FakeReply reply) {
     reply.headers.emplace_back("Content-Encoding", "gzip");
     return reply;
 }
+
+FakeReply FakeReply::streamed(FakeBodySource source, std::string contentType, uint64_t declaredLength) {
+    FakeReply r;
+    r.kind = Kind::Stream;
+    r.stream = std::move(source);
+    r.contentType = std::move(contentType);
+    r.charset = "";
+    r.body.clear();
+    r.declaredLength = declaredLength;
+    return r;
+}
+
+namespace FakeHostile {
+
+constexpr size_t kPiece = 64 * 1024;
+
+FakeReply randomText(uint64_t bytes, bool declareLength) {
+    return FakeReply::streamed(
+        [bytes] {
+            auto left = std::make_shared<uint64_t>(bytes);
+            auto state = std::make_shared<uint64_t>(0x9E3779B97F4A7C15ull);
+            return FakeBodyStream([left, state] {
+                std::string piece(size_t(std::min<uint64_t>(*left, kPiece)), ' ');
+                for (char& c : piece) {
+                    uint64_t x = *state;  // xorshift64
+                    x ^= x << 13;
+                    x ^= x >> 7;
+                    x ^= x << 17;
+                    *state = x;
+                    c = char(' ' + x % 95);
+                }
+                *left -= piece.size();
+                return piece;
+            });
+        },
+        "text/plain", declareLength ? bytes : 0);
+}
+
+FakeReply gzipBomb(uint64_t inflatedBytes, std::string contentType) {
+    FakeReply r = FakeReply::streamed(
+        [inflatedBytes] {
+            struct Deflater {
+                z_stream z{};
+                uint64_t left;
+                bool finished = false;
+                explicit Deflater(uint64_t n) : left(n) { deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); }
+                ~Deflater() { deflateEnd(&z); }
+            };
+            auto d = std::make_shared<Deflater>(inflatedBytes);
+            return FakeBodyStream([d] {
+                static const std::string zeros(1 << 20, '\0');
+                std::string out;
+                char buffer[16 * 1024];
+                // Zeros go in a megabyte at a time until something comes out.
+                while (!d->finished && out.empty()) {
+                    uInt n = uInt(std::min<uint64_t>(d->left, zeros.size()));
+                    d->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+                    d->z.avail_in = n;
+                    d->left -= n;
+                    int flush = d->left == 0 ? Z_FINISH : Z_NO_FLUSH;
+                    int status = Z_OK;
+                    do {
+                        d->z.next_out = reinterpret_cast<Bytef*>(buffer);
+                        d->z.avail_out = sizeof buffer;
+                        status = deflate(&d->z, flush);
+                        out.append(buffer, sizeof buffer - d->z.avail_out);
+                    } while (d->z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+                    if (status == Z_STREAM_END) d->finished = true;
+                }
+                return out;
+            });
+        },
+        std::move(contentType));
+    r.headers.emplace_back("Content-Encoding", "gzip");
+    return r;
+}
+
+FakeReply endless(std::string contentType) {
+    return FakeReply::streamed([] { return FakeBodyStream([] { return std::string(kPiece, '\0'); }); },
+                               std::move(contentType));
+}
+
+}  // namespace FakeHostile
 
 namespace {
 uint32_t crc32Of(const std::string& data, uint32_t crc = 0) {

@@ -13,12 +13,19 @@
 // All accessors are thread-safe; the server's own threads fill the record.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 using FakeFieldList = std::vector<std::pair<std::string, std::string>>;
+
+// A body made at run time, a piece at a time as the client reads it, so a test
+// can send hundreds of megabytes (or no end) without holding them: each
+// request gets a fresh stream from the source; an empty piece ends the body.
+using FakeBodyStream = std::function<std::string()>;
+using FakeBodySource = std::function<FakeBodyStream()>;
 
 struct RecordedRequest {
     std::string method;
@@ -47,6 +54,7 @@ struct FakeReply {
         Stall,  // sends nothing until the server stops or releaseStalled()
         Drop,   // sends the status line and headers, then closes the connection
         Slow,   // sends the first half of the body, the rest after releaseStalled() (or at stop)
+        Stream, // sends the pieces of `stream` until it ends or the client goes away
     };
     Kind kind = Kind::Reply;
     int status = 200;
@@ -54,6 +62,8 @@ struct FakeReply {
     std::string contentType = "text/plain";
     std::string charset = "utf-8";  // "" leaves the charset out of the Content-Type
     FakeFieldList headers;          // extra reply headers ("Location", ...)
+    FakeBodySource stream;          // Stream only
+    uint64_t declaredLength = 0;    // Stream only: the Content-Length sent; 0 sends none (the body ends at close)
 
     static FakeReply text(std::string body, int status = 200);
     static FakeReply withCharset(std::string body, std::string charset);
@@ -68,7 +78,19 @@ struct FakeReply {
     static FakeReply bytes(std::string body, std::string contentType);
     // The same reply sent with "Content-Encoding: gzip".
     static FakeReply gzipped(FakeReply reply);
+    static FakeReply streamed(FakeBodySource source, std::string contentType, uint64_t declaredLength = 0);
 };
+
+// Replies that would swamp a client that keeps whatever it is sent; all streamed.
+namespace FakeHostile {
+// `bytes` of random printable text, as a platform script's reply.
+FakeReply randomText(uint64_t bytes, bool declareLength = false);
+// A gzip-encoded reply that inflates to `inflatedBytes` of zeros (1 GiB from
+// about 1 MB), deflated on the fly.
+FakeReply gzipBomb(uint64_t inflatedBytes, std::string contentType = "text/plain");
+// Zeros without end.
+FakeReply endless(std::string contentType = "application/zip");
+}  // namespace FakeHostile
 
 // What the cross-promotion script and the store's lookup answer.
 namespace FakePromo {
@@ -118,6 +140,9 @@ public:
     void failNext(const std::string& path, int count, FakeReply failure);
     // Lets every stalled reply end (with nothing sent) and every slow one finish.
     void releaseStalled();
+
+    // Body bytes handed to the connections by streamed replies so far.
+    uint64_t streamedBytes() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;

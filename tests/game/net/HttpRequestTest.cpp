@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakePlatformServer.h"
+#include "ProcessMemory.h"
 #include "RunLoopPump.h"
 #include "TempDir.h"
 #include "foundation/Assert.h"
@@ -437,6 +438,75 @@ TEST_F(HttpRequestTest, CancellingAQueueFailsTheRunningRequestsAndDropsTheWaitin
     EXPECT_EQ(delegate.outcomes[0].error, kHttpCancelled);
     EXPECT_EQ(queue->waitingCount(), 0u);
     queue->release();
+}
+
+// Hostile replies are streamed by the server as the client reads, so each case
+// costs only what the client takes before it stops.
+struct OversizeCase {
+    std::string name;
+    FakeReply reply;
+    uint64_t limit;       // 0: the default
+    bool toFile = false;  // a download through the temporary file
+};
+void PrintTo(const OversizeCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpOversizeTest : public HttpRequestTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(HttpOversizeTest, AReplyPastItsLimitFailsEarlyAndNothingOfItIsKept) {
+    const OversizeCase& c = GetParam();
+    server.setRoute("/hostile", c.reply);
+    TempDir dir;
+    auto dest = dir.path() / "Asset" / "package.zip";
+    auto temp = dir.path() / "Temp" / "package.zip";
+    PeakMemoryWatch memory;
+    ASSERT_TRUE(memory.usable());
+
+    HttpRequest* r = HttpRequest::requestWithURL(server.url("/hostile"));
+    if (c.limit) r->setMaxResponseBytes(c.limit);
+    if (c.toFile) {
+        r->setDownloadDestinationPath(dest.string());
+        r->setTemporaryFileDownloadPath(temp.string());
+    }
+    Outcome o = run(r);
+
+    EXPECT_FALSE(o.finished);
+    EXPECT_EQ(o.error, kHttpTooLarge);
+    EXPECT_TRUE(o.bytes.empty());
+    EXPECT_TRUE(o.text.empty());
+    EXPECT_FALSE(std::filesystem::exists(dest));
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_LT(memory.growth(), 32u << 20) << "the reply was held, not refused";
+    // What the loopback's socket buffers took before the client hung up, at most.
+    EXPECT_LT(server.streamedBytes(), 40u << 20) << "the transfer ran on past the limit";
+}
+
+constexpr uint64_t kMiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(Replies, HttpOversizeTest, ::testing::Values(
+    OversizeCase{"FiftyMegabytesOfText", FakeHostile::randomText(50 * kMiB), 0},
+    OversizeCase{"FiftyMegabytesDeclaredUpFront", FakeHostile::randomText(50 * kMiB, true), 0},
+    OversizeCase{"GzipBombOfOneGigabyte", FakeHostile::gzipBomb(1024 * kMiB), 0},
+    OversizeCase{"EndlessDownload", FakeHostile::endless(), 2 * kMiB, true},
+    OversizeCase{"GzipBombDownload", FakeHostile::gzipBomb(1024 * kMiB, "application/zip"), 2 * kMiB, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HttpRequestTest, TheLimitCountsTheInflatedBodyAndAReplyOfExactlyTheLimitArrivesWhole) {
+    const std::string body(4000, 'x');
+    server.setRoute("/exact", FakeReply::gzipped(FakeReply::bytes(body, "application/octet-stream")));
+    struct Case {
+        uint64_t limit;
+        bool finished;
+    } cases[] = {{4000, true}, {3999, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        delegate.outcomes.clear();
+        HttpRequest* r = HttpRequest::requestWithURL(server.url("/exact"));
+        r->setMaxResponseBytes(c.limit);
+        Outcome o = run(r);
+        EXPECT_EQ(o.finished, c.finished);
+        EXPECT_EQ(o.error, c.finished ? kHttpNoError : kHttpTooLarge);
+        EXPECT_EQ(o.text, c.finished ? body : "");
+    }
 }
 
 TEST(HttpRequestExitTest, TheProcessExitsCleanlyWithARequestInFlight) {

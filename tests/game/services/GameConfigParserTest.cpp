@@ -60,6 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
         GameConfigCase{"EmptyText", "", std::nullopt}),
     [](const ::testing::TestParamInfo<GameConfigCase>& info) { return std::string(info.param.name); });
 
+TEST(GameConfigParserLog, ALongReplyIsLoggedOnceAndOnlyItsBeginning) {
+    std::string text = "status=ok;;;\n";
+    for (int i = 0; i < 20000; ++i) text += "dataKey=k" + std::to_string(i) + ";;;dataValue=v;;;\n";
+    LogCapture log;
+    PlistValue got = GameConfigParser::parseResponseString(text);
+    ASSERT_TRUE(got.isDict());
+    EXPECT_EQ(got.asDict().size(), 20000u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_LT(log.lines[0].size(), 400u);
+}
+
 // --- against the server
 
 const char* const kGameConfig = "/varnelPlatform/getGameConfig.php";

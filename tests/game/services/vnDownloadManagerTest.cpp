@@ -5,14 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
 #include "DownloadTestSupport.h"
 #include "LogCapture.h"
+#include "ProcessMemory.h"
 #include "ZipBuilder.h"
 #include "foundation/BackgroundWork.h"
 #include "foundation/Clock.h"
+#include "foundation/DispatchQueue.h"
 
 using namespace downloadfx;
 
@@ -24,6 +27,30 @@ std::string readFile(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// An unpack queue that runs nothing until the test lets it go.
+class HeldQueue {
+public:
+    HeldQueue() {
+        std::shared_future<void> gate = gate_;
+        queue->async([gate] { gate.wait(); });
+    }
+    ~HeldQueue() {
+        letGo();
+        dispatch_release(queue);
+    }
+    void letGo() {
+        if (!open_) go_.set_value();
+        open_ = true;
+    }
+
+    DispatchQueue* queue = dispatch_queue_create("test.unpack");
+
+private:
+    std::promise<void> go_;
+    std::shared_future<void> gate_ = go_.get_future().share();
+    bool open_ = false;
+};
 
 class DownloadManagerTest : public ::testing::Test {
 protected:
@@ -302,6 +329,105 @@ TEST_F(DownloadManagerTest, APrioritizedPackageGoesFirstAndItsEndIsReported) {
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(delegate.finishedAll, 1);
     EXPECT_FALSE(manager->prioritize("a")) << "a finished package has its file";
+}
+
+TEST_F(DownloadManagerTest, AnArchiveThatGrowsPastTheLimitsIsStoppedWhileItArrivesAndLeavesNothing) {
+    FakeReply declared = FakeHostile::endless();
+    declared.declaredLength = 300u << 20;
+    struct Case {
+        const char* what;
+        const char* link;
+        FakeReply reply;
+    } cases[] = {
+        {"an endless archive", "/pkg/endless.zip", FakeHostile::endless()},
+        {"a gzip-encoded archive inflating to 1 GiB", "/pkg/bomb.zip", FakeHostile::gzipBomb(1u << 30, "application/zip")},
+        {"an archive declaring 300 MB", "/pkg/declared.zip", declared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.server.setRoute(c.link, c.reply);
+        delegate = RecordingDownloadDelegate();
+        makeManager(PlistValue::Dict{{"p", entry("ok.png", c.link)}});
+        // Small limits keep the test quick; the transfer is held to them as to the real ones.
+        manager->setZipLimits(256u << 10, 1u << 20);
+        std::set<std::string> before = tree(env.home.path());
+        uint64_t streamedBefore = env.server.streamedBytes();
+        PeakMemoryWatch memory;
+        ASSERT_TRUE(memory.usable());
+
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(runToEnd());
+        pumpUntilIdle();
+
+        ASSERT_EQ(delegate.errors.size(), 1u);
+        EXPECT_EQ(delegate.errors[0].code, kHttpTooLarge);
+        EXPECT_EQ(delegate.finishedAll, 0);
+        EXPECT_TRUE(alertsTitled("Downloading").empty());
+        EXPECT_EQ(tree(env.home.path()), before) << "nothing left in Temp or Asset";
+        EXPECT_EQ(env.server.requestsTo(c.link).size(), 1u) << "not fetched again";
+        EXPECT_LT(env.server.streamedBytes() - streamedBefore, 40u << 20) << "the transfer ran on past the limit";
+        EXPECT_LT(memory.growth(), 32u << 20);
+
+        manager->setDelegate(nullptr);
+        manager->release();
+        manager = nullptr;
+    }
+}
+
+TEST_F(DownloadManagerTest, AnArchiveIsUnpackedOnAWorkerWhileTheMainLoopRuns) {
+    env.server.setRoute("/pkg/dough5.zip", FakeReply::file(ZipBuilder().add("dough5.png", "PNG5").bytes()));
+    makeManager(PlistValue::Dict{{"dough5", entry("dough5.png", "/pkg/dough5.zip")}});
+    HeldQueue unpacker;
+    manager->setUnpackQueue(unpacker.queue);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(pumpUntil([&] { return manager->isUnpacking(); }));
+
+    // The download is done and the main loop goes on while the worker is busy.
+    pumpUntilIdle();
+    manager->update(nullptr);
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_EQ(delegate.finishedAll, 0);
+    EXPECT_FALSE(fs::exists(env.asset("dough5.png")));
+    EXPECT_EQ(env.server.requestCount(), 1u) << "not fetched again while it unpacks";
+
+    unpacker.letGo();
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(delegate.finishedAll, 1);
+    EXPECT_EQ(readFile(env.asset("dough5.png")), "PNG5");
+    EXPECT_EQ(tree(env.asset()), (std::set<std::string>{"dough5.png"})) << "the archive is gone";
+    EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
+}
+
+TEST_F(DownloadManagerTest, AnUnpackThatEndsAfterACancelReportsNothingEvenWhenTheManagerHasGone) {
+    env.server.setRoute("/pkg/dough5.zip", FakeReply::file(ZipBuilder().add("dough5.png", "PNG5").bytes()));
+    for (bool released : {false, true}) {
+        SCOPED_TRACE(released ? "cancelled and released" : "cancelled");
+        delegate = RecordingDownloadDelegate();
+        makeManager(PlistValue::Dict{{"dough5", entry("dough5.png", "/pkg/dough5.zip")}});
+        HeldQueue unpacker;
+        manager->setUnpackQueue(unpacker.queue);
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(pumpUntil([&] { return manager->isUnpacking(); }));
+        manager->cancel();
+        if (released) {
+            manager->release();  // the delegate stays set: nothing may reach it
+            manager = nullptr;
+        }
+        unpacker.letGo();
+        ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+        pumpUntilIdle();
+
+        EXPECT_EQ(delegate.finishedAll, 0);
+        EXPECT_TRUE(delegate.errors.empty());
+        EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
+        if (manager) {
+            EXPECT_FALSE(manager->isRunning());
+            EXPECT_TRUE(manager->activeQueue().empty()) << "what landed is installed; a later start has nothing to fetch";
+            manager->release();
+            manager = nullptr;
+        }
+        fs::remove_all(env.asset());
+    }
 }
 
 }  // namespace
