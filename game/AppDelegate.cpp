@@ -129,12 +129,12 @@ void AppDelegate::applicationDidReceiveMemoryWarning(UIApplication*) {
     CCDirector::sharedDirector()->purgeCachedData();
 }
 
-void AppDelegate::applicationDidReceiveLocalNotification(UIApplication* app, UILocalNotification* notification) {
-    UIApplicationState state = app ? app->applicationState() : UIApplicationStateActive;
-    if (state == UIApplicationStateInactive)
-        vnFeaturedAppManager::sharedInstance()->handleReceiveNotificationFromOutside(notification);
-    else if (state == UIApplicationStateActive)
-        vnFeaturedAppManager::sharedInstance()->handleReceivedNotification(notification);
+void AppDelegate::applicationDidReceiveLocalNotification(UIApplication*, UILocalNotification* notification) {
+    // Only while the game is on screen, focused or not (the notification centre
+    // holds them while it is away): the player opened nothing, so nothing pops
+    // up. The one the player comes back for, or one due at launch, opens the
+    // promotion through the manager's foreground and launch steps.
+    vnFeaturedAppManager::sharedInstance()->handleReceivedNotification(notification);
 }
 
 void AppDelegate::applicationDidEnterBackground(UIApplication*) {
@@ -158,6 +158,8 @@ bool AppDelegate::applicationOpenURL(UIApplication*, const std::string& url, con
 }
 
 void AppDelegate::applicationWillTerminate(UIApplication*) {
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::existingInstance())
+        featured->onNotificationWillTerminate();
     // A save still being written would be lost with the process.
     if (GameHandler* root = GameHandler::existingInstance())
         if (UserData* user = root->userData()) user->finishPendingSaves();

@@ -91,6 +91,10 @@ HttpRequest* TwitterClient::signedPost(const std::string& path,
     return request;
 }
 
+// An address the HTTP layer refuses (not http or https, or malformed): no
+// transfer starts, and the caller still hears of it.
+TwitterError TwitterClient::badAddress() { return {TwitterError::kURLDomain, -1000, "bad URL"}; }
+
 void TwitterClient::failLater(bool exchange, const std::string& identifier, TwitterError error) {
     if (!alive_) alive_ = std::make_shared<bool>(true);
     std::weak_ptr<bool> alive = alive_;
@@ -117,7 +121,10 @@ void TwitterClient::exchangeAccessTokenForUsername(const std::string& username, 
                                        {"x_auth_password", password},
                                        {"x_auth_mode", "client_auth"}},
                                       "", "");
-    if (!request) return;
+    if (!request) {
+        failLater(true, "", badAddress());
+        return;
+    }
     pending_[ns_retain(request)] = Pending{true, "", username};
     request->startAsynchronous();
 }
@@ -135,7 +142,10 @@ std::string TwitterClient::sendUpdate(const std::string& status) {
         return identifier;
     }
     HttpRequest* request = signedPost(kStatusUpdatePath, {{"status", status}}, token_, tokenSecret_);
-    if (!request) return identifier;
+    if (!request) {
+        failLater(false, identifier, badAddress());
+        return identifier;
+    }
     pending_[ns_retain(request)] = Pending{false, identifier, username_};
     request->startAsynchronous();
     return identifier;
@@ -154,7 +164,7 @@ TwitterError TwitterClient::errorForRequest(HttpRequest* request) {
     const std::string& why = request->errorDescription();
     switch (request->error()) {
     case kHttpTimedOut: return {TwitterError::kURLDomain, TwitterError::kTimedOut, "The request timed out."};
-    case kHttpBadURL: return {TwitterError::kURLDomain, -1000, "bad URL"};
+    case kHttpBadURL: return badAddress();
     case kHttpCancelled: return {TwitterError::kURLDomain, -999, "cancelled"};
     case kHttpConnectionFailure:
         if (contains(why, "SSL") || contains(why, "certificate"))

@@ -106,6 +106,7 @@ private:
     // Failures found before sending still reach the delegate from the run loop,
     // after the caller has finished its own steps.
     void failLater(bool exchange, const std::string& identifier, TwitterError error);
+    static TwitterError badAddress();
 
     TwitterClientDelegate* delegate_;
     std::string consumerKey_;

@@ -16,6 +16,7 @@
 #include "model/Food.h"
 #include "model/Shape.h"
 #include "scenes/CookieComposer.h"
+#include "scenes/ShareReturn.h"
 #include "share/ShareUI.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
@@ -138,6 +139,10 @@ bool EatCookieScene::isReopenedCookie() const { return sceneManager() && sceneMa
 
 void EatCookieScene::loadSystem() {
     note("loadSystem");
+    // Back from a share scene the same cookie keeps its bites; any other entry starts whole.
+    const int cookieIndex = sceneManager() ? sceneManager()->cookieStorageIndex() : -1;
+    if (!takeReturnToEating() || cookieIndex != bittenCookieIndex_) bites_.clear();
+    bittenCookieIndex_ = cookieIndex;
     if (isReopenedCookie())
         setFoodComponents();
     else
@@ -156,6 +161,11 @@ void EatCookieScene::loadSystem() {
 
     addUiToWorld();
     addCookieToWorld();
+    if (cookieTexture_ && biteSprite_ && !bites_.empty()) {
+        cookieTexture_->begin();
+        for (CGPoint p : bites_) drawBite(p);
+        cookieTexture_->end();
+    }
     addChild(worldLayer_, 1, kWorldLayerTag);
     if (sceneManager()) sceneManager()->savePreviousSceneWithKey(kSceneKey);
 }
@@ -385,18 +395,23 @@ void EatCookieScene::_didTapLocation(CGPoint location) {
     if (!cookieTexture_ || shareLayer_) return;
     CGPoint p = CCDirector::sharedDirector()->convertToGL(location);
     if (biteSprite_) {
-        const int device = deviceClass();
-        const bool doubled = (device == kAssetDeviceHighDensityPhone || device == kAssetDeviceTablet) &&
-                             !AssetManager::hasHighMemory();
-        biteSprite_->setAnchorPoint(doubled ? CGPointMake(0.12f, 0.12f) : CGPointMake(0.25f, 0.25f));
-        biteSprite_->setPosition(p);
         cookieTexture_->begin();
-        biteSprite_->visit();
+        drawBite(p);
         cookieTexture_->end();
+        bites_.push_back(p);
     }
     const int hits = hitShapes_ ? hitShapes_->checkChipmunkVerticesWithLocation(p, position()) : 0;
     SoundManager* sound = sceneManager() ? sceneManager()->soundManager() : nullptr;
     for (int i = 0; sound && i < hits; ++i) sound->playSFX("eatingEffect");
+}
+
+void EatCookieScene::drawBite(CGPoint p) {
+    const int device = deviceClass();
+    const bool doubled = (device == kAssetDeviceHighDensityPhone || device == kAssetDeviceTablet) &&
+                         !AssetManager::hasHighMemory();
+    biteSprite_->setAnchorPoint(doubled ? CGPointMake(0.12f, 0.12f) : CGPointMake(0.25f, 0.25f));
+    biteSprite_->setPosition(p);
+    biteSprite_->visit();
 }
 
 // ---------------------------------------------------------------- buttons
@@ -450,6 +465,7 @@ void EatCookieScene::storeCookie() {
 
 void EatCookieScene::eatAgain() {
     tapSound(sceneManager());
+    bites_.clear();
     removeTexture();
     addCookieToWorld();
 }

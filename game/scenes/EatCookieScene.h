@@ -12,6 +12,7 @@
 // to the player with an alert. From the moment a way out is taken every
 // button is disabled, so a way out runs once and frees the hit shapes once.
 #include <string>
+#include <vector>
 
 #include "data/UserData.h"
 #include "scenes/GameScene.h"
@@ -120,6 +121,8 @@ private:
     void addCookieToWorld();
     void maskCookie();
     void removeTexture();
+    // One bite picture at a GL point, between the texture's begin and end.
+    void drawBite(CGPoint p);
     // Leaves the touch handler and frees the hit shapes (counted).
     void resignAndFreeShapes();
     // Every item of both menus and the registry.
@@ -143,4 +146,7 @@ private:
     bool makeAnotherPressed_ = false;
     bool saveAsked_ = false;  // this scene asked for the save now running
     int hitShapeFrees_ = 0;
+    // The bites since the cookie was last drawn whole, kept for the way back from a share scene.
+    std::vector<CGPoint> bites_;
+    int bittenCookieIndex_ = -1;
 };

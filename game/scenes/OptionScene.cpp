@@ -11,6 +11,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "ui/ConnectionFailedAlert.h"
+#include "ui/FacebookFailedAlert.h"
 #include "ui/UIApplication.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
@@ -54,6 +55,7 @@ void OptionScene::doneOnceEntered() {
 
 void OptionScene::loadSystem() {
     note("loadSystem");
+    loginAsked_ = false;
     if (vnFacebookManager* facebook = vnFacebookManager::sharedInstance()) facebook->setDelegate(this);
     loadScene();
 }
@@ -307,6 +309,7 @@ void OptionScene::loginToFacebook() {
         alert->show();
         return;
     }
+    loginAsked_ = true;
     facebook->loginWithPermissions({}, kFacebookUrlSchemeSuffix);
 }
 
@@ -316,7 +319,14 @@ void OptionScene::alertViewClickedButtonAtIndex(UIAlertView* alertView, int butt
     if (optionTable_) optionTable_->reloadData();
 }
 
-void OptionScene::didLoginError(bool, const FacebookError&) {
+void OptionScene::didLoginError(bool, const FacebookError& error) {
+    // Only the answer to the row's own log-in is told, and only once.
+    const bool asked = loginAsked_;
+    loginAsked_ = false;
     vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
-    if (facebook && facebook->isLoggedIn() && optionTable_) optionTable_->reloadData();
+    if (facebook && facebook->isLoggedIn()) {
+        if (optionTable_) optionTable_->reloadData();
+        return;
+    }
+    if (asked) showFacebookLoginFailedAlert(error, kConnectionFailedAlertTag);
 }

@@ -90,4 +90,5 @@ private:
     UISwitch* transitionSwitch_ = nullptr;    // retained
     UISwitch* vibrateSwitch_ = nullptr;       // retained
     bool donePressed_ = true;
+    bool loginAsked_ = false;  // the Facebook row's log-in has not answered yet
 };

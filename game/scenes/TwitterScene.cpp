@@ -366,10 +366,16 @@ std::string TwitterScene::cachedTwitterOAuthDataForUsername(const std::string& u
 }
 
 void TwitterScene::twitterXAuthConnectionDidFailWithError(const TwitterError& error) {
-    (void)error;
     // Let the player correct the user name.
     if (usernameField_) usernameField_->setEnabled(true);
-    ShowAlertMessage(localized("Oops!"), localized(invalidLogin()), localized("Ok"));
+    // Only a refusal is about the credentials; a service that could not be
+    // reached, or failed, says so as a failed tweet does.
+    const bool refused = error.domain == TwitterError::kHTTPDomain
+                             ? error.code == 400 || error.code == 401 || error.code == 403
+                             : error.domain == TwitterError::kClientDomain;
+    const Alert alert = refused ? Alert{localized("Oops!"), localized(invalidLogin()), localized("Ok")}
+                                : alertForError(withConnectivity(error, internetFor(error)));
+    ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
 }
 
@@ -388,14 +394,15 @@ void TwitterScene::requestSucceeded(const std::string& requestIdentifier) {
     endBusy();
 }
 
+NetworkStatus TwitterScene::internetFor(const TwitterError& error) {
+    if (!isTransportFailure(error)) return kNetworkReachableViaWiFi;
+    Reachability* monitor = Reachability::reachabilityForInternetConnection();
+    return monitor ? monitor->currentReachabilityStatus() : kNetworkNotReachable;
+}
+
 void TwitterScene::requestFailed(const std::string& requestIdentifier, const TwitterError& error) {
     (void)requestIdentifier;
-    NetworkStatus internet = kNetworkReachableViaWiFi;
-    if (isTransportFailure(error)) {
-        Reachability* monitor = Reachability::reachabilityForInternetConnection();
-        internet = monitor ? monitor->currentReachabilityStatus() : kNetworkNotReachable;
-    }
-    Alert alert = alertForError(withConnectivity(error, internet));
+    Alert alert = alertForError(withConnectivity(error, internetFor(error)));
     ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
 }

@@ -77,6 +77,8 @@ public:
     // The error as the player should read it: a transport failure while the
     // internet is not reachable becomes "not connected".
     static TwitterError withConnectivity(const TwitterError& error, NetworkStatus internet);
+    // The internet's status when the error is a transport failure (asked of the monitor then only).
+    static NetworkStatus internetFor(const TwitterError& error);
 
     TwitterClient* twitterEngine() const { return twitterEngine_.get(); }
     UITextField* usernameField() const { return usernameField_; }

@@ -99,8 +99,11 @@ UILocalNotification* LocalNotificationCenter::makeLocalNotification(const Schedu
 }
 
 void LocalNotificationCenter::deliverDue() {
-    std::vector<ScheduledNotification> due = takeDue(WallClock::current().now());
     UIApplication* app = UIApplication::sharedApplication();
+    // Away (minimised), the game is told nothing: the notification waits, and
+    // the return to the foreground takes it as the one the player came back for.
+    if (app->applicationState() == UIApplicationStateBackground) return;
+    std::vector<ScheduledNotification> due = takeDue(WallClock::current().now());
     for (const auto& n : due) {
         NSLog("LocalNotificationCenter: %s", n.alertBody.c_str());
         if (receiver_)

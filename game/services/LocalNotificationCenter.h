@@ -3,11 +3,13 @@
 // scheduled notifications are kept in a property list in the application home
 // ("Library/LocalNotifications.plist"), so they outlive the process.
 //
-// While the game runs, a timer on the main run loop hands each notification
-// that falls due to the application delegate's local-notification callback
-// (the game is active then). A notification that fell due while the game was
-// closed is handed over once at the next launch, as the notification the game
-// was opened with. Fire dates are WallClock seconds. Main thread only.
+// While the game runs on screen (focused or not), a timer on the main run
+// loop hands each notification that falls due to the application delegate's
+// local-notification callback. One that falls due while the game is in the
+// background (minimised) stays pending: the return to the foreground takes it
+// (takeLaunchNotification) as the notification the game was brought back
+// with, as the next launch does for one that fell due while it was closed.
+// Fire dates are WallClock seconds. Main thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,11 +41,13 @@ public:
     // Removes and answers the pending notifications due at `now`, earliest first.
     std::vector<ScheduledNotification> takeDue(double now);
     // The latest of those that fell due before `now` (the others are dropped,
-    // as the system shows one launch notification). Asked once at launch.
+    // as the system shows one launch notification). Asked at launch and on
+    // the return from the background.
     std::optional<ScheduledNotification> takeLaunchNotification(double now);
 
     // Hands the due notifications to the application delegate now, and every
-    // second from the main run loop while started.
+    // second from the main run loop while started; nothing while the
+    // application is in the background.
     void deliverDue();
     void startDelivery();
     void stopDelivery();

@@ -22,6 +22,7 @@
 #include "services/vnLocalNotification.h"
 #include "services/vnServerUtils.h"
 #include "services/vnUDID.h"
+#include "shell/GameConstants.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/URLOpener.h"
@@ -29,7 +30,12 @@
 namespace {
 vnFeaturedAppManager* gShared = nullptr;
 
-constexpr const char* kBundleIdentifier = "com.varnel.zulicookies2";
+// The app's own bundle identifier, as the other platform clients send it.
+std::string bundleIdentifier() {
+    const std::string path = NSBundle::mainBundle().pathForResource("Info", "plist");
+    const std::string id = path.empty() ? std::string() : PlistValue::readFile(path)["CFBundleIdentifier"].asString();
+    return id.empty() ? kGameBundleIdentifier : id;
+}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -69,6 +75,8 @@ vnFeaturedAppManager* vnFeaturedAppManager::sharedInstance() {
     }
     return gShared;
 }
+
+vnFeaturedAppManager* vnFeaturedAppManager::existingInstance() { return gShared; }
 
 void vnFeaturedAppManager::purgeSharedInstance() {
     vnLocalNotification::purgeSharedInstance();
@@ -133,6 +141,7 @@ void vnFeaturedAppManager::setIsLandscapeOrientation(bool landscape) {
 
 void vnFeaturedAppManager::setIsAutoRotateEnabled(bool enabled) {
     isAutoRotateEnabled_ = enabled;
+    if (featuredAppUIView_) featuredAppUIView_->setIsAutoRotateEnabled(enabled);
     ServiceCallLog::shared().record(std::string("vnFeaturedAppManager setIsAutoRotateEnabled ") + serviceBool(enabled));
 }
 
@@ -406,23 +415,38 @@ void vnFeaturedAppManager::scheduleLocalNotification() {
     }
 }
 
-void vnFeaturedAppManager::onNotificationDidEnterBackground() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationDidEnterBackground");
+void vnFeaturedAppManager::planOrCancelNotifications() {
     if (isPromoDay() && (appStatus_ == kAppStatusFree || appStatus_ == kAppStatusFullToFree))
         scheduleLocalNotification();
     if (!isPromoDay()) cancelAllLocalNotifications();
 }
 
+void vnFeaturedAppManager::onNotificationDidEnterBackground() {
+    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationDidEnterBackground");
+    planOrCancelNotifications();
+}
+
+void vnFeaturedAppManager::onNotificationWillTerminate() {
+    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationWillTerminate");
+    // A desktop game is mostly quit rather than sent away: the reminders are planned then too.
+    planOrCancelNotifications();
+}
+
 void vnFeaturedAppManager::oNnotificationWillEnterForeground() {
     ServiceCallLog::shared().record("vnFeaturedAppManager oNnotificationWillEnterForeground");
+    // Held while the game was away (see LocalNotificationCenter::deliverDue);
+    // coming back is opening it, as a launch is for one due while closed.
+    std::optional<ScheduledNotification> missed =
+        LocalNotificationCenter::shared().takeLaunchNotification(WallClock::current().now());
     if (!isPromoDay()) cancelAllLocalNotifications();
+    if (missed) handleReceiveNotificationFromOutside(LocalNotificationCenter::makeLocalNotification(*missed));
 }
 
 void vnFeaturedAppManager::handleReceiveNotificationFromOutside(UILocalNotification* notification) {
     ServiceCallLog::shared().record("vnFeaturedAppManager handleReceiveNotificationFromOutside " +
                                     (notification ? notification->alertBody : std::string("(nil)")));
     if (connectedToInternet()) {
-        sendFeaturedRequestWithAppName(kBundleIdentifier, true);
+        sendFeaturedRequestWithAppName(bundleIdentifier(), true);
         return;
     }
     UIAlertView::alertWithTitle("No Internet Connection Detected",

@@ -51,6 +51,8 @@ public:
 
     // Made with init on first use.
     static vnFeaturedAppManager* sharedInstance();
+    // Null until the first sharedInstance().
+    static vnFeaturedAppManager* existingInstance();
     // Cancels the requests, takes the pop-up down and forgets the shared instance (tests).
     static void purgeSharedInstance();
 
@@ -95,6 +97,9 @@ public:
     // --- notifications
     void scheduleLocalNotification();
     void onNotificationDidEnterBackground();
+    // The game ends: plans (or cancels) as entering the background does.
+    void onNotificationWillTerminate();
+    // Also opens the latest notification that fell due while the game was away.
     void oNnotificationWillEnterForeground();
     void handleReceiveNotificationFromOutside(UILocalNotification* notification);
     void handleReceivedNotification(UILocalNotification* notification);
@@ -131,6 +136,7 @@ private:
     void featuredFinished(HttpRequest* request);
     void priceFinished(HttpRequest* request);
     void cancelAllLocalNotifications();
+    void planOrCancelNotifications();
     void startNotificationDelivery();
 
     bool isLandscapeOrientation_ = false;

@@ -6,6 +6,7 @@
 #include "device/UIScreen.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/NSNotificationCenter.h"
 #include "image/ImageDecoder.h"
 #include "image/UIImage.h"
 #include "services/BorderedImageView.h"
@@ -17,6 +18,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
+#include "ui/UIViewController.h"
 #include "ui/VarnelTextView.h"
 
 namespace {
@@ -102,6 +104,12 @@ void vnFeaturedAppUIView::showFeaturedPopUp(const std::map<std::string, std::str
     if (saveFile_) {
         saveFile_->lastFired = WallClock::current().now();
         saveFile_->save();
+    }
+    if (isAutoRotate_ && !observingRotation_) {
+        observingRotation_ = true;
+        UIDevice::currentDevice().beginGeneratingDeviceOrientationNotifications();
+        NSNotificationCenter::defaultCenter()->addObserver(this, callfuncO_selector(vnFeaturedAppUIView::receivedRotate),
+                                                           UIDeviceOrientationDidChangeNotification, nullptr);
     }
     applicationName_ = value(reply, "appname");
 
@@ -272,6 +280,11 @@ void vnFeaturedAppUIView::downloadLink() {
 }
 
 void vnFeaturedAppUIView::takeDown() {
+    if (observingRotation_) {
+        observingRotation_ = false;
+        NSNotificationCenter::defaultCenter()->removeObserver(this, UIDeviceOrientationDidChangeNotification, nullptr);
+        UIDevice::currentDevice().endGeneratingDeviceOrientationNotifications();
+    }
     cancelIconDownload();
     dropView(urlButton_);
     dropView(freeImage_);
@@ -366,6 +379,30 @@ void vnFeaturedAppUIView::closeVerificationPopUp() {
     dropView(boardViewVerificationPopup_);
     dropView(blackBackgroundVerificationPopup_);
     removeFromSuperview();
+}
+
+UIInterfaceOrientation vnFeaturedAppUIView::statusBarOrientation() {
+    // The status bar follows the root view controller's interface.
+    UIWindow* window = keyWindow();
+    auto* controller = window ? dynamic_cast<UIViewController*>(window->rootViewController()) : nullptr;
+    return controller ? controller->interfaceOrientation() : UIInterfaceOrientationPortrait;
+}
+
+void vnFeaturedAppUIView::receivedRotate(NSObject*) {
+    const UIDeviceOrientation o = UIDevice::currentDevice().orientation();
+    const bool landscape = o == UIDeviceOrientationLandscapeLeft || o == UIDeviceOrientationLandscapeRight;
+    const bool portrait = o == UIDeviceOrientationPortrait || o == UIDeviceOrientationPortraitUpsideDown;
+    // Face up, face down and the other mode's orientations leave the pop-up as it is.
+    if (isLandscape_ ? landscape : portrait) rotateView();
+}
+
+void vnFeaturedAppUIView::rotateView() {
+    if (!containerFeat_) return;
+    switch (statusBarOrientation()) {
+    case UIInterfaceOrientationLandscapeRight: containerFeat_->setTransform(rotation(float(M_PI / 2))); break;
+    case UIInterfaceOrientationLandscapeLeft: containerFeat_->setTransform(rotation(float(-M_PI / 2))); break;
+    default: containerFeat_->setTransform(CGAffineTransformIdentity); break;
+    }
 }
 
 void vnFeaturedAppUIView::dismissAll() {

@@ -12,6 +12,7 @@
 
 #include "net/HttpRequest.h"
 #include "ui/UIView.h"
+#include "ui/UIViewController.h"
 
 class BorderedImageView;
 class UIButton;
@@ -44,6 +45,9 @@ public:
     void setDelegate(vnFeaturedAppUIViewDelegate* delegate) { delegate_ = delegate; }
     vnFeaturedAppUIViewDelegate* delegate() const { return delegate_; }
     void setIsLandscapeOrientation(bool landscape) { isLandscape_ = landscape; }
+    // While a pop-up is up with this on, it follows the device's orientation.
+    void setIsAutoRotateEnabled(bool enabled) { isAutoRotate_ = enabled; }
+    bool isObservingRotation() const { return observingRotation_; }
 
     // Builds the pop-up from the reply and shows it; the state file's lastFired becomes now.
     void showFeaturedPopUp(const std::map<std::string, std::string>& reply, vnFeatSavedFile* saveFile);
@@ -78,6 +82,13 @@ public:
     UILabel* boardTitleVerificationPopup() const { return boardTitleVerificationPopup_; }
     bool isIconDownloading() const { return iconRequest_ != nullptr; }
 
+    // The device turned: in landscape mode only a landscape orientation, in
+    // portrait mode only a portrait one, turns the pop-up (rotateView).
+    void receivedRotate(NSObject* notification);
+    // The pop-up's container turned to the status bar's orientation.
+    void rotateView();
+    static UIInterfaceOrientation statusBarOrientation();
+
     void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 
     // HttpRequestDelegate
@@ -94,6 +105,8 @@ private:
 
     vnFeaturedAppUIViewDelegate* delegate_ = nullptr;  // not owned
     bool isLandscape_ = false;
+    bool isAutoRotate_ = false;
+    bool observingRotation_ = false;
     std::string applicationName_ = " ";
     std::string appBundleName_;
     std::string linkInItunes_;

@@ -25,7 +25,9 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/FacebookFailedAlert.h"
 #include "ui/FramePictures.h"
+#include "ui/TWTweetComposeViewController.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIController.h"
 
@@ -84,8 +86,6 @@ void place(CCNode* node, CGPoint anchor, CGPoint at) {
     node->setAnchorPoint(anchor);
     node->setPosition(at);
 }
-
-double versionNumber(const std::string& v) { return std::strtod(v.c_str(), nullptr); }
 
 }  // namespace
 
@@ -251,10 +251,7 @@ void ShareUI::tapFacebookButton(NSObject*) {
         online = networkManager_->internetActive();
     }
     if (!online) {
-        if (UIAlertView* alert = UIAlertView::alertWithTitle(localized("Network Error"),
-                                                             localized("Failed to connect to Facebook"), nullptr,
-                                                             localized("Dismiss"), {}))
-            alert->show();
+        showFacebookFailedAlert();
         if (uiController_) uiController_->enableAll();
         return;
     }
@@ -263,15 +260,20 @@ void ShareUI::tapFacebookButton(NSObject*) {
         NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::postToFacebook), 1.0);
         return;
     }
+    loginAsked_ = true;
     facebook->loginWithPermissions({}, kFacebookUrlSchemeSuffix);
 }
 
-void ShareUI::didLoginError(bool, const FacebookError&) {
+void ShareUI::didLoginError(bool, const FacebookError& error) {
+    // Only the answer to this panel's own log-in is told, and only once.
+    const bool asked = loginAsked_;
+    loginAsked_ = false;
     if (vnFacebookManager::sharedInstance()->isLoggedIn()) {
-        postToFacebook();
+        if (asked) postToFacebook();
         return;
     }
     // Not logged in: the panel stays open and usable.
+    if (asked) showFacebookLoginFailedAlert(error);
     if (uiController_) uiController_->enableAll();
 }
 
@@ -316,7 +318,9 @@ void ShareUI::didFinishUploadingPhotoUploadStateError(vnFacebookRequestUploadPho
 void ShareUI::tapTwitterButton(NSObject*) {
     startShare();
     generatePhotoToShare();
-    const bool sheet = versionNumber(UIDevice::currentDevice().systemVersion()) >= 5.0;
+    // The system's sheet only where a tweet service can send it; elsewhere (no
+    // desktop has one) the game's own sign-in and tweet.
+    const bool sheet = TWTweetComposeViewController::canSendTweet();
     if (sceneManager_) sceneManager_->changeSceneWithKey(sheet ? "TwitterIOS5Scene" : "TwitterScene");
     if (!sheet && delegate_) delegate_->_didMoveToNextSceneTwitter();
     tellClosed();

@@ -98,4 +98,5 @@ private:
     NetworkManager* networkManager_ = nullptr;
     UserData* user_ = nullptr;
     bool albumSaved_ = false;
+    bool loginAsked_ = false;  // a log-in this panel started has not answered yet
 };

@@ -346,25 +346,20 @@ TEST_F(Launch, AMemoryWarningPurgesTheEnginesCaches) {
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("bricksBG.png"), nullptr);
 }
 
-TEST_F(Launch, ALocalNotificationGoesToTheCrossPromotionByApplicationState) {
+// A notification handed over while the game runs on screen, focused or not,
+// was opened by nobody: it never pops the promotion up.
+TEST_F(Launch, ALocalNotificationWhileTheGameRunsGoesToTheCrossPromotionAsReceived) {
     launch();
-    struct Case {
-        UIApplicationState state;
-        std::vector<std::string> want;
-    } cases[] = {
-        {UIApplicationStateActive, {"vnFeaturedAppManager handleReceivedNotification Bake!"}},
-        {UIApplicationStateInactive, {"vnFeaturedAppManager handleReceiveNotificationFromOutside Bake!"}},
-        {UIApplicationStateBackground, {}},
-    };
     auto* notification = new UILocalNotification();
     notification->alertBody = "Bake!";
     UIApplicationState saved = app()->applicationState();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.state));
+    for (UIApplicationState state : {UIApplicationStateActive, UIApplicationStateInactive}) {
+        SCOPED_TRACE(int(state));
         ServiceCallLog::shared().clear();
-        app()->setApplicationState(c.state);
+        app()->setApplicationState(state);
         delegate->applicationDidReceiveLocalNotification(app(), notification);
-        EXPECT_EQ(ServiceCallLog::shared().entries(), c.want);
+        EXPECT_EQ(ServiceCallLog::shared().entries(),
+                  std::vector<std::string>{"vnFeaturedAppManager handleReceivedNotification Bake!"});
     }
     app()->setApplicationState(saved);
     notification->release();
@@ -401,7 +396,7 @@ TEST_F(Launch, ASignificantTimeChangeZeroesTheNextFrameTime) {
     EXPECT_TRUE(director->nextDeltaTimeZero());
 }
 
-TEST_F(Launch, TerminationFinishesAPendingSaveBeforeTheDirectorEnds) {
+TEST_F(Launch, TerminationPlansTheRemindersAndFinishesAPendingSaveBeforeTheDirectorEnds) {
     launch();
     frame();
     UserData* user = root()->userData();
@@ -415,8 +410,12 @@ TEST_F(Launch, TerminationFinishesAPendingSaveBeforeTheDirectorEnds) {
     user->saveGameState();
     user->saveGameState();  // one more queued behind it
 
+    ServiceCallLog::shared().clear();
     delegate->applicationWillTerminate(app());
     EXPECT_EQ(written.load(), 2);
+    EXPECT_EQ(ServiceCallLog::shared().entries(),
+              std::vector<std::string>{"vnFeaturedAppManager onNotificationWillTerminate"})
+        << "the promotion's reminders are planned at the end too";
     EXPECT_FALSE(user->isSaving());
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);

@@ -201,7 +201,7 @@ TEST_F(OptionSceneTest, TheRatingRowOpensTheRatingPageOrSaysItCannot) {
     }
 }
 
-TEST_F(OptionSceneTest, TheFacebookRowLogsInOutOrSaysThereIsNoConnection) {
+TEST_F(OptionSceneTest, TheFacebookRowLogsInOutOrSaysWhyItCannot) {
     launchGame();
     auto probe = std::make_shared<FakeReachabilityProbe>();
     root()->networkManager()->setProbe(probe);
@@ -228,6 +228,19 @@ TEST_F(OptionSceneTest, TheFacebookRowLogsInOutOrSaysThereIsNoConnection) {
     options->tableViewDidSelectRowAtIndexPath(options->optionTable(), row);
     EXPECT_EQ(client->calls, login);
     client->finishLogin(FacebookSessionState::ClosedLoginFailed, {FacebookError::kLoginCancelled, "cancelled"});
+    EXPECT_EQ(rowText(), "Log in with your account");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the player cancelled it";
+    // One that cannot reach the service says so, once however often the session reports its end.
+    client->calls.clear();
+    options->tableViewDidSelectRowAtIndexPath(options->optionTable(), row);
+    EXPECT_EQ(client->calls, login);
+    const FacebookError unreachable{FacebookError::kConnectionFailed, "Could not connect"};
+    client->finishLogin(FacebookSessionState::ClosedLoginFailed, unreachable);
+    facebook->sessionStateChanged(FacebookSessionState::Closed, unreachable);
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts().back()->title(), "Network Error");
+    EXPECT_EQ(UIAlertView::visibleAlerts().back()->tag(), OptionScene::kConnectionFailedAlertTag);
+    UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
     EXPECT_EQ(rowText(), "Log in with your account");
     client->calls.clear();
     options->tableViewDidSelectRowAtIndexPath(options->optionTable(), row);

@@ -1,7 +1,8 @@
 // The e-mail and tweet-sheet scenes, reached from the share panel over the
 // eating scene: what the player is shown for each answer of the composer or
-// the sheet, where the game returns to, and the message file the e-mail
-// route leaves for the desktop's mail program, read by an independent parser.
+// the sheet, where the game returns to (with the cookie as it was left), and
+// the message file the e-mail route leaves for the desktop's mail program,
+// read by an independent parser.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -9,12 +10,14 @@
 #include <sstream>
 
 #include "EatingTestSupport.h"
+#include "FakeTweetService.h"
 #include "TempDir.h"
 #include "foundation/NSBundle.h"
 #include "image/ImageDecoder.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/EmailScene.h"
 #include "scenes/TwitterIOS5Scene.h"
+#include "scenes/TwitterScene.h"
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUI.h"
 #include "ui/MailHandler.h"
@@ -36,23 +39,6 @@ public:
     bool openMessage(const std::string& path) override {
         opened.push_back(path);
         return takes;
-    }
-};
-
-class FakeTweetService : public TweetService {
-public:
-    bool can = true;
-    struct Tweet {
-        std::string text;
-        size_t images;
-        std::vector<std::string> urls;
-    };
-    std::vector<Tweet> sent;
-    bool canSendTweet() override { return can; }
-    bool sendTweet(const std::string& text, const std::vector<UIImage*>& images,
-                   const std::vector<std::string>& urls) override {
-        sent.push_back({text, images.size(), urls});
-        return true;
     }
 };
 
@@ -218,8 +204,20 @@ TEST_F(ShareScenesTest, BothScenesReturnOnlyToTheSceneThatOpenedTheShare) {
     }
 }
 
-TEST_F(ShareScenesTest, WithoutATweetServiceTheUnableAlertLeadsBack) {
-    auto* scene = share<TwitterIOS5Scene>(&ShareUI::tapTwitterButton);
+TEST_F(ShareScenesTest, ASheetThatCannotBeSentShowsTheUnableAlertAndLeadsBack) {
+    // The panel offered the sheet, and the service can no longer send it.
+    auto service = std::make_shared<FakeTweetService>();
+    service->can = false;
+    TweetService::setShared(service);
+    auto* eating = dynamic_cast<EatCookieScene*>(director->runningScene());
+    ASSERT_NE(eating, nullptr);
+    eating->share();
+    ASSERT_NE(eating->shareUI(), nullptr);
+    eating->shareUI()->generatePhotoToShare();
+    eating->shareUI()->closeShareUI(nullptr);
+    scenes()->changeSceneWithKey(TwitterIOS5Scene::kSceneKey);
+    frames(3);
+    auto* scene = dynamic_cast<TwitterIOS5Scene*>(director->runningScene());
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(alertTitles(), std::vector<std::string>{localized("Unable to tweet")});
     EXPECT_EQ(UIAlertView::visibleAlerts().back()->tag(), TwitterIOS5Scene::kUnableToTweetAlertTag);
@@ -258,6 +256,64 @@ TEST_F(ShareScenesTest, TheSheetTweetsOrCancelsAndReturns) {
     ASSERT_EQ(service->sent.size(), 1u);
     EXPECT_EQ(service->sent[0].text, localized("@varnel I so love Zuli's Cookies 2 for iOS"));
     EXPECT_EQ(service->sent[0].images, 1u);
+}
+
+// Going to a share scene and back builds the eating scene again: the cookie
+// comes back as the player left it, bites and all; eat again, or any other
+// way in, shows it whole.
+TEST_F(ShareScenesTest, TheBittenCookieComesBackFromEveryShareRoute) {
+    auto service = std::make_shared<FakeTweetService>();
+    struct Case {
+        const char* name;
+        bool tweetService;
+        void (ShareUI::*tap)(NSObject*);
+        const char* shareScene;
+        std::function<void(CCScene*)> back;
+    };
+    const Case cases[] = {
+        {"e-mail", false, &ShareUI::tapEmailButton, EmailScene::kSceneKey,
+         [](CCScene* s) { static_cast<EmailScene*>(s)->backToPreviousScene(); }},
+        {"in-game Twitter", false, &ShareUI::tapTwitterButton, TwitterScene::kSceneKey,
+         [](CCScene* s) { static_cast<TwitterScene*>(s)->backToPreviousScene(); }},
+        {"tweet sheet", true, &ShareUI::tapTwitterButton, TwitterIOS5Scene::kSceneKey,
+         [](CCScene* s) { static_cast<TwitterIOS5Scene*>(s)->sheet()->cancel(); }},
+    };
+    const CGSize w = director->winSize();
+    const CGPoint centre = CGPointMake(w.width / 2, w.height / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TweetService::setShared(c.tweetService ? service : nullptr);
+        auto* eating = dynamic_cast<EatCookieScene*>(director->runningScene());
+        ASSERT_NE(eating, nullptr);
+        eating->eatAgain();
+        const Raw whole = raw(eating->cookieTexture());
+        tap(centre);
+        tap(CGPointMake(centre.x + 20, centre.y + 10));
+        const Raw bitten = raw(eating->cookieTexture());
+        ASSERT_NE(bitten.rgba, whole.rgba);
+
+        eating->share();
+        ASSERT_NE(eating->shareUI(), nullptr);
+        (eating->shareUI()->*c.tap)(nullptr);
+        frames(3);
+        ASSERT_EQ(runningKey(), c.shareScene);
+        c.back(director->runningScene());
+        frames(3);
+        ASSERT_EQ(runningKey(), EatCookieScene::kSceneKey);
+        eating = dynamic_cast<EatCookieScene*>(director->runningScene());
+        EXPECT_EQ(raw(eating->cookieTexture()).rgba, bitten.rgba) << "the bites were lost";
+        eating->eatAgain();
+        EXPECT_EQ(raw(eating->cookieTexture()).rgba, whole.rgba);
+
+        // In again from the cookie box: the cookie is whole.
+        tap(centre);
+        scenes()->changeSceneWithKey("CookieStorage");
+        frames(3);
+        toEatingScene();
+        eating = dynamic_cast<EatCookieScene*>(director->runningScene());
+        ASSERT_NE(eating, nullptr);
+        EXPECT_EQ(raw(eating->cookieTexture()).rgba, whole.rgba);
+    }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "EatingTestSupport.h"
 #include "FakeFacebookClient.h"
+#include "FakeTweetService.h"
 #include "LogCapture.h"
 #include "RunLoopPump.h"
 #include "ScopedHome.h"
@@ -115,20 +117,31 @@ protected:
 struct RouteCase {
     const char* name;
     const char* systemVersion;
+    std::optional<bool> tweetServiceCanSend;  // none: no tweet service at all
     std::function<void(ShareUI*)> tap;
     const char* targetScene;
     std::vector<std::string> calls;
 };
 
+// The tweet sheet only where a tweet service can send it, whatever the
+// system's version; everywhere else the game's own Twitter scene.
 TEST_F(ShareUITest, EveryRouteMakesAFreshPictureChangesSceneAndTellsTheHostInOrder) {
+    auto twitter = [](ShareUI* p) { p->tapTwitterButton(nullptr); };
     const RouteCase cases[] = {
-        {"e-mail", "6.1", [](ShareUI* p) { p->tapEmailButton(nullptr); }, "EmailScene", {"email", "close"}},
-        {"old twitter", "4.3", [](ShareUI* p) { p->tapTwitterButton(nullptr); }, "TwitterScene", {"twitter", "close"}},
-        {"tweet sheet", "5.0", [](ShareUI* p) { p->tapTwitterButton(nullptr); }, "TwitterIOS5Scene", {"close"}},
-        {"tweet sheet 10", "10.0", [](ShareUI* p) { p->tapTwitterButton(nullptr); }, "TwitterIOS5Scene", {"close"}},
+        {"e-mail", "6.1", {}, [](ShareUI* p) { p->tapEmailButton(nullptr); }, "EmailScene", {"email", "close"}},
+        {"no tweet service", "6.1", {}, twitter, "TwitterScene", {"twitter", "close"}},
+        {"a service that cannot send", "10.0", false, twitter, "TwitterScene", {"twitter", "close"}},
+        {"tweet sheet", "6.1", true, twitter, "TwitterIOS5Scene", {"close"}},
+        {"tweet sheet, old system", "4.3", true, twitter, "TwitterIOS5Scene", {"close"}},
     };
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.name);
+        std::shared_ptr<FakeTweetService> service;
+        if (c.tweetServiceCanSend) {
+            service = std::make_shared<FakeTweetService>();
+            service->can = *c.tweetServiceCanSend;
+        }
+        TweetService::setShared(service);
         if (scenes()->currentScene() != EatCookieScene::kSceneKey) {
             scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
             frames(3);
@@ -155,6 +168,7 @@ TEST_F(ShareUITest, EveryRouteMakesAFreshPictureChangesSceneAndTellsTheHostInOrd
         frames(3);
         EXPECT_EQ(runningKey(), c.targetScene);
     }
+    TweetService::setShared(nullptr);
 }
 
 TEST_F(ShareUITest, CloseTellsTheHostFirstAndStillCleansTheRemovedLayer) {
@@ -320,6 +334,74 @@ TEST_F(ShareUITest, FacebookLogsInWhenNeededPostsUploadsAndClosesAfterTheUpload)
             alert->dismissWithClickedButtonIndex(0, false);
         }
     }
+}
+
+// A log-in that fails (no service, no application id, a code that ran out) is
+// told once with the "Network Error" alert, even when the session reports its
+// end twice; one the player cancelled or declined is not. Either way the panel
+// stays open and usable.
+TEST_F(ShareUITest, AFailedFacebookLogInIsToldOnceAndThePanelStaysUsable) {
+    struct Case {
+        const char* name;
+        FacebookError error;
+        bool told;
+    };
+    const Case cases[] = {
+        {"no service", {FacebookError::kConnectionFailed, "Could not connect"}, true},
+        {"no application id", {FacebookError::kNotConfigured, "No application id"}, true},
+        {"the code ran out", {FacebookError::kLoginExpired, "expired"}, true},
+        {"cancelled", {FacebookError::kLoginCancelled, "cancelled"}, false},
+        {"declined", {FacebookError::kLoginDenied, "declined"}, false},
+    };
+    auto probe = std::make_shared<FakeReachabilityProbe>();
+    probe->setStatus(kNetworkReachableViaWiFi);
+    scene->networkManager()->setProbe(probe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+        FakeFacebookClient* client = FakeFacebookClient::client();
+        facebook->setClient(client);
+        facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+        ShareUI* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->tapFacebookButton(nullptr);
+        client->finishLogin(FacebookSessionState::ClosedLoginFailed, c.error);
+        facebook->sessionStateChanged(FacebookSessionState::Closed, c.error);
+
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(newestAlert()->title(), localized("Network Error"));
+            EXPECT_EQ(newestAlert()->message(), localized("Failed to connect to Facebook"));
+            newestAlert()->dismissWithClickedButtonIndex(0, false);
+        }
+        EXPECT_TRUE(recorder->calls.empty());
+        EXPECT_NE(scene->shareLayer(), nullptr) << "the panel stays open";
+        for (int type : {ShareUI::kFacebookType, ShareUI::kTwitterType, ShareUI::kEmailType})
+            EXPECT_TRUE(panel->uiController()->getButton(type)->isEnabled()) << type;
+        panel->closeShareUI(nullptr);
+    }
+}
+
+// With no Facebook service to reach, the real client's log-in fails and the
+// player hears of it once.
+TEST_F(ShareUITest, WithNoReachableFacebookServiceTheLogInSaysSo) {
+    FakePlatformServer gone;
+    gone.stop();
+    setenv(FacebookSettings::kEnvironmentVariable, gone.baseURL().c_str(), 1);
+    auto probe = std::make_shared<FakeReachabilityProbe>();
+    probe->setStatus(kNetworkReachableViaWiFi);
+    scene->networkManager()->setProbe(probe);
+    vnFacebookManager::sharedInstance()->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+    ShareUI* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->tapFacebookButton(nullptr);
+    ASSERT_TRUE(pumpUntil([] { return !UIAlertView::visibleAlerts().empty(); }));
+    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(newestAlert()->title(), localized("Network Error"));
+    EXPECT_NE(scene->shareLayer(), nullptr);
+    EXPECT_TRUE(panel->uiController()->getButton(ShareUI::kFacebookType)->isEnabled());
+    unsetenv(FacebookSettings::kEnvironmentVariable);
 }
 
 // The whole way on the real client against the loopback service: log-in by

@@ -1,7 +1,7 @@
 // The in-game Twitter scene on the launched game, against the loopback
-// server: signing in, the tweet 1.0 s after a token is stored, the alert for
-// each failure, log-out, the way back, and where the token is (and is not)
-// kept.
+// server: reached from the share panel, signing in, the tweet 1.0 s after a
+// token is stored, the alert for each failure (of the sign-in too), log-out,
+// the way back, and where the token is (and is not) kept.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -21,6 +21,8 @@
 #include "net/TwitterTokenStore.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/TwitterScene.h"
+#include "share/ShareUI.h"
+#include "ui/UIController.h"
 #include "services/Reachability.h"
 #include "ui/BusyAgent.h"
 #include "ui/UIAlertView.h"
@@ -188,6 +190,84 @@ TEST_F(TwitterSceneTest, SignInStoresTheTokenInAPrivateFileAndTweetsOneSecondLat
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes.find(kPassword), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.find("t0kenS3cret"), std::string::npos) << entry.path();
+    }
+}
+
+// As a player goes: the share panel's Twitter text over the eating scene (no
+// tweet service on the desktop), the sign-in, and the tweet.
+TEST_F(TwitterSceneTest, FromTheSharePanelAPlayerSignsInAndTweets) {
+    fill(root()->food(), CookieRecipe{1, 1, 0, 0, 0, {"1"}});
+    scenes()->setCookieStorageIndex(-1);
+    scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+    frames(3);
+    auto* eating = dynamic_cast<EatCookieScene*>(CCDirector::sharedDirector()->runningScene());
+    ASSERT_NE(eating, nullptr);
+    eating->share();
+    ASSERT_NE(eating->shareUI(), nullptr);
+    CCMenuItem* text = eating->shareUI()->uiController()->getButton(ShareUI::kTwitterType);
+    ASSERT_NE(text, nullptr);
+    const CGSize size = text->contentSize();
+    const CGPoint gl = text->convertToWorldSpace(CGPointMake(size.width / 2, size.height / 2));
+    tap(CGPointMake(gl.x, CCDirector::sharedDirector()->winSize().height - gl.y));
+    frames(3);
+    auto* scene = dynamic_cast<TwitterScene*>(CCDirector::sharedDirector()->runningScene());
+    ASSERT_NE(scene, nullptr) << "the panel did not open the Twitter scene";
+
+    signIn(scene);
+    ASSERT_TRUE(settle(scene));
+    advance(65);
+    ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
+    ASSERT_TRUE(settle(scene));
+    EXPECT_EQ(server.requestsTo(TwitterClient::kAccessTokenPath).size(), 1u);
+    EXPECT_EQ(server.requestsTo(TwitterClient::kStatusUpdatePath).size(), 1u);
+    EXPECT_EQ(newestAlert()->title(), localized("Tweet sent!"));
+    dismissAlerts();
+    scene->backToPreviousScene();
+    frames(3);
+    EXPECT_EQ(scenes()->currentScene(), EatCookieScene::kSceneKey);
+}
+
+// A sign-in that never reached the service says why, as a failed tweet does;
+// only a refusal speaks of the user name and password.
+TEST_F(TwitterSceneTest, AFailedSignInSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePlatformServer&)> arrange;
+        NetworkStatus internet;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"no server", [](FakePlatformServer& s) { s.stop(); }, kNetworkReachableViaWiFi,
+         localized("Could not connect to the server!")},
+        {"no network", [](FakePlatformServer& s) { s.stop(); }, kNetworkNotReachable, localized("You're offline!")},
+        {"service down",
+         [](FakePlatformServer& s) { s.setRoute(TwitterClient::kAccessTokenPath, FakeReply::text("", 503)); },
+         kNetworkReachableViaWiFi, localized("Hold your taps!")},
+        {"not an http address",
+         [](FakePlatformServer&) { defaults().setString("ftp://127.0.0.1/", TwitterSettings::kUserDefaultsKey); },
+         kNetworkReachableViaWiFi, "Network Error!"},
+        {"refused", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kAccessTokenPath, FakeReply::text("", 401)); },
+         kNetworkReachableViaWiFi, localized("Oops!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatformServer own;
+        own.setRoute(TwitterClient::kAccessTokenPath, FakeReply::text(kTokenReply));
+        defaults().setString(own.baseURL(), TwitterSettings::kUserDefaultsKey);
+        c.arrange(own);
+        network->setStatus(c.internet);
+        TwitterScene* scene = enter();
+        ASSERT_NE(scene, nullptr);
+        signIn(scene);
+        ASSERT_TRUE(pumpUntil([&] { return newestAlert() != nullptr; }));
+        ASSERT_TRUE(settle(scene));
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(newestAlert()->title(), c.title);
+        EXPECT_EQ(busyCount(), 0);
+        EXPECT_FALSE(scene->passwordField()->isHidden());
+        dismissAlerts();
+        scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+        frames(3);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "device/UIDevice.h"
 
+#include "foundation/NSNotificationCenter.h"
+
 UIDevice& UIDevice::currentDevice() {
     static UIDevice device;
     return device;
@@ -10,6 +12,13 @@ std::string UIDevice::machine() const { return DeviceProfile::current().machine;
 std::string UIDevice::systemName() const { return DeviceProfile::current().systemName; }
 std::string UIDevice::systemVersion() const { return DeviceProfile::current().systemVersion; }
 std::string UIDevice::identifierForVendor() const { return DeviceProfile::current().identifierForVendor; }
+
+void UIDevice::setOrientation(UIDeviceOrientation orientation) {
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    if (isGeneratingDeviceOrientationNotifications())
+        NSNotificationCenter::defaultCenter()->postNotificationName(UIDeviceOrientationDidChangeNotification, nullptr);
+}
 
 UIUserInterfaceIdiom UIDevice::userInterfaceIdiom() const {
     return DeviceProfile::current().idiom == UIUserInterfaceIdiomPad ? UIUserInterfaceIdiomPad

@@ -5,9 +5,33 @@
 
 #include "device/DeviceProfile.h"
 
+enum UIDeviceOrientation : int {
+    UIDeviceOrientationUnknown = 0,
+    UIDeviceOrientationPortrait = 1,
+    UIDeviceOrientationPortraitUpsideDown = 2,
+    UIDeviceOrientationLandscapeLeft = 3,
+    UIDeviceOrientationLandscapeRight = 4,
+    UIDeviceOrientationFaceUp = 5,
+    UIDeviceOrientationFaceDown = 6,
+};
+
+// Posted (object: none) when the orientation changes while notifications are generated.
+inline constexpr const char* UIDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
 class UIDevice {
 public:
     static UIDevice& currentDevice();
+
+    // A desktop has no motion sensor: the orientation is portrait unless set
+    // (a rotated screen, tests). Main thread only.
+    UIDeviceOrientation orientation() const { return orientation_; }
+    void setOrientation(UIDeviceOrientation orientation);
+    // Nested: notifications are posted while more begins than ends were asked.
+    void beginGeneratingDeviceOrientationNotifications() { ++generating_; }
+    void endGeneratingDeviceOrientationNotifications() {
+        if (generating_ > 0) --generating_;
+    }
+    bool isGeneratingDeviceOrientationNotifications() const { return generating_ > 0; }
 
     std::string model() const;          // "iPhone", "iPad"
     std::string machine() const;        // the hardware identifier, "iPhone3,1"
@@ -19,6 +43,8 @@ public:
 
 private:
     UIDevice() = default;
+    UIDeviceOrientation orientation_ = UIDeviceOrientationPortrait;
+    int generating_ = 0;
 };
 
 // True on tablets.

@@ -184,6 +184,11 @@ void UIApplication::handleEvent(const SDL_Event& e, double now) {
                     }
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    // Focus before the restore (some window managers): back from the background first.
+                    if (state_ == UIApplicationStateBackground) {
+                        state_ = UIApplicationStateInactive;
+                        delegate_->applicationWillEnterForeground(this);
+                    }
                     if (!active_) {
                         active_ = true;
                         state_ = UIApplicationStateActive;
@@ -191,6 +196,12 @@ void UIApplication::handleEvent(const SDL_Event& e, double now) {
                     }
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                    // Away without the focus event first (some window managers): resign all the same.
+                    if (active_) {
+                        active_ = false;
+                        state_ = UIApplicationStateInactive;
+                        delegate_->applicationWillResignActive(this);
+                    }
                     state_ = UIApplicationStateBackground;
                     delegate_->applicationDidEnterBackground(this);
                     break;

@@ -1,13 +1,15 @@
 // The promotion's local notifications with a fixed time zone: the fire-hour
-// rule, the planned series, nothing new while some are pending, and how a
-// notification that falls due reaches the game while it runs or at the next
-// launch.
+// rule, the planned series (on entering the background and on quitting),
+// nothing new while some are pending, and how a notification that falls due
+// reaches the game while it runs, on its return from the background or at the
+// next launch.
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "PromoTestSupport.h"
 #include "services/WallClock.h"
+#include "shell/GameConstants.h"
 #include "services/vnLocalNotification.h"
 
 namespace {
@@ -61,19 +63,20 @@ TEST_F(PromotionNotificationsTest, TheFireHourRuleMovesDaytimeTenHoursLater) {
     }
 }
 
-TEST_F(PromotionNotificationsTest, EnteringTheBackgroundPlansTheDefaultNotification) {
+TEST_F(PromotionNotificationsTest, EnteringTheBackgroundOrQuittingPlansTheDefaultNotification) {
     struct Case {
         int hour;
         int fireHour;
+        bool quits;
     };
     // 02:00 + 8 h = 10:00, moved to 20:00; 14:00 + 8 h = 22:00 stays.
-    for (Case c : {Case{2, 20}, Case{14, 22}}) {
-        SCOPED_TRACE(c.hour);
+    for (Case c : {Case{2, 20, false}, Case{14, 22, false}, Case{2, 20, true}}) {
+        SCOPED_TRACE(std::to_string(c.hour) + (c.quits ? " quits" : " background"));
         ScopedFixedWallClock wall(localTime(c.hour), kZone);
         LocalNotificationCenter::shared().cancelAll();
         vnFeaturedAppManager* m = freeManager();
         ASSERT_EQ(m->numberOfNotifications(), 1);
-        m->onNotificationDidEnterBackground();
+        c.quits ? m->onNotificationWillTerminate() : m->onNotificationDidEnterBackground();
         EXPECT_EQ(fireDates(), std::vector<double>{localTime(c.fireHour)});
         const auto scheduled = LocalNotificationCenter::shared().scheduled();
         ASSERT_EQ(scheduled.size(), 1u);
@@ -137,6 +140,7 @@ TEST_F(PromotionNotificationsTest, NoPromotionNoNotifications) {
         {"received while active", [](auto*) {}, [](auto* m) { m->handleReceivedNotification(nullptr); }},
         {"background after a click", [](auto* m) { m->setAppStatus(kAppStatusFull); },
          [](auto* m) { m->onNotificationDidEnterBackground(); }},
+        {"quitting, offline", [this](auto*) { online = false; }, [](auto* m) { m->onNotificationWillTerminate(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +191,33 @@ TEST_F(PromotionNotificationsTest, OneDueWhileClosedOpensTheNextLaunch) {
         << "opening it asks for the featured app";
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.requestsTo(kFeaturedPath).size(), 1u);
-    EXPECT_EQ(server.requestsTo(kFeaturedPath)[0].queryValue("appName"), "com.varnel.zulicookies2");
+    EXPECT_EQ(server.requestsTo(kFeaturedPath)[0].queryValue("appName"), kGameBundleIdentifier)
+        << "the bundle identifier, as every other client sends it";
+}
+
+TEST_F(PromotionNotificationsTest, OneDueWhileAwayWaitsAndOpensThePromotionOnTheReturn) {
+    ScopedFixedWallClock wall(localTime(22), kZone);
+    std::vector<std::string> received;
+    LocalNotificationCenter::shared().setReceiver([&](UILocalNotification* n) { received.push_back(n->alertBody); });
+    vnFeaturedAppManager* m = managerWith("2", "24");
+    m->scheduleLocalNotification();
+    UIApplication* app = UIApplication::sharedApplication();
+    const UIApplicationState before = app->applicationState();
+    app->setApplicationState(UIApplicationStateBackground);
+    wall.set(localTime(6, 0, 15));
+    LocalNotificationCenter::shared().deliverDue();
+    EXPECT_TRUE(received.empty()) << "nobody sees it while the game is away";
+    EXPECT_EQ(fireDates().size(), 2u);
+
+    app->setApplicationState(UIApplicationStateInactive);
+    m->oNnotificationWillEnterForeground();
+    app->setApplicationState(before);
+    ASSERT_TRUE(pumpUntil([this] { return !server.requestsTo(kFeaturedPath).empty(); }))
+        << "coming back opens it";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestsTo(kFeaturedPath).size(), 1u);
+    EXPECT_EQ(fireDates().size(), 1u) << "the second one is still to come";
+    EXPECT_TRUE(received.empty());
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The cross-promotion pop-up: the title's one-line limit on phones and
 // tablets, what the close button and the link report, the badge, and the
-// icon fetched from the loopback server (PNG, gzip, junk, other schemes).
+// icon fetched from the loopback server (PNG, gzip, junk, other schemes), and
+// how it follows the device's orientation.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "PromoTestSupport.h"
 #include "device/DeviceProfile.h"
+#include "device/UIDevice.h"
 #include <fstream>
 #include "image/UIImage.h"
 #include "services/BorderedImageView.h"
@@ -12,6 +16,7 @@
 #include "ui/ControlText.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
+#include "ui/UIViewController.h"
 
 namespace {
 
@@ -181,6 +186,54 @@ TEST_F(PopUpViewTest, ATouchOnTheViewClosesTheThankYouBoard) {
     view->touchesEnded({}, nullptr);
     EXPECT_FALSE(view->isShowVerificationPopupAppear());
     EXPECT_TRUE(window->subviews().empty());
+}
+
+// The pop-up follows the device only with auto-rotate on, only to the
+// orientations of its own mode, and then as far as the status bar has turned.
+TEST_F(PopUpViewTest, AutoRotateTurnsThePopUpToTheStatusBarForOrientationsOfItsMode) {
+    auto* controller = new UIViewController();
+    UIApplication::sharedApplication()->keyWindow()->setRootViewController(controller);
+    controller->release();
+    UIDevice& device = UIDevice::currentDevice();
+    const float quarter = float(M_PI / 2);
+    struct Case {
+        const char* name;
+        bool autoRotate, landscape;
+        UIDeviceOrientation turnedTo;
+        UIInterfaceOrientation statusBar;
+        float angle;  // of the board's container afterwards
+    };
+    const Case cases[] = {
+        {"portrait, upside down", true, false, UIDeviceOrientationPortraitUpsideDown,
+         UIInterfaceOrientationPortrait, 0},
+        {"portrait ignores landscape", true, false, UIDeviceOrientationLandscapeLeft,
+         UIInterfaceOrientationLandscapeLeft, 0},
+        {"landscape right", true, true, UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeRight,
+         quarter},
+        {"landscape left", true, true, UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeLeft,
+         -quarter},
+        {"landscape ignores face up", true, true, UIDeviceOrientationFaceUp, UIInterfaceOrientationLandscapeLeft,
+         quarter},
+        {"off", false, true, UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeLeft, quarter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.setOrientation(UIDeviceOrientationUnknown);
+        view->setIsLandscapeOrientation(c.landscape);
+        view->setIsAutoRotateEnabled(c.autoRotate);
+        view->showFeaturedPopUp(reply(), saveFile);
+        EXPECT_EQ(device.isGeneratingDeviceOrientationNotifications(), c.autoRotate);
+        controller->setInterfaceOrientation(c.statusBar);
+        device.setOrientation(c.turnedTo);
+        ASSERT_NE(view->popBoard(), nullptr);
+        const CGAffineTransform t = view->popBoard()->superview()->transform();
+        EXPECT_NEAR(std::atan2(t.b, t.a), c.angle, 1e-5);
+        view->closeFeaturedAppPop();
+        EXPECT_FALSE(view->isObservingRotation());
+        EXPECT_FALSE(device.isGeneratingDeviceOrientationNotifications());
+    }
+    device.setOrientation(UIDeviceOrientationPortrait);
+    UIApplication::sharedApplication()->keyWindow()->setRootViewController(nullptr);
 }
 
 }  // namespace
