@@ -32,8 +32,7 @@ vnFeaturedAppManager* gShared = nullptr;
 
 // The app's own bundle identifier, as the other platform clients send it.
 std::string bundleIdentifier() {
-    const std::string path = NSBundle::mainBundle().pathForResource("Info", "plist");
-    const std::string id = path.empty() ? std::string() : PlistValue::readFile(path)["CFBundleIdentifier"].asString();
+    const std::string id = NSBundle::mainBundle().infoDictionaryString("CFBundleIdentifier");
     return id.empty() ? kGameBundleIdentifier : id;
 }
 
