@@ -1,5 +1,6 @@
 // Content packages: the list chosen by device, a package that lands is seen by
-// the asset catalogue and recorded as installed, and a missing list installs nothing.
+// the asset catalogue and recorded as installed, and a missing list or a
+// failed download installs nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -112,6 +113,8 @@ TEST_F(InAppManagerTest, AFailedOrListlessDownloadLeavesThePackageUninstalled) {
     EXPECT_FALSE(flag(InAppManager::kPackage2Key));
     EXPECT_EQ(recorder.finished, 0);
     EXPECT_TRUE(alertsTitled("Downloading").empty());
+    EXPECT_EQ(alertsTitled(vnDownloadManager::kFailureTitle).size(), 1u) << "the player is told";
+    EXPECT_TRUE(tree(env.asset()).empty()) << "nothing of the package is installed";
 }
 
 }  // namespace
