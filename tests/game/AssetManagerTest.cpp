@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "AssetManagerTestSupport.h"
+#include "ContentPackages.h"
 #include "CCProgressTimer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
@@ -525,8 +526,10 @@ TEST_F(AssetManagerTest, DescribesAnAsset) {
 }
 
 // The generated bundle: every catalogue entry resolves on every device class.
-TEST_F(AssetManagerTest, EveryEntryOfTheShippedCatalogueResolves) {
+TEST_F(AssetManagerTest, EveryEntryOfTheShippedCatalogueResolvesOnceThePackagesHaveLanded) {
     ns::setBundlePath(generatedBundle());
+    for (const char* list : {"DownloadPackage1HiRes", "DownloadPackage1LowRes", "DownloadPackage2HiRes", "DownloadPackage2LowRes"})
+        installPackage(list, folders.downloads().string());
     PlistValue catalogue = AssetManager::plistGetDictionary("Sprites");
     ASSERT_GT(catalogue.count(), 0u) << "no Sprites catalogue in " << generatedBundle();
     for (Device d : {Device::Phone, Device::PhoneHD, Device::Tablet}) {
