@@ -95,6 +95,28 @@ TEST_F(InAppManagerTest, APackageThatLandsIsSeenByTheCatalogueAndRecordedAsInsta
     EXPECT_EQ(alertsTitled("Congratulations!").size(), 2u);
 }
 
+// A package whose catalogue names nothing usable: the pictures still come from
+// the bundle's catalogue, and the catalogue is set aside.
+TEST_F(InAppManagerTest, APackageWithAnEmptyCatalogueBlacksOutNothing) {
+    ASSERT_GT(serveList("DownloadPackage2HiRes"), 0);
+    PlistValue list = PlistValue::readFile((env.bundle.path() / "DownloadPackage2HiRes.plist").string());
+    const auto& [key, first] = *list.asDict().begin();
+    env.server.setRoute(first["link"].asString(), FakeReply::file(ZipBuilder()
+                                                                      .add(first["fileToCheck"].asString(), "png:" + key)
+                                                                      .add("Sprites.plist", PlistValue(PlistValue::Dict{}).toXML())
+                                                                      .bytes()));
+    InAppManager* inApp = InAppManager::sharedInstance();
+    inApp->setDelegate(&recorder);
+    inApp->directDownloadPkg2();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finished == 1; }));
+
+    const auto& sprites = AssetManager::sharedInstance()->sprites();
+    EXPECT_EQ(sprites.count("ingredient_Oats"), 1u) << "the bundle's catalogue finds the new picture";
+    EXPECT_GT(sprites.size(), 10u);
+    EXPECT_FALSE(fs::exists(env.asset("Sprites.plist")));
+    EXPECT_TRUE(fs::exists(env.asset("Sprites.plist.unreadable")));
+}
+
 TEST_F(InAppManagerTest, AFailedOrListlessDownloadLeavesThePackageUninstalled) {
     InAppManager* inApp = InAppManager::sharedInstance();
     inApp->setDelegate(&recorder);
