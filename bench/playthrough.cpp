@@ -129,6 +129,7 @@ const char* opName(harness::ScriptOp op) {
         case ScriptOp::Tap: return "tap";
         case ScriptOp::Drag: return "drag";
         case ScriptOp::Alert: return "alert";
+        case ScriptOp::ExpectAlert: return "expect-alert";
         case ScriptOp::Key: return "key";
         case ScriptOp::Type: return "type";
         case ScriptOp::Shot: return "shot";

@@ -1,6 +1,8 @@
 # The application bundle in the build tree: ${CMAKE_BINARY_DIR}/bundle.
 # Shader sources are copied there on every build when they change.
 set(ZC_BUNDLE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/bundle)
+# The content packages' archives, as the asset storage serves them (written by bundlegen).
+set(ZC_ASSET_STORAGE_DIR ${CMAKE_BINARY_DIR}/asset-storage)
 
 file(GLOB ZC_BUNDLE_SHADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/shaders/*)
 set(_zc_bundle_outputs)

@@ -26,8 +26,8 @@ const char* kUsage =
     "  --frames N         stop after N frames\n"
     "  --screenshot FILE  write the last frame as a PNG at exit\n"
     "  --stats            show the frame statistics\n"
-    "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, key, type,\n"
-    "                     shot, expect-scene, scene); the run ends with the script\n"
+    "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, expect-alert,\n"
+    "                     key, type, shot, expect-scene, scene, restart); the run ends with the script\n"
     "  --out DIR          folder for the script's shots (default: the current folder)\n"
     "  --help             show this and exit\n";
 

@@ -23,6 +23,7 @@
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/SetAside.h"
 #include "image/ImageDecoder.h"
 #include "image/UIImage.h"
 #include "ui/UIImageView.h"
@@ -73,18 +74,24 @@ struct CatalogueEntry {
     bool hasStandard = false;
 };
 
-std::string stringOf(const PlistValue& entry, const char* name) {
-    const PlistValue& v = entry[name];
-    return v.isString() ? v.asString() : std::string();
-}
-
 bool parseEntry(const PlistValue& entry, CatalogueEntry& out, std::string& why) {
     if (!entry.isDict()) {
         why = "not a dictionary";
         return false;
     }
-    std::string hires = stringOf(entry, "hires");
-    std::string lowres = stringOf(entry, "lowres");
+    std::string names[2];
+    const char* fields[2] = {"hires", "lowres"};
+    for (int i = 0; i < 2; ++i) {
+        const PlistValue& v = entry[fields[i]];
+        if (v.isString()) {
+            names[i] = v.asString();
+        } else if (!v.isNull()) {
+            why = std::string("\"") + fields[i] + "\" is not a string";
+            return false;
+        }
+    }
+    const std::string& hires = names[0];
+    const std::string& lowres = names[1];
     if (hires.empty() && lowres.empty()) {
         why = "names no file";
         return false;
@@ -135,6 +142,37 @@ void applyAssetScale(CCSprite* sprite, const Asset* asset) {
     sprite->setScale(scale);
     CGSize size = sprite->textureRect().size;
     sprite->setContentSize(CGSizeMake(size.width * scale, size.height * scale));
+}
+
+// The asset of an entry with its availability bits and scale (retained).
+Asset* newAsset(AssetManager* manager, const CatalogueEntry& entry) {
+    int32_t bits = 0;
+    if (entry.hasHighDensity && manager->fileExists(entry.key + "@hd")) bits |= kAssetHighDensityFile;
+    if (entry.hasStandard && manager->fileExists(entry.key)) bits |= kAssetStandardFile;
+    auto* asset = new Asset();
+    asset->initWithAssetKey(entry.key, bits);
+    asset->setFileExtension(entry.extension);
+    manager->generateScaleForAsset(asset);
+    return asset;
+}
+
+// Names the asset's file for the device; false when it is in neither folder.
+bool choosePath(const AssetManager* manager, Asset* asset, bool takesHighDensity) {
+    std::string base = asset->key();
+    int32_t bits = asset->resolution();
+    if (bits == kAssetHighDensityFile || (bits == (kAssetStandardFile | kAssetHighDensityFile) && takesHighDensity))
+        base += "@hd";
+    std::string fileName = base + "." + asset->fileExtension();
+    asset->setFileName(fileName);
+    if (std::string path = manager->bundlePath() + "/" + fileName; isFile(path)) {
+        asset->setFilePath(path);
+        return true;
+    }
+    if (std::string cached = manager->cachePath() + "/" + fileName; isFile(cached)) {
+        asset->setFilePath(cached);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -226,20 +264,69 @@ void AssetManager::dropStaleCaches(const std::map<std::string, std::pair<std::st
     }
 }
 
-PlistValue AssetManager::readCatalogue() const {
+PlistValue AssetManager::readCatalogue() {
+    bundleEntries_.clear();
+    PlistValue bundle = plistGetDictionary("Sprites");
     std::string downloaded = cachePath_ + "/Sprites.plist";
-    if (isFile(downloaded)) {
-        std::vector<uint8_t> bytes;
-        std::string error = "cannot be read";
-        PlistValue catalogue;
-        if (ns::readFile(downloaded, bytes)) catalogue = PlistValue::fromData(bytes, &error);
-        if (catalogue.isDict()) return catalogue;
-        // A broken download must not take every picture with it.
-        if (!catalogue.isNull()) error = "not a dictionary";
-        CCLOG("AssetManager: downloaded catalogue %s is unusable (%s); using the bundle's", downloaded.c_str(),
-              error.c_str());
+    if (!isFile(downloaded)) return bundle;
+
+    std::vector<uint8_t> bytes;
+    std::string error = "cannot be read";
+    PlistValue catalogue;
+    if (ns::readFile(downloaded, bytes)) catalogue = PlistValue::fromData(bytes, &error);
+    if (!catalogue.isNull() && !catalogue.isDict()) error = "not a dictionary";
+
+    // Only the entries that follow the format may replace the bundle's.
+    std::vector<std::pair<std::string, const PlistValue*>> usable;
+    std::vector<std::string> spoiled;
+    if (catalogue.isDict()) {
+        for (const auto& [name, value] : catalogue.asDict()) {
+            CatalogueEntry entry;
+            std::string why;
+            if (parseEntry(value, entry, why))
+                usable.emplace_back(entry.key, &value);
+            else
+                spoiled.push_back(name + " (" + why + ")");
+        }
+        if (usable.empty()) error = catalogue.count() == 0 ? "no entries" : "no usable entry";
     }
-    return plistGetDictionary("Sprites");
+    if (usable.empty()) {
+        // A catalogue that names no picture would black out every scene: the
+        // bundle's stands, and the file is kept aside rather than read at every start.
+        std::string why;
+        std::string kept = ns::setAsideUnreadable(downloaded, &why);
+        std::string where = kept.empty() ? "it cannot be moved aside: " + why : "it is kept as " + kept;
+        CCLOG("AssetManager: downloaded catalogue %s is unusable (%s); %s; using the bundle's", downloaded.c_str(),
+              error.c_str(), where.c_str());
+        return bundle;
+    }
+    if (!spoiled.empty()) {
+        // A hostile file may hold any number of entries: name a few.
+        std::string names;
+        for (size_t i = 0; i < spoiled.size() && i < 3; ++i) names += (i ? ", " : "") + spoiled[i];
+        CCLOG("AssetManager: downloaded catalogue %s: %zu unusable entr%s left to the bundle's (%s%s)",
+              downloaded.c_str(), spoiled.size(), spoiled.size() == 1 ? "y" : "ies", names.c_str(),
+              spoiled.size() > 3 ? ", ..." : "");
+    }
+
+    // The bundle's entries by key, then the download's over them; a download
+    // entry whose picture cannot be found gives way to the bundle's again
+    // when the files are chosen (bundleEntries_).
+    PlistValue merged(PlistValue::Dict{});
+    if (bundle.isDict()) {
+        for (const auto& [name, value] : bundle.asDict()) {
+            CatalogueEntry entry;
+            std::string why;
+            if (parseEntry(value, entry, why)) {
+                merged.set(entry.key, value);
+                bundleEntries_[entry.key] = value;
+            }
+        }
+    }
+    for (const auto& [key, value] : usable) merged.set(key, *value);
+    for (auto it = bundleEntries_.begin(); it != bundleEntries_.end();)
+        it = merged[it->first] == it->second ? bundleEntries_.erase(it) : std::next(it);
+    return merged;
 }
 
 void AssetManager::loadSpriteAssets() {
@@ -250,14 +337,7 @@ void AssetManager::loadSpriteAssets() {
             CCLOG("AssetManager: skipping catalogue entry %s: %s", name.c_str(), why.c_str());
             continue;
         }
-        int32_t bits = 0;
-        if (entry.hasHighDensity && fileExists(entry.key + "@hd")) bits |= kAssetHighDensityFile;
-        if (entry.hasStandard && fileExists(entry.key)) bits |= kAssetStandardFile;
-
-        auto* asset = new Asset();
-        asset->initWithAssetKey(entry.key, bits);
-        asset->setFileExtension(entry.extension);
-        generateScaleForAsset(asset);
+        Asset* asset = newAsset(this, entry);
         auto [it, inserted] = sprites_.try_emplace(entry.key, asset);
         if (!inserted) {
             it->second->release();
@@ -283,20 +363,20 @@ void AssetManager::generateFilePath() {
     for (auto& [key, asset] : sprites_) snapshot.push_back(asset);
 
     for (Asset* asset : snapshot) {
-        std::string base = asset->key();
-        int32_t bits = asset->resolution();
-        if (bits == kAssetHighDensityFile || (bits == (kAssetStandardFile | kAssetHighDensityFile) && takesHighDensity))
-            base += "@hd";
-        std::string fileName = base + "." + asset->fileExtension();
-        asset->setFileName(fileName);
-        if (std::string path = bundlePath_ + "/" + fileName; isFile(path)) {
-            asset->setFilePath(path);
-        } else if (std::string cached = cachePath_ + "/" + fileName; isFile(cached)) {
-            asset->setFilePath(cached);
-        } else {
-            sprites_.erase(asset->key());
-            asset->release();
+        if (choosePath(this, asset, takesHighDensity)) continue;
+        // A downloaded entry naming no picture that is here: the bundle's entry for the key, if any.
+        Asset* replacement = nullptr;
+        CatalogueEntry entry;
+        std::string why;
+        if (auto it = bundleEntries_.find(asset->key()); it != bundleEntries_.end() && parseEntry(it->second, entry, why)) {
+            replacement = newAsset(this, entry);
+            if (!choosePath(this, replacement, takesHighDensity)) CC_SAFE_RELEASE_NULL(replacement);
         }
+        if (replacement)
+            sprites_[asset->key()] = replacement;
+        else
+            sprites_.erase(asset->key());
+        asset->release();
     }
 }
 

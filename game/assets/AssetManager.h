@@ -41,7 +41,11 @@ public:
     // Classifies the device and makes sure Library/Caches/Plist exists.
     bool init();
 
-    // Reads the catalogue (the downloaded one when readable, else the bundle's) and resolves it.
+    // Reads the catalogue and resolves it. A downloaded catalogue
+    // (Library/Caches/Asset/Sprites.plist) is checked entry by entry: usable
+    // entries replace the bundle's of the same key, the bundle's fill in the
+    // rest (and stand in for a downloaded entry whose picture is nowhere), and
+    // a file with no usable entry is set aside as "Sprites.plist.unreadable".
     void load();
     // Reads the catalogue again (a content package may bring its own) and
     // resolves it against the files there now. The engine's caches let go of
@@ -109,7 +113,7 @@ protected:
 
 private:
     void clearSprites();
-    PlistValue readCatalogue() const;
+    PlistValue readCatalogue();
     void recordFolders();
     // Notes the file each key names now, and its stamp (inode, size, time of change).
     void recordChosenFiles();
@@ -125,6 +129,8 @@ private:
     // Key -> (chosen file, its stamp) at the last load or reload.
     std::map<std::string, std::pair<std::string, std::string>> chosenFiles_;
     PlistValue spritePlistData_;
+    // Key -> the bundle's entry, for keys whose entry came from a downloaded catalogue.
+    std::map<std::string, PlistValue> bundleEntries_;
     int32_t deviceResolution_ = kAssetDeviceStandardPhone;
     std::string bundlePath_;
     std::string cachePath_;

@@ -6,6 +6,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/SetAside.h"
 #include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSKeyedUnarchiver.h"
 #include "foundation/NSOperationQueue.h"
@@ -20,22 +21,6 @@ bool writeArchive(const std::string& path, const PlistValue::Bytes& bytes) {
     return ns::writeFileAtomically(path, bytes);
 }
 
-// Moves an unreadable save file to the first free "<path>.unreadable[-n]".
-bool keepAside(const std::string& path, std::string* keptAs) {
-    NSFileManager& fm = NSFileManager::defaultManager();
-    std::string error;
-    for (int n = 1; n <= 1000; ++n) {
-        std::string target = path + ".unreadable" + (n == 1 ? std::string() : ns::format("-%d", n));
-        if (fm.fileExistsAtPath(target)) continue;
-        if (fm.moveItemAtPath(path, target, &error)) {
-            *keptAs = target;
-            return true;
-        }
-        break;
-    }
-    *keptAs = error;
-    return false;
-}
 // A save killed before its rename leaves "<name>.XXXXXX" beside the file; the
 // file itself is intact, so those are only clutter.
 void removeUnfinishedSaves(const std::string& path) {
@@ -73,8 +58,9 @@ UserData* UserData::loadGameState() {
     if (loaded && loaded->damagedCookies_ == 0) return loaded;
 
     bool blocked = false;
-    std::string keptAs;
-    if (keepAside(path, &keptAs)) {
+    std::string whyNot;
+    std::string keptAs = ns::setAsideUnreadable(path, &whyNot);
+    if (!keptAs.empty()) {
         if (loaded)
             NSLog("UserData: %zu damaged cookie(s) in %s were left out; the file as it was is kept as %s",
                   loaded->damagedCookies_, path.c_str(), keptAs.c_str());
@@ -82,7 +68,7 @@ UserData* UserData::loadGameState() {
             NSLog("UserData: the save file %s cannot be read; it is kept as %s", path.c_str(), keptAs.c_str());
     } else {
         NSLog("UserData: the save file %s cannot be read%s nor moved aside (%s); nothing will be saved over it",
-              path.c_str(), loaded ? " whole" : "", keptAs.c_str());
+              path.c_str(), loaded ? " whole" : "", whyNot.c_str());
         blocked = true;
     }
     UserData* result = loaded;

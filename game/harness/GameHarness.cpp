@@ -468,6 +468,13 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
         case ScriptOp::Tap: return tap(c.from);
         case ScriptOp::Drag: return drag(c.from, c.to, c.seconds);
         case ScriptOp::Alert: return answerAlert(int(c.count));
+        case ScriptOp::ExpectAlert: {
+            const std::vector<UIAlertView*>& alerts = UIAlertView::visibleAlerts();
+            if (alerts.empty()) return fail("no alert is showing, not \"" + c.text + "\"");
+            if (alerts.back()->title() != c.text)
+                return fail("the alert is \"" + alerts.back()->title() + "\", not \"" + c.text + "\"");
+            return true;
+        }
         case ScriptOp::Key: return key(c.text);
         case ScriptOp::Type: return type(c.text);
         case ScriptOp::Shot: {

@@ -160,6 +160,19 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
     std::string name = line.substr(first, nameEnd - first);
 
     ScriptCommand c;
+    if (name == "expect-alert") {
+        // Titles hold blanks and '#': the rest of the line, blanks around it dropped.
+        size_t start = nameEnd;
+        while (start < line.size() && isBlank(line[start])) ++start;
+        size_t end = line.size();
+        while (end > start && isBlank(line[end - 1])) --end;
+        if (start == end) return usage("expect-alert TITLE", error);
+        c.op = ScriptOp::ExpectAlert;
+        c.text = line.substr(start, end - start);
+        *out = c;
+        *isCommand = true;
+        return true;
+    }
     if (name == "type") {
         // The text is the rest of the line after one blank, as it stands ('#' included).
         if (nameEnd + 1 >= line.size()) return usage("type TEXT", error);

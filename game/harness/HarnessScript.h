@@ -8,6 +8,7 @@
 //   tap X Y                    a touch down and up at a point of the window (points)
 //   drag X1 Y1 X2 Y2 SECONDS   a touch moved in a straight line, one move per frame
 //   alert INDEX                answers the newest visible alert with that button
+//   expect-alert TITLE         the newest visible alert must have the title (the rest of the line)
 //   key NAME                   return, backspace or escape
 //   type TEXT                  the rest of the line, typed as text
 //   shot NAME.png [X Y W H]    writes the last frame (or the rectangle of it
@@ -26,7 +27,7 @@
 
 namespace harness {
 
-enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, Key, Type, Shot, ExpectScene, Scene, Restart };
+enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, ExpectAlert, Key, Type, Shot, ExpectScene, Scene, Restart };
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;
@@ -35,7 +36,7 @@ struct ScriptCommand {
     long count = 0;        // frames; the button index of alert
     CGPoint from{}, to{};  // tap (from), drag; a shot's rectangle: origin (from), size (to)
     bool region = false;   // a shot of a rectangle, not of the whole frame
-    std::string text;      // key name, typed text, picture path, scene key
+    std::string text;      // key name, typed text, picture path, scene key, alert title
 };
 
 struct ScriptError {

@@ -74,6 +74,7 @@ vnDownloadManager::~vnDownloadManager() {
         errorAlert_->setDelegate(nullptr);
         errorAlert_->release();
     }
+    ns_release(failureAlert_);
     for (auto& [key, package] : downloadList_) package->release();
 }
 
@@ -349,6 +350,19 @@ void vnDownloadManager::stopAfterFailure() {
     resetErrorCheck();
     hideUI();
     NSLog("vnDownloadManager: Download stopped.");
+    // The player waited on the progress alert: say why it went.
+    if (isActive_) showFailurePopup();
+}
+
+void vnDownloadManager::showFailurePopup() {
+    if (failureAlert_) {
+        failureAlert_->dismissWithClickedButtonIndex(0, false);
+        failureAlert_->release();
+    }
+    failureAlert_ = new UIAlertView;
+    failureAlert_->initWithTitle(kFailureTitle, "The content couldn't be downloaded. Please try again later.", nullptr,
+                                 "Ok", {});
+    failureAlert_->show();
 }
 
 void vnDownloadManager::cancel() {
@@ -422,6 +436,7 @@ void vnDownloadManager::startActiveDownload(DownloadTrackType type) {
     retain();
     if (!isRunning_ && type != DownloadTrackTypeNull) {
         isRunning_ = true;
+        isActive_ = true;
         type_ = type;
         downloadActiveQueue();
         // A list with nothing missing has already ended: no alert left waiting for its Cancel.
@@ -442,6 +457,7 @@ void vnDownloadManager::startPassiveDownload(DownloadTrackType type) {
     }
     retain();
     isRunning_ = true;
+    isActive_ = false;
     type_ = type;
     downloadActiveQueue();
     if (type != DownloadTrackTypeNull && isRunning_) runTimer();

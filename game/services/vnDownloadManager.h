@@ -13,7 +13,8 @@
 // and archives go through ZipExtractor (nothing escapes the download folder).
 // A failure that will not mend by itself (an error status, a broken or unsafe
 // archive, an unusable link) reports the error and ends the run, closing the
-// progress alert; the queues keep their packages for a later start. A lost
+// progress alert; an active run then says so in a "Download Failed" alert.
+// The queues keep their packages for a later start. A lost
 // connection or a time-out is retried after `retryDelay` seconds.
 // A transfer is stopped once it passes what its file may be (an archive: what
 // unpacks within the zip limits), so an endless or inflating reply never fills
@@ -80,6 +81,7 @@ public:
     static constexpr int kErrorOpenFailed = 1002;
     static constexpr int kErrorStatus = 1003;       // the server answered outside 2xx
     static constexpr int kErrorBadFileName = 1004;  // a link whose last part is no usable file name
+    static constexpr const char* kFailureTitle = "Download Failed";
 
     vnDownloadManager() = default;
     // A list that is not a dictionary gives a manager with no packages.
@@ -162,6 +164,7 @@ private:
     void report(const DownloadError& error);
     // Ends the run after a failure that a retry cannot mend.
     void stopAfterFailure();
+    void showFailurePopup();
     void cancelRequests();
     void scheduleRetry(DownloadPackage* package);
     void retryWaiting();
@@ -189,10 +192,12 @@ private:
     UIView* progressView_ = nullptr;
     UIView* progressFill_ = nullptr;
     UIAlertView* errorAlert_ = nullptr;
+    UIAlertView* failureAlert_ = nullptr;
     NSTimer* timer_ = nullptr;
     NSTimer* retryTimer_ = nullptr;
 
     bool isRunning_ = false;
+    bool isActive_ = false;  // started with startActiveDownload: the player sees the run
     int32_t activeQueueCount_ = 5;
     vnDownloadManagerDelegate* delegate_ = nullptr;
     float totalProgress_ = 0.0f;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "AssetManagerTestSupport.h"
+#include "ContentPackages.h"
 #include "CCProgressTimer.h"
 #include "CCSprite.h"
 #include "CCSpriteFrameCache.h"
@@ -315,26 +316,30 @@ TEST_F(AssetManagerTest, FindsDownloadedPicturesAndPrefersTheBundle) {
     EXPECT_NE(stored("pkgTopping"), nullptr);
 }
 
-TEST_F(AssetManagerTest, ADownloadedCatalogueReplacesTheBundlesAtReloadAndAtLoad) {
-    folders.writeCatalogue({{"fromBundle", "", "fromBundle.png"}});
+TEST_F(AssetManagerTest, ADownloadedCatalogueJoinsTheBundlesAtReloadAndAtLoad) {
+    folders.writeCatalogue({{"fromBundle", "", "fromBundle.png"}, {"both", "", "both.png"}});
     folders.touchBundle("fromBundle.png");
+    folders.touchBundle("both.png");
+    folders.touchBundle("both.pvr.ccz");
     folders.touchBundle("fromDownload.png");
     AssetManager* manager = loadManager(512);
     ASSERT_NE(stored("fromBundle"), nullptr);
 
-    // A content package lands with its own catalogue: it counts at once.
+    // A content package lands with its own catalogue: it counts at once, over the bundle's.
     fs::create_directories(folders.downloads());
-    AssetFolders::catalogueOf({{"x", "", "fromDownload.png"}})
+    AssetFolders::catalogueOf({{"x", "", "fromDownload.png"}, {"y", "", "both.pvr.ccz"}})
         .writeFile((folders.downloads() / "Sprites.plist").string(), PlistValue::Format::Binary);
     manager->reload();
-    EXPECT_EQ(stored("fromBundle"), nullptr);  // nothing is merged
+    EXPECT_NE(stored("fromBundle"), nullptr) << "what the download lacks comes from the bundle";
     EXPECT_NE(stored("fromDownload"), nullptr);
-    EXPECT_TRUE(manager->spritePlistData().hasKey("x"));
+    ASSERT_NE(stored("both"), nullptr);
+    EXPECT_EQ(stored("both")->fileName(), "both.pvr.ccz") << "the download's entry wins";
 
     // And at the next start.
     manager = loadManager(512);
-    EXPECT_EQ(stored("fromBundle"), nullptr);
+    EXPECT_NE(stored("fromBundle"), nullptr);
     EXPECT_NE(stored("fromDownload"), nullptr);
+    EXPECT_EQ(stored("both")->fileName(), "both.pvr.ccz");
 
     // A broken one arriving later leaves the bundle's, as at start.
     writeBytes(folders.downloads() / "Sprites.plist", "\x01 not a plist");
@@ -342,21 +347,24 @@ TEST_F(AssetManagerTest, ADownloadedCatalogueReplacesTheBundlesAtReloadAndAtLoad
     manager->reload();
     EXPECT_NE(stored("fromBundle"), nullptr);
     EXPECT_EQ(stored("fromDownload"), nullptr);
+    EXPECT_EQ(stored("both")->fileName(), "both.png");
     EXPECT_TRUE(log.contains("Sprites.plist is unusable"));
 }
 
-// A broken download must not take every picture with it.
+// A broken download must not take every picture with it; it is kept aside,
+// as a save file is, so it is not read again at every start.
 TEST_F(AssetManagerTest, AnUnreadableDownloadedCatalogueFallsBackToTheBundles) {
     folders.writeCatalogue({{"fromBundle", "", "fromBundle.png"}});
     folders.touchBundle("fromBundle.png");
     struct Case {
         const char* name;
         std::string bytes;
+        const char* keptAs;
     } cases[] = {
-        {"truncated", AssetFolders::catalogueOf({{"x", "", "y.png"}}).toXML().substr(0, 60)},
-        {"garbage", "\x01\x02 not a plist"},
-        {"empty", ""},
-        {"an array", PlistValue(PlistValue::Array{"a"}).toXML()},
+        {"truncated", AssetFolders::catalogueOf({{"x", "", "y.png"}}).toXML().substr(0, 60), "Sprites.plist.unreadable"},
+        {"garbage", "\x01\x02 not a plist", "Sprites.plist.unreadable-2"},
+        {"empty", "", "Sprites.plist.unreadable-3"},
+        {"an array", PlistValue(PlistValue::Array{"a"}).toXML(), "Sprites.plist.unreadable-4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +373,58 @@ TEST_F(AssetManagerTest, AnUnreadableDownloadedCatalogueFallsBackToTheBundles) {
         loadManager(512);
         EXPECT_NE(stored("fromBundle"), nullptr);
         EXPECT_TRUE(log.contains("Sprites.plist is unusable"));
+        EXPECT_FALSE(fs::exists(folders.downloads() / "Sprites.plist"));
+        EXPECT_TRUE(fs::exists(folders.downloads() / c.keptAs));
+    }
+}
+
+// A downloaded catalogue that parses is still checked entry by entry: what it
+// lacks or spoils comes from the bundle's, and one with no usable entry at all
+// is kept aside.
+TEST_F(AssetManagerTest, ADownloadedCatalogueIsCheckedEntryByEntry) {
+    using Dict = PlistValue::Dict;
+    folders.writeCatalogue({{"pic", "pic@hd.png", "pic.png"}, {"other", "", "other.png"}});
+    for (const char* f : {"pic.png", "pic@hd.png", "other.png"}) folders.touchBundle(f);
+    folders.touchDownload("new.png");
+    PlistValue manySpoiled(Dict{{"new", Dict{{"lowres", "new.png"}}}});
+    for (int i = 0; i < 5000; ++i) manySpoiled.set("bad" + std::to_string(i), i);
+
+    struct Case {
+        const char* what;
+        PlistValue catalogue;
+        bool keptAside;
+        const char* picFile;  // "" when the key must be missing
+        bool hasNew;
+    } cases[] = {
+        {"an empty dictionary", Dict{}, true, "pic@hd.png", false},
+        {"entries that are no dictionaries", Dict{{"pic", 3}, {"other", "other.png"}}, true, "pic@hd.png", false},
+        {"fields that are no strings", Dict{{"pic", Dict{{"hires", 3}, {"lowres", "pic.png"}}}}, true, "pic@hd.png", false},
+        {"entries outside the format", Dict{{"pic", Dict{{"hires", "pic.png"}}}, {"x", Dict{}}}, true, "pic@hd.png", false},
+        {"a spoiled entry beside a good one", Dict{{"pic", Dict{{"lowres", PlistValue::Array{}}}}, {"new", Dict{{"lowres", "new.png"}}}},
+         false, "pic@hd.png", true},
+        {"an entry whose picture is nowhere", Dict{{"pic", Dict{{"hires", ""}, {"lowres", "pic.jpg"}}}}, false, "pic@hd.png",
+         false},
+        {"a good entry over the bundle's", Dict{{"pic", Dict{{"hires", ""}, {"lowres", "pic.png"}}}}, false, "pic.png", false},
+        {"thousands of spoiled entries", manySpoiled, false, "pic@hd.png", true},
+    };
+    ScopedDeviceProfile device(DeviceProfile::phoneHD());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(folders.downloads()))
+            if (e.path().filename() != "new.png") fs::remove(e.path());
+        c.catalogue.writeFile((folders.downloads() / "Sprites.plist").string());
+        LogCapture log;
+        loadManager(512);
+
+        ASSERT_NE(stored("pic"), nullptr);
+        EXPECT_EQ(stored("pic")->fileName(), c.picFile);
+        EXPECT_NE(stored("other"), nullptr) << "an entry the download lacks comes from the bundle";
+        EXPECT_EQ(stored("new") != nullptr, c.hasNew);
+        EXPECT_EQ(fs::exists(folders.downloads() / "Sprites.plist.unreadable"), c.keptAside);
+        EXPECT_EQ(fs::exists(folders.downloads() / "Sprites.plist"), !c.keptAside);
+        EXPECT_EQ(log.contains("Sprites.plist is unusable"), c.keptAside);
+        std::lock_guard lock(log.m);
+        for (const std::string& line : log.lines) EXPECT_LT(line.size(), 400u) << "a hostile file is not logged in bulk";
     }
 }
 
@@ -466,8 +526,10 @@ TEST_F(AssetManagerTest, DescribesAnAsset) {
 }
 
 // The generated bundle: every catalogue entry resolves on every device class.
-TEST_F(AssetManagerTest, EveryEntryOfTheShippedCatalogueResolves) {
+TEST_F(AssetManagerTest, EveryEntryOfTheShippedCatalogueResolvesOnceThePackagesHaveLanded) {
     ns::setBundlePath(generatedBundle());
+    for (const char* list : {"DownloadPackage1HiRes", "DownloadPackage1LowRes", "DownloadPackage2HiRes", "DownloadPackage2LowRes"})
+        installPackage(list, folders.downloads().string());
     PlistValue catalogue = AssetManager::plistGetDictionary("Sprites");
     ASSERT_GT(catalogue.count(), 0u) << "no Sprites catalogue in " << generatedBundle();
     for (Device d : {Device::Phone, Device::PhoneHD, Device::Tablet}) {

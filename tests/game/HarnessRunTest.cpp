@@ -251,6 +251,7 @@ TEST_F(HarnessRun, ScriptErrorsNameTheirLineAndStopTheScript) {
         {"frames 2\ntap 320 10\nframes 5\n", 2, "(320, 10) is outside the window (320 x 480 points)", 2},
         {"drag 10 10 10 481 0.1\n", 1, "(10, 481) is outside the window (320 x 480 points)", 0},
         {"alert 0\n", 1, "no alert is showing", 0},
+        {"frames 1\nexpect-alert Congratulations!\n", 2, "no alert is showing, not \"Congratulations!\"", 1},
         {"frames 1\nexpect-scene LoadingScene\nexpect-scene MainMenuScene\n", 3,
          "the scene is \"LoadingScene\", not \"MainMenuScene\"", 1},
         {"frames 1\nshot link/escape.png\n", 2, "\"link/escape.png\" leaves the output folder", 1},

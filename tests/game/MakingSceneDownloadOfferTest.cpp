@@ -9,9 +9,11 @@
 #include <iterator>
 #include <set>
 
+#include "ContentPackages.h"
 #include "FakePlatformServer.h"
 #include "MakingSceneTestSupport.h"
 #include "RunLoopPump.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 #include "assets/Asset.h"
@@ -32,11 +34,16 @@ namespace {
 
 class DownloadOfferTest : public MakingSceneHarness {
 protected:
+    void SetUp() override {
+        MakingSceneHarness::SetUp();
+        serveAssetStorage(server);
+    }
     void TearDown() override {
         while (!UIAlertView::visibleAlerts().empty())
             UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
         InAppManager::purgeSharedInstance();
         MakingSceneHarness::TearDown();
+        server.stop();
     }
     static void answerOffer(MakingScene* scene, int tag, int button) {
         UIAlertView* offer = UIAlertView::alertWithTitle("More cookies?", "", scene, "No", {"Yes"});
@@ -62,6 +69,10 @@ protected:
     bool runUntil(const std::function<bool()>& done) {
         return pumpUntil([&] { return game.step(1) && done(); }, 30.0);
     }
+
+    // The asset storage the build writes, on loopback.
+    FakePlatformServer server;
+    ScopedEnv storageURL{AssetStorageSettings::kEnvironmentVariable, server.baseURL()};
 };
 
 namespace fs = std::filesystem;
@@ -71,9 +82,8 @@ std::string readAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The game's bundle without content package 1: neither its pictures nor their
-// catalogue entries. The package brings both, the catalogue as "Sprites.plist",
-// from the loopback storage.
+// The game's bundle without the catalogue entries of content package 1's
+// pictures: the package brings them, as "Sprites.plist" in one of its archives.
 class PackageDownloadTest : public DownloadOfferTest {
 protected:
     void SetUp() override {
@@ -86,9 +96,7 @@ protected:
 
         for (const auto& file : fs::directory_iterator(full)) {
             std::string name = file.path().filename().string();
-            std::string base = name.substr(0, name.find_first_of("@."));
-            if (packageKeys.count(base) || name == "Sprites.plist") continue;
-            fs::create_symlink(file.path(), bundle.path() / name);
+            if (name != "Sprites.plist") fs::create_symlink(file.path(), bundle.path() / name);
         }
         PlistValue catalogue = PlistValue::readFile((full / "Sprites.plist").string());
         PlistValue withoutPackage(PlistValue::Dict{});
@@ -98,22 +106,16 @@ protected:
         withoutPackage.writeFile((bundle.path() / "Sprites.plist").string());
         ns::setBundlePath(bundle.str());
 
-        // Each file of the list as a zip of its own; one of them brings the catalogue.
-        bool withCatalogue = true;
-        for (const auto& [key, entry] : list.asDict()) {
-            std::string picture = entry["fileToCheck"].asString();
-            ZipBuilder zip;
-            zip.add(picture, readAll(full / picture));
-            if (withCatalogue) zip.add("Sprites.plist", readAll(full / "Sprites.plist"));
-            withCatalogue = false;
-            server.setRoute(entry["link"].asString(), FakeReply::file(zip.bytes()));
-        }
-        setenv(AssetStorageSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
-    }
-    void TearDown() override {
-        DownloadOfferTest::TearDown();
-        server.stop();
-        unsetenv(AssetStorageSettings::kEnvironmentVariable);
+        // The first archive of the list also brings the whole catalogue.
+        const auto& [key, entry] = *list.asDict().begin();
+        std::string picture = entry["fileToCheck"].asString();
+        TempDir unpacked{"zc-pkg-file"};
+        ASSERT_EQ(ZipExtractor::extract(generatedAssetStorage() + entry["link"].asString(), unpacked.str(), unpacked.str()),
+                  ZipExtractor::Result::Ok);
+        server.setRoute(entry["link"].asString(), FakeReply::file(ZipBuilder()
+                                                                      .add(picture, readAll(unpacked.path() / picture))
+                                                                      .add("Sprites.plist", readAll(full / "Sprites.plist"))
+                                                                      .bytes()));
     }
 
     // The picture of the chooser's cell for the item; null while that cell is not built.
@@ -123,7 +125,6 @@ protected:
     }
 
     TempDir bundle{"zc-bundle-nopkg"};
-    FakePlatformServer server;
 };
 
 TEST_F(DownloadOfferTest, YesDownloadsThePackageAndTheChooserShowsItsItems) {
@@ -136,11 +137,12 @@ TEST_F(DownloadOfferTest, YesDownloadsThePackageAndTheChooserShowsItsItems) {
     answerOffer(dough, kDownloadOfferAlertTag, 0);
     EXPECT_EQ(InAppManager::sharedInstance()->packageUnderDownload(), 0) << "\"No\" starts nothing";
 
-    // The generated bundle holds every file of the package, so the list ends at once.
     answerOffer(dough, kDownloadOfferAlertTag, 1);
     EXPECT_EQ(InAppManager::sharedInstance()->packageUnderDownload(), 1);
     EXPECT_EQ(InAppManager::sharedInstance()->delegate(), dough);
-    EXPECT_TRUE(installed(1));
+    EXPECT_FALSE(installed(1)) << "nothing of the package is in the bundle";
+    ASSERT_TRUE(runUntil([] { return installed(1); }));
+    EXPECT_FALSE(server.requestsTo("/usa-iphone-mossgable-asyncdownload/asset/ingredient_Walnuts@hd.zip").empty());
     EXPECT_FALSE(installed(2));
     EXPECT_EQ(dough->config()->getDictionaryForScene("ChooseDoughScene"),
               PlistHelper::getDictionary("colorThumbnail_liteAndPackage1"))
@@ -159,7 +161,7 @@ TEST_F(DownloadOfferTest, TheFrostingChooserOffersWithTagsSevenAndEight) {
     EXPECT_EQ(InAppManager::sharedInstance()->packageUnderDownload(), 0);
     answerOffer(frosting, kFrostingDownloadOfferSecondAlertTag, 1);
     EXPECT_EQ(InAppManager::sharedInstance()->packageUnderDownload(), 2);
-    EXPECT_TRUE(installed(2));
+    ASSERT_TRUE(runUntil([] { return installed(2); }));
     EXPECT_FALSE(installed(1));
     answerOffer(frosting, kFrostingDownloadOfferAlertTag, 1);
     EXPECT_EQ(InAppManager::sharedInstance()->packageUnderDownload(), 1);

@@ -1,7 +1,9 @@
 // The generated bundle against what the game asks of it: every name of
 // tools/bundlegen/names.txt, every property list, the asset catalogue, the
 // sprite sheets, the item tables of all package states, the cookie-shape
-// outlines, the sound and device tables and the title animation.
+// outlines, the sound and device tables and the title animation. The content
+// packages' files are not in the bundle but on the asset storage, one archive
+// each: a name counts as present when the bundle or a package holds it.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ContentPackages.h"
 #include "GeneratedBundle.h"
+#include "TempDir.h"
 #include "device/DeviceProfile.h"
 #include "foundation/PlistValue.h"
 #include "image/ImageDecoder.h"
@@ -86,6 +90,19 @@ enum class State { Lite, Package1, Package2, All };
 
 class BundleCompletenessTest : public ::testing::Test {
 protected:
+    // Every package archive of the storage, unpacked once for the suite.
+    static void SetUpTestSuite() {
+        packages_ = new TempDir("zc-packages");
+        for (const auto& entry : fs::recursive_directory_iterator(generatedAssetStorage()))
+            if (entry.is_regular_file() &&
+                ZipExtractor::extract(entry.path().string(), packages_->str(), packages_->str()) != ZipExtractor::Result::Ok)
+                ADD_FAILURE() << "cannot unpack " << entry.path();
+    }
+    static void TearDownTestSuite() {
+        delete packages_;
+        packages_ = nullptr;
+    }
+
     void SetUp() override {
         dir_ = generatedBundle();
         ASSERT_TRUE(fs::is_directory(dir_)) << "no bundle at " << dir_ << " (build the \"bundle\" target)";
@@ -93,7 +110,11 @@ protected:
         strings_ = PlistValue::readFile((fs::path(dir_) / "en.lproj" / "Localizable.strings").string());
     }
 
-    fs::path path(const std::string& name) const { return fs::path(dir_) / name; }
+    // The file in the bundle, else in a content package.
+    fs::path path(const std::string& name) const {
+        fs::path inBundle = fs::path(dir_) / name;
+        return fs::exists(inBundle) || !packages_ ? inBundle : packages_->path() / name;
+    }
     bool exists(const std::string& name) const { return fs::is_regular_file(path(name)); }
     PlistValue plist(const std::string& name) const { return PlistValue::readFile(path(name + ".plist").string()); }
 
@@ -149,7 +170,39 @@ protected:
     std::string dir_;
     PlistValue catalogue_;
     PlistValue strings_;
+    static inline TempDir* packages_ = nullptr;
 };
+
+// Each file of a package list lies on the storage as the archive its link
+// names, holding that file alone, and not in the bundle; the storage holds
+// nothing else.
+TEST_F(BundleCompletenessTest, PackageFilesAreArchivesOnTheAssetStorageAndNotInTheBundle) {
+    std::set<std::string> linked;
+    for (const char* name : {"DownloadPackage1HiRes", "DownloadPackage1LowRes", "DownloadPackage2HiRes", "DownloadPackage2LowRes"}) {
+        SCOPED_TRACE(name);
+        PlistValue list = plist(name);
+        ASSERT_GT(list.count(), 0u);
+        for (const auto& [key, entry] : list.asDict()) {
+            std::string file = entry["fileToCheck"].asString(), link = entry["link"].asString();
+            EXPECT_FALSE(fs::exists(fs::path(dir_) / file)) << file << " is in the bundle";
+            ASSERT_EQ(link.rfind("/usa-iphone-mossgable-asyncdownload/asset/", 0), 0u) << link;
+            linked.insert(link.substr(1));
+            TempDir one("zc-package-file");
+            ASSERT_EQ(ZipExtractor::extract(generatedAssetStorage() + link, one.str(), one.str()), ZipExtractor::Result::Ok)
+                << link;
+            std::vector<std::string> inside;
+            for (const auto& f : fs::directory_iterator(one.path())) inside.push_back(f.path().filename().string());
+            EXPECT_EQ(inside, std::vector<std::string>{file}) << link;
+            std::vector<uint8_t> png = readBytes(one.path() / file);
+            CGImage picture;
+            EXPECT_TRUE(ns::decodePNG(png.data(), png.size(), picture)) << file;
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(generatedAssetStorage()))
+        if (entry.is_regular_file())
+            EXPECT_TRUE(linked.count(fs::relative(entry.path(), generatedAssetStorage()).generic_string()))
+                << entry.path() << " is named by no package list";
+}
 
 // Every asset key, frame, sound, text and file that the game asks for; the
 // failure lists all that are missing at once.

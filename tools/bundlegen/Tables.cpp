@@ -14,11 +14,6 @@ namespace bundlegen {
 
 namespace {
 
-// Where the content packages would be fetched from; every package picture also
-// ships in the bundle, so a package "download" finds its files present.
-// Links start with "/": the game puts its asset storage address (a setting) in front.
-constexpr const char* kAssetStorage = "/usa-iphone-mossgable-asyncdownload/asset";
-
 void writePlist(const std::string& name, const Plist& p) { p.writeXML(outputPath(name + ".plist")); }
 
 const char* stateSuffix(PackageState s) {
@@ -271,32 +266,43 @@ void writeOutlineLists() {
     }
 }
 
-void writePackageLists() {
-    for (Pack pack : {Pack::Pkg1, Pack::Pkg2}) {
-        std::vector<std::string> keys;
-        for (const Ingredient& i : ingredients())
-            if (i.pack == pack) keys.push_back(ingredientImage(i)), keys.push_back(thumbnailImage("ingredient", i.name, pack));
-        for (const CookieShape& c : cookieShapes())
-            if (c.pack == pack) keys.push_back(shapeImage(c)), keys.push_back(thumbnailImage("shape", c.name, pack));
-        for (const Frosting& f : frostings())
-            if (f.pack == pack) keys.push_back(frostingImage(f)), keys.push_back(thumbnailImage("frosting", f.name, pack));
-        for (const Topping& t : toppings()) {
-            if (t.pack != pack) continue;
-            for (int v = t.variants ? 1 : 0; v <= t.variants; ++v) keys.push_back(toppingImage(t, v));
-            keys.push_back(thumbnailImage("toppings", t.name, pack));
+const std::vector<PackageListEntry>& packageListEntries() {
+    static const std::vector<PackageListEntry> entries = [] {
+        std::vector<PackageListEntry> out;
+        for (Pack pack : {Pack::Pkg1, Pack::Pkg2}) {
+            std::vector<std::string> keys;
+            for (const Ingredient& i : ingredients())
+                if (i.pack == pack) keys.push_back(ingredientImage(i)), keys.push_back(thumbnailImage("ingredient", i.name, pack));
+            for (const CookieShape& c : cookieShapes())
+                if (c.pack == pack) keys.push_back(shapeImage(c)), keys.push_back(thumbnailImage("shape", c.name, pack));
+            for (const Frosting& f : frostings())
+                if (f.pack == pack) keys.push_back(frostingImage(f)), keys.push_back(thumbnailImage("frosting", f.name, pack));
+            for (const Topping& t : toppings()) {
+                if (t.pack != pack) continue;
+                for (int v = t.variants ? 1 : 0; v <= t.variants; ++v) keys.push_back(toppingImage(t, v));
+                keys.push_back(thumbnailImage("toppings", t.name, pack));
+            }
+            for (bool hi : {true, false})
+                for (const std::string& k : keys) {
+                    std::string base = k + (hi ? "@hd" : "");
+                    out.push_back({pack == Pack::Pkg1 ? 1 : 2, hi, k, base + ".png",
+                                   std::string(kPackageLinkFolder) + "/" + base + ".zip"});
+                }
         }
-        std::string n = pack == Pack::Pkg1 ? "1" : "2";
+        return out;
+    }();
+    return entries;
+}
+
+void writePackageLists() {
+    for (int package : {1, 2})
         for (bool hi : {true, false}) {
             Plist root = Plist::dict();
-            for (const std::string& k : keys) {
-                std::string file = k + (hi ? "@hd" : "") + ".png";
-                root.set(k, Plist::dict()
-                                .set("fileToCheck", file)
-                                .set("link", std::string(kAssetStorage) + "/" + k + (hi ? "@hd" : "") + ".zip"));
-            }
-            writePlist("DownloadPackage" + n + (hi ? "HiRes" : "LowRes"), root);
+            for (const PackageListEntry& e : packageListEntries())
+                if (e.package == package && e.hiRes == hi)
+                    root.set(e.key, Plist::dict().set("fileToCheck", e.file).set("link", e.link));
+            writePlist("DownloadPackage" + std::to_string(package) + (hi ? "HiRes" : "LowRes"), root);
         }
-    }
 }
 
 void writeFontMap() {

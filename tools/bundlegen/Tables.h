@@ -24,6 +24,20 @@ void writeSoundTable();
 void writeDeviceTable();
 void writeAnimationLists();
 void writeOutlineLists();
+// One file of a content package's download list. The bundle leaves the file
+// out; the asset storage serves it as the zip archive the link names.
+struct PackageListEntry {
+    int package;        // 1 or 2
+    bool hiRes;         // of the "HiRes" list, else the "LowRes" one
+    std::string key;    // the list's key: the picture's asset key
+    std::string file;   // "fileToCheck"
+    std::string link;   // the archive's path on the asset storage, from "/"
+};
+// Where the archives lie on the asset storage. Links start with "/": the game
+// puts the storage's address (a setting) in front.
+inline constexpr const char* kPackageLinkFolder = "/usa-iphone-mossgable-asyncdownload/asset";
+const std::vector<PackageListEntry>& packageListEntries();
+// "DownloadPackage1HiRes" and its siblings, from packageListEntries().
 void writePackageLists();
 void writeFontMap();
 void writeStringTable();

@@ -1,8 +1,10 @@
 // bundlegen: makes the game's bundle (pictures, sprite sheets, tables, sounds
-// and fonts) in the given folder. The output depends only on this program and
-// the font files, so every run writes the same bytes.
+// and fonts) in the given folder, and the content packages' archives as the
+// asset storage serves them in the storage folder (default: "asset-storage"
+// beside the bundle). The output depends only on this program and the font
+// files, so every run writes the same bytes.
 //
-//   bundlegen [--fonts DIR] [--jobs N] OUTPUT_DIR
+//   bundlegen [--fonts DIR] [--jobs N] [--storage DIR] OUTPUT_DIR
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "AssetStorage.h"
 #include "Canvas.h"
 #include "Output.h"
 #include "Pictures.h"
@@ -25,12 +28,16 @@ using namespace bundlegen;
 
 namespace {
 
-void usage() { std::fprintf(stderr, "usage: bundlegen [--fonts DIR] [--jobs N] OUTPUT_DIR\n"); }
+void usage() { std::fprintf(stderr, "usage: bundlegen [--fonts DIR] [--jobs N] [--storage DIR] OUTPUT_DIR\n"); }
 
+// Into the bundle, or into its archive on the asset storage when a content package holds it.
 void writePicture(const PictureJob& picture, int scale, const std::string& file) {
     cairo_surface_t* s = renderPicture(picture, scale);
     try {
-        writePNG(s, outputPath(file));
+        if (isPackageFile(file))
+            writePackageArchive(file, encodePNG(s));
+        else
+            writePNG(s, outputPath(file));
     } catch (...) {
         cairo_surface_destroy(s);
         throw;
@@ -43,11 +50,14 @@ void writePicture(const PictureJob& picture, int scale, const std::string& file)
 int main(int argc, char** argv) {
     std::string fontDir = "/usr/share/fonts/truetype/dejavu";
     std::string out;
+    std::string storage;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--fonts" && i + 1 < argc) {
             fontDir = argv[++i];
+        } else if (a == "--storage" && i + 1 < argc) {
+            storage = argv[++i];
         } else if (a == "--jobs" && i + 1 < argc) {
             threads = unsigned(std::max(1, std::atoi(argv[++i])));
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
@@ -64,6 +74,12 @@ int main(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     std::filesystem::create_directories(out);
     setOutputDir(out);
+    if (storage.empty()) {
+        std::filesystem::path bundle = std::filesystem::absolute(out).lexically_normal();
+        if (!bundle.has_filename()) bundle = bundle.parent_path();  // "out/" names the folder too
+        storage = (bundle.parent_path() / "asset-storage").string();
+    }
+    setStorageDir(storage);
     initFonts(fontDir);
 
     std::vector<AssetPicture> pictures = itemPictures();
@@ -113,9 +129,12 @@ int main(int argc, char** argv) {
     jobs.push_back([] { writeNotificationBell(); });
 
     std::vector<std::string> errors = runJobs(jobs, threads);
+    for (const std::string& file : missingPackageArchives())
+        errors.push_back("the content package file " + file + " is drawn by no job");
     for (const std::string& e : errors) std::fprintf(stderr, "bundlegen: %s\n", e.c_str());
     if (!errors.empty()) return 1;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("bundlegen: %zu jobs in %.2f s into %s\n", jobs.size(), seconds, out.c_str());
+    std::printf("bundlegen: %zu jobs in %.2f s into %s (content packages into %s)\n", jobs.size(), seconds, out.c_str(),
+                storage.c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/SetAside.h"
 
 namespace {
 bool isNumberText(const std::string& s, bool integer) {
@@ -32,17 +33,6 @@ bool isIntegerValue(const PlistValue& v) { return v.isNumber() || (v.isString() 
 bool isFloatValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isNumberText(v.asString(), false)); }
 bool isStringValue(const PlistValue& v) { return v.isString() || v.isNumber(); }
 
-// Moves a preferences file that cannot be read to the first free "<path>.unreadable[-n]".
-std::string keepAside(const std::string& path) {
-    NSFileManager& fm = NSFileManager::defaultManager();
-    for (int n = 1; n <= 1000; ++n) {
-        std::string target = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (fm.fileExistsAtPath(target)) continue;
-        std::string error;
-        return fm.moveItemAtPath(path, target, &error) ? target : std::string();
-    }
-    return {};
-}
 }  // namespace
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
@@ -77,7 +67,7 @@ void NSUserDefaults::loadLocked() {
     PlistValue stored = PlistValue::readFile(path);
     if (!stored.isDict()) {
         // Kept for the player: the next write would otherwise replace it with defaults.
-        std::string kept = keepAside(path);
+        std::string kept = ns::setAsideUnreadable(path);
         if (kept.empty())
             NSLog("NSUserDefaults: ignoring broken preferences file %s (it cannot be moved aside)", path.c_str());
         else

@@ -1,5 +1,6 @@
 // Content packages: the list chosen by device, a package that lands is seen by
-// the asset catalogue and recorded as installed, and a missing list installs nothing.
+// the asset catalogue and recorded as installed, and a missing list or a
+// failed download installs nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +95,28 @@ TEST_F(InAppManagerTest, APackageThatLandsIsSeenByTheCatalogueAndRecordedAsInsta
     EXPECT_EQ(alertsTitled("Congratulations!").size(), 2u);
 }
 
+// A package whose catalogue names nothing usable: the pictures still come from
+// the bundle's catalogue, and the catalogue is set aside.
+TEST_F(InAppManagerTest, APackageWithAnEmptyCatalogueBlacksOutNothing) {
+    ASSERT_GT(serveList("DownloadPackage2HiRes"), 0);
+    PlistValue list = PlistValue::readFile((env.bundle.path() / "DownloadPackage2HiRes.plist").string());
+    const auto& [key, first] = *list.asDict().begin();
+    env.server.setRoute(first["link"].asString(), FakeReply::file(ZipBuilder()
+                                                                      .add(first["fileToCheck"].asString(), "png:" + key)
+                                                                      .add("Sprites.plist", PlistValue(PlistValue::Dict{}).toXML())
+                                                                      .bytes()));
+    InAppManager* inApp = InAppManager::sharedInstance();
+    inApp->setDelegate(&recorder);
+    inApp->directDownloadPkg2();
+    ASSERT_TRUE(pumpUntil([&] { return recorder.finished == 1; }));
+
+    const auto& sprites = AssetManager::sharedInstance()->sprites();
+    EXPECT_EQ(sprites.count("ingredient_Oats"), 1u) << "the bundle's catalogue finds the new picture";
+    EXPECT_GT(sprites.size(), 10u);
+    EXPECT_FALSE(fs::exists(env.asset("Sprites.plist")));
+    EXPECT_TRUE(fs::exists(env.asset("Sprites.plist.unreadable")));
+}
+
 TEST_F(InAppManagerTest, AFailedOrListlessDownloadLeavesThePackageUninstalled) {
     InAppManager* inApp = InAppManager::sharedInstance();
     inApp->setDelegate(&recorder);
@@ -112,6 +135,8 @@ TEST_F(InAppManagerTest, AFailedOrListlessDownloadLeavesThePackageUninstalled) {
     EXPECT_FALSE(flag(InAppManager::kPackage2Key));
     EXPECT_EQ(recorder.finished, 0);
     EXPECT_TRUE(alertsTitled("Downloading").empty());
+    EXPECT_EQ(alertsTitled(vnDownloadManager::kFailureTitle).size(), 1u) << "the player is told";
+    EXPECT_TRUE(tree(env.asset()).empty()) << "nothing of the package is installed";
 }
 
 }  // namespace

@@ -139,12 +139,13 @@ TEST_F(DownloadManagerTest, GoodPackagesLandInTheAssetFolderAndOnlyZipsAreUnpack
     EXPECT_TRUE(manager->activeQueue().empty());
 }
 
-TEST_F(DownloadManagerTest, AHostilePackageFailsEndsTheAlertAndWritesNothingAnywhere) {
+TEST_F(DownloadManagerTest, AHostilePackageFailsTellsThePlayerAndWritesNothingAnywhere) {
     struct Case {
         const char* what;
         const char* link;
         FakeReply reply;
         int code;
+        size_t requests = 1;
     } cases[] = {
         {"an entry with ../", "/pkg/up.zip", FakeReply::file(ZipBuilder().add("ok.png", "o").add("../evil.png", "e").bytes()),
          vnDownloadManager::kErrorExtractFailed},
@@ -162,6 +163,7 @@ TEST_F(DownloadManagerTest, AHostilePackageFailsEndsTheAlertAndWritesNothingAnyw
         {"a 404 for an archive", "/pkg/missing.zip", FakeReply::text("not here", 404), vnDownloadManager::kErrorStatus},
         {"a 404 for a picture", "/pkg/missing.png", FakeReply::text("not here", 404), vnDownloadManager::kErrorStatus},
         {"a 500", "/pkg/broken.png", FakeReply::text("oops", 500), vnDownloadManager::kErrorStatus},
+        {"a link without a file name", "/pkg/", FakeReply::file("?"), vnDownloadManager::kErrorBadFileName, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,16 +179,26 @@ TEST_F(DownloadManagerTest, AHostilePackageFailsEndsTheAlertAndWritesNothingAnyw
         EXPECT_EQ(delegate.errors[0].domain, "vnDownloadManager");
         EXPECT_EQ(delegate.errors[0].code, c.code);
         EXPECT_EQ(delegate.finishedAll, 0);
-        EXPECT_TRUE(alertsTitled("Downloading").empty()) << "the alert ends with the failure";
+        EXPECT_TRUE(alertsTitled("Downloading").empty()) << "the progress alert ends with the failure";
+        ASSERT_EQ(alertsTitled(vnDownloadManager::kFailureTitle).size(), 1u) << "the player is told";
+        alertsTitled(vnDownloadManager::kFailureTitle)[0]->clickButtonAtIndex(0);
         EXPECT_EQ(tree(env.home.path()), before) << "nothing written, inside the home or out";
         EXPECT_FALSE(fs::exists(env.home.path().parent_path() / "evil.png"));
-        EXPECT_EQ(env.server.requestsTo(c.link).size(), 1u) << "no retry of a package that cannot mend";
+        EXPECT_EQ(env.server.requestsTo(c.link).size(), c.requests) << "no retry of a package that cannot mend";
         EXPECT_EQ(manager->activeQueue().size(), 1u) << "a later start fetches it again";
 
         manager->setDelegate(nullptr);
         manager->release();
         manager = nullptr;
     }
+
+    // A passive download fails quietly: the player is not waiting on it.
+    delegate = RecordingDownloadDelegate();
+    makeManager(PlistValue::Dict{{"p", entry("ok.png", "/pkg/missing.png")}});
+    manager->startPassiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(delegate.errors.size(), 1u);
+    EXPECT_TRUE(alertsTitled(vnDownloadManager::kFailureTitle).empty());
 }
 
 TEST_F(DownloadManagerTest, FivePackagesRunAtOnceAndTheSixthStartsWhenOneLeaves) {
