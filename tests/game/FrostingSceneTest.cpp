@@ -90,7 +90,7 @@ TEST_F(FrostingScene, AStrokeUncoversFrostingAlongItsPathOnlyAndUndoBringsTheCoo
     EXPECT_EQ(scene->snapshotCount(), 2u);
 
     scene->undoFrostings(nullptr);
-    EXPECT_EQ(scene->layerCount(), 2u) << "undo past the plain cookie still rebuilds it after the remaining entry";
+    EXPECT_EQ(scene->layerCount(), 2u) << "the plain cookie is no stroke to take back";
 }
 
 TEST_F(FrostingScene, NextWithoutPaintingStoresThePlainCookieAsOneWindowSizePicture) {
@@ -131,12 +131,64 @@ TEST_F(FrostingScene, ASmallMemoryDeviceKeepsThreeLayersAndDropsThePlainCookieAt
         pause();
         if (i == 2) { EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "1", "1"})); }
     }
-    // Undo down to the last stroke left shows the plain cookie again.
+    // Undo stops at the oldest stroke kept.
     scene->undoFrostings(nullptr);
     scene->undoFrostings(nullptr);
-    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "0"}));
+    scene->undoFrostings(nullptr);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1"}));
     pressNext();
-    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(FrostingScene, EachUndoTakesBackOneStrokeAndStopsAtTheOldestKept) {
+    struct Case {
+        const char* device;
+        int strokes;  // more than the device keeps
+    };
+    for (const Case& c : {Case{"phone", 6}, Case{"phone-hd", 8}}) {
+        SCOPED_TRACE(c.device);
+        enter(c.device, ChooseFrostingScene::kSceneKey);
+        ChooseFrostingScene* scene = frostingScene();
+        CCMenuItem* undoButton = scene->uiController()->getButton(kMakingUndoButton);
+        ASSERT_NE(undoButton, nullptr);
+        EXPECT_FALSE(undoButton->isEnabled()) << "nothing to take back on the plain cookie";
+
+        // The cookie's part of the window (the Undo button greys out apart).
+        auto cookieArea = [&] {
+            harness::CapturedFrame f = frame();
+            const float scale = float(f.width) / game.windowSize().width;
+            std::vector<uint8_t> area;
+            for (float y = kCookieY - kCookieReach; y < kCookieY + kCookieReach; y += 1 / scale)
+                for (float x = kCookieX - kCookieReach; x < kCookieX + kCookieReach; x += 1 / scale) {
+                    const uint8_t* p = at(f, x, y, scale);
+                    area.insert(area.end(), p, p + 4);
+                }
+            return area;
+        };
+        // Each stroke a row lower, so every picture differs from the one before.
+        std::vector<std::vector<uint8_t>> shown;
+        for (int i = 0; i < c.strokes; ++i) {
+            stroke(kCookieX - 30, kCookieX + 30, kCookieY - 42 + 12 * i);
+            shown.push_back(cookieArea());
+            pause();
+        }
+        EXPECT_TRUE(undoButton->isEnabled());
+        const int kept = int(scene->layerCap());
+        for (int i = 1; i < kept; ++i) {
+            scene->undoFrostings(nullptr);
+            ASSERT_TRUE(game.step(1));
+            EXPECT_TRUE(cookieArea() == shown[c.strokes - 1 - i]) << "undo " << i << " shows the stroke before";
+        }
+        EXPECT_FALSE(undoButton->isEnabled()) << "the oldest stroke kept cannot be taken back";
+        scene->undoFrostings(nullptr);
+        ASSERT_TRUE(game.step(1));
+        EXPECT_TRUE(cookieArea() == shown[c.strokes - kept]) << "undo past the oldest kept stroke changes nothing";
+        EXPECT_EQ(scene->layerCount(), 1u);
+        EXPECT_EQ(scene->snapshotCount(), 1u);
+        pressNext();
+        EXPECT_EQ(storedIds().size(), 1u);
+        game.stop();
+    }
 }
 
 TEST_F(FrostingScene, ComingBackRestoresTheStoredLayersAndEmptiesTheComponent) {
