@@ -2,7 +2,13 @@
 
 #include <string>
 
+#include "CCDirector.h"
 #include "shell/SceneManager.h"
+#include "touch/CCSpriteTouchable.h"
+
+namespace {
+constexpr int kBackdropTag = 7301;
+}
 
 bool returnToShareHost(SceneManager* manager) {
     if (!manager) return false;
@@ -10,4 +16,19 @@ bool returnToShareHost(SceneManager* manager) {
     if (previous != "EatCookieScene" && previous != "CookieStorage") return false;
     manager->changeSceneWithKey(previous);
     return true;
+}
+
+void addShareBackdrop(CCNode* scene) {
+    if (!scene) return;
+    scene->removeChildByTag(kBackdropTag, true);
+    CCSpriteTouchable* wall = CCSpriteTouchable::spriteWithAssetKey("bricksBG");
+    if (!wall) return;
+    const CGSize window = CCDirector::sharedDirector()->winSize();
+    const CGSize size = wall->contentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    wall->setAnchorPoint(CGPointMake(0, 0));
+    wall->setPosition(CGPointMake(0, 0));
+    wall->setScaleX(window.width / size.width);
+    wall->setScaleY(window.height / size.height);
+    scene->addChild(wall, -1, kBackdropTag);
 }
