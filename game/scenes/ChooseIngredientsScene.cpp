@@ -120,11 +120,9 @@ void ChooseIngredientsScene::renderIngredients() {
     piece->setPosition(doughPosition(device, windowSize_));
     piece->setRotation(float(n & 7) * 45.0f);
     if (device.tablet()) {
-        // Our pictures spread their pieces over the whole picture: centred, at
-        // scale 1.0, they all lie on the dough.
+        // Our pictures spread their pieces over the whole picture: centred
+        // (also on the phones), at scale 1.0, they all lie on the dough.
         piece->setScale(1.0f);
-    } else if (device.deviceClass == kAssetDeviceStandardPhone) {
-        piece->setAnchorPoint(CGPointMake(1, 1));
     }
     worldLayer_->addChild(piece, kPieceZ);
     ingredientsArray_.push_back(ns_retain(piece));

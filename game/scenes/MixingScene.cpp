@@ -269,11 +269,9 @@ void MixingScene::renderIngredients() {
     piece->setPosition(cookieSprite_ ? cookieSprite_->position() : CGPointMake(w.width / 2, w.height / 2 + 30));
     piece->setRotation(degrees);
     if (device.tablet()) {
-        // Our pictures spread their pieces over the whole picture: centred, at
-        // scale 1.0, they all lie on the dough.
+        // Our pictures spread their pieces over the whole picture: centred
+        // (also on the phones), at scale 1.0, they all lie on the dough.
         piece->setScale(1.0f);
-    } else if (device.deviceClass == 1) {
-        piece->setAnchorPoint(CGPointMake(1, 1));
     }
     worldLayer_->addChild(piece, kPieceZ);
     componentsArray_.push_back(ns_retain(piece));
