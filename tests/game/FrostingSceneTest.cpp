@@ -2,7 +2,9 @@
 // frosting where the finger passed and nowhere else, undo brings back the
 // earlier picture, next stores window-size PNG records, the layer cap of a
 // small-memory device, re-entry from the stored records, fast strokes that the
-// touch fan-out reports as double taps, and a snapshot that cannot be read back.
+// touch fan-out reports as double taps, a finger that jumps between two move
+// events, undo down to the oldest stroke kept, and a snapshot that cannot be
+// read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +93,23 @@ TEST_F(FrostingScene, AStrokeUncoversFrostingAlongItsPathOnlyAndUndoBringsTheCoo
 
     scene->undoFrostings(nullptr);
     EXPECT_EQ(scene->layerCount(), 2u) << "the plain cookie is no stroke to take back";
+}
+
+TEST_F(FrostingScene, AFingerThatJumpsBetweenTwoEventsStillLeavesAnUnbrokenStroke) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    harness::CapturedFrame before = frame();
+    ChooseFrostingScene* scene = frostingScene();
+    // One touch, one move across the cookie's diagonal, one end.
+    const CGPoint from = CGPointMake(kCookieX - 40, kCookieY - 40), to = CGPointMake(kCookieX + 40, kCookieY + 40);
+    scene->_didTapLocation(from);
+    scene->_touchMoved(to);
+    scene->_touchEnded(to);
+    ASSERT_TRUE(game.step(1));
+    harness::CapturedFrame after = frame();
+    for (float t = 0; t <= 1.0f; t += 0.125f) {
+        const float x = from.x + (to.x - from.x) * t, y = from.y + (to.y - from.y) * t;
+        EXPECT_FALSE(same(at(before, x, y, 2), at(after, x, y, 2))) << "no frosting at (" << x << ", " << y << ")";
+    }
 }
 
 TEST_F(FrostingScene, NextWithoutPaintingStoresThePlainCookieAsOneWindowSizePicture) {
