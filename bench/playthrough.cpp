@@ -245,9 +245,8 @@ Run playThrough(const std::string& device, int boxed) {
             Clock::time_point t = Clock::now();
             CookieComposer* composer = CookieComposer::composer();
             composer->compose(CookieParts::of(s->food()), s->config(), CookieLayout::box(win, device));
-            CGSize size = composer->cookieSprite()->contentSize();
-            composer->compose(CookieParts::of(s->food()), s->config(), CookieLayout::box(size, device));
-            run.calls.emplace_back("thumbnail: compose twice", msSince(t));
+            const CGSize size = win;
+            run.calls.emplace_back("thumbnail: compose", msSince(t));
             t = Clock::now();
             CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
             run.calls.emplace_back("thumbnail: render texture " + std::to_string(int(size.width)) + "x" +

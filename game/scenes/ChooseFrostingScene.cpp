@@ -1,5 +1,8 @@
 #include "scenes/ChooseFrostingScene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
@@ -11,6 +14,7 @@
 #include "model/Frosting.h"
 #include "model/Shape.h"
 #include "model/Temperature.h"
+#include "scenes/CookieComposer.h"
 #include "scenes/MakingPlate.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
@@ -107,6 +111,7 @@ void ChooseFrostingScene::loadSystem() {
     addWorldLayer();
     addUiToWorld();
     addTable();
+    updateUndoButton();
 }
 
 void ChooseFrostingScene::addTable() {
@@ -150,11 +155,7 @@ CCRenderTexture* ChooseFrostingScene::newWindowTexture() const {
 }
 
 CGPoint ChooseFrostingScene::layerPosition() const {
-    const CGSize w = windowSize_;
-    switch (currentDevice().deviceClass) {
-        case 3: return CGPointMake(w.width / 2 + 22, w.height / 2 + 125);
-        default: return CGPointMake(w.width / 2, w.height / 2 + 65);
-    }
+    return CookieLayout::decoratingCentre(windowSize_, currentDevice().deviceClass);
 }
 
 // ---------------------------------------------------------------- the cookie
@@ -180,7 +181,12 @@ void ChooseFrostingScene::addCookieToWorld(int) {
 
 void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) {
     const CGSize w = windowSize_;
-    const int deviceClass = currentDevice().deviceClass;
+    const bool tablet = currentDevice().tablet();
+    // A window picture with the cookie at the plate: anchored so that it
+    // covers the window where it stands, and, drawn at the window's centre
+    // into a cover (which stands at the plate), lands there again.
+    const CGPoint at = layerPosition();
+    const CGPoint anchor = CGPointMake(0.5f + (at.x - w.width / 2) / w.width, 0.5f + (at.y - w.height / 2) / w.height);
     // A list longer than this device keeps (a save from a larger device) keeps its newest layers.
     size_t first = records.size() > layerCap() ? records.size() - layerCap() : 0;
     for (size_t i = first; i < records.size(); ++i) {
@@ -196,14 +202,9 @@ void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) 
         CC_SAFE_RELEASE(texture);
         CCRenderTexture* snapshot = newWindowTexture();
         if (!sprite || !snapshot) continue;
-        if (deviceClass == 3) {
-            sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
-            sprite->setAnchorPoint(CGPointMake(0.528f, 0.622f));
-            sprite->setScale(1.0f);
-        } else {
-            sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
-            sprite->setAnchorPoint(CGPointMake(0.5f, 0.635f));
-        }
+        sprite->setPosition(at);
+        sprite->setAnchorPoint(anchor);
+        if (tablet) sprite->setScale(1.0f);
         drawInto(snapshot, sprite);
         setCookieSprite(sprite);
         ns_assign(cookieTexture_, snapshot);
@@ -219,7 +220,6 @@ void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) 
 }
 
 void ChooseFrostingScene::addPlainCookie() {
-    const CGSize w = windowSize_;
     Dough* d = dough();
     if (d) d->setDoughColorWithDoughId(d->doughId(), temperature());
     PlistValue entry = config() && shape() ? config()->getShapeDataWithdId(shape()->shapeId()) : PlistValue();
@@ -229,15 +229,9 @@ void ChooseFrostingScene::addPlainCookie() {
         return;
     }
     if (d) sprite->setColor(d->color());
-    switch (currentDevice().deviceClass) {
-        case 3:
-            sprite->setPosition(CGPointMake(w.width / 2 + 22, w.height / 2 + 124));
-            sprite->setAnchorPoint(CGPointMake(0.48f, 0.48f));
-            sprite->setContentSize(CGSizeMake(400, 400));
-            sprite->setScale(1.0f);
-            break;
-        default: sprite->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65)); break;
-    }
+    // On the plate, as every layer over it.
+    sprite->setPosition(layerPosition());
+    if (currentDevice().tablet()) sprite->setScale(1.0f);
     worldLayer_->addChild(sprite, kCookieZ);
     setCookieSprite(sprite);
     addRenderTexture();
@@ -250,7 +244,7 @@ void ChooseFrostingScene::addRenderTexture() {
     drawInto(snapshot, cookieSprite_);
     ns_assign(cookieTexture_, snapshot);
     frostingSpriteArray_.push_back(ns_retain(cookieSprite_));
-    frostingId_.push_back("0");
+    frostingId_.push_back(kPlainCookieId);
     imageArray_.push_back(ns_retain(snapshot));
 }
 
@@ -267,12 +261,16 @@ void ChooseFrostingScene::addFrosting() {
     isCurrentlyFrosting_ = true;
     if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(false);
 
-    // The cover holds the cookie as it looks now, drawn at its centre.
+    // The cover holds the cookie as it looks now, drawn at its centre; the
+    // layer keeps its own place for when undo shows it again.
     CCSpriteTouchable* last = frostingSpriteArray_.back();
+    const CGPoint shownAt = last->position();
     last->setPosition(CGPointMake(w.width / 2, w.height / 2));
     drawInto(cover, last);
+    last->setPosition(shownAt);
 
-    layer->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
+    // The cover's middle at the layer's: what was drawn at the window's
+    // centre shows at the plate.
     CGSize size = layer->contentSize();
     cover->setPosition(CGPointMake(size.width / 2, size.height / 2));
     layer->setPosition(layerPosition());
@@ -288,20 +286,34 @@ void ChooseFrostingScene::addFrosting() {
         frostingSpriteArray_.erase(frostingSpriteArray_.begin());
         frostingId_.erase(frostingId_.begin());
     }
+    updateUndoButton();
 }
 
 void ChooseFrostingScene::positionFrosting(CGPoint p) {
     if (!fingerSprite_ || !cookieTexture_) return;
-    const MakingDevice device = currentDevice();
-    fingerSprite_->setAnchorPoint(device.tablet() && !device.largeMemory ? CGPointMake(0.25f, 0.25f)
-                                                                        : CGPointMake(0.5f, 0.5f));
-    CGPoint at;
-    switch (device.deviceClass) {
-        case 3: at = CGPointMake(p.x, p.y - 120); break;
-        default: at = CGPointMake(p.x, p.y - 65); break;
+    // The cover stands moved from the window's centre to the plate: the
+    // stamp moves back by as much to land under the finger.
+    const CGPoint plate = layerPosition();
+    const CGPoint moved = CGPointMake(plate.x - windowSize_.width / 2, plate.y - windowSize_.height / 2);
+    fingerSprite_->setAnchorPoint(CGPointMake(0.5f, 0.5f));
+    // Stamps close enough together along the way from the last one that the
+    // stroke shows no gaps, however far the finger moved between events.
+    const float spacing = std::max(1.0f, fingerSprite_->boundingBox().size.width * kStampSpacing);
+    int steps = 1;
+    if (hasLastStamp_) {
+        const float distance = std::hypot(p.x - lastStamp_.x, p.y - lastStamp_.y);
+        steps = std::clamp(int(std::ceil(distance / spacing)), 1, kMaxStampsPerMove);
     }
-    fingerSprite_->setPosition(at);
-    drawInto(cookieTexture_, fingerSprite_);
+    cookieTexture_->begin();
+    for (int i = 1; i <= steps; ++i) {
+        const float t = hasLastStamp_ ? float(i) / float(steps) : 1.0f;
+        const CGPoint at = CGPointMake(lastStamp_.x + (p.x - lastStamp_.x) * t, lastStamp_.y + (p.y - lastStamp_.y) * t);
+        fingerSprite_->setPosition(CGPointMake(at.x - moved.x, at.y - moved.y));
+        fingerSprite_->visit();
+    }
+    cookieTexture_->end();
+    lastStamp_ = p;
+    hasLastStamp_ = true;
 }
 
 void ChooseFrostingScene::queueImage() {
@@ -325,6 +337,7 @@ void ChooseFrostingScene::_didTapLocation(CGPoint location) {
         isCurrentlyFrosting_ = false;
     }
     addFrosting();
+    hasLastStamp_ = false;  // a new stroke starts where it lands
     if (isCurrentlyFrosting_) positionFrosting(CCDirector::sharedDirector()->convertToGL(location));
 }
 
@@ -339,6 +352,7 @@ void ChooseFrostingScene::_touchMoved(CGPoint location) {
 void ChooseFrostingScene::_touchEnded(CGPoint) {
     if (worldLayer_) queueImage();
     isCurrentlyFrosting_ = false;
+    hasLastStamp_ = false;
 }
 
 void ChooseFrostingScene::_didSelectItemInTable(int itemId) {
@@ -348,9 +362,21 @@ void ChooseFrostingScene::_didSelectItemInTable(int itemId) {
 
 // ---------------------------------------------------------------- buttons
 
+bool ChooseFrostingScene::canUndo() const {
+    // The oldest kept entry stays, whatever it shows, and a plain cookie is
+    // no stroke to take back.
+    return frostingSpriteArray_.size() >= 2 && !frostingId_.empty() && frostingId_.back() != kPlainCookieId;
+}
+
+void ChooseFrostingScene::updateUndoButton() {
+    if (!uiController_) return;
+    if (canUndo()) uiController_->enableUIElement(kMakingUndoButton);
+    else uiController_->disableUIElement(kMakingUndoButton);
+}
+
 void ChooseFrostingScene::undoFrostings(NSObject*) {
     playSFX("tappingEffect");
-    if (frostingSpriteArray_.size() < 2 || !worldLayer_) return;
+    if (!canUndo() || !worldLayer_) return;
     if (isCurrentlyFrosting_) {
         queueImage();
         isCurrentlyFrosting_ = false;
@@ -367,15 +393,17 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
 
     CCSpriteTouchable* top = frostingSpriteArray_.back();
     setCookieSprite(top);
-    top->setPosition(layerPosition());
-    if (frostingSpriteArray_.size() == 1) {
+    if (frostingSpriteArray_.size() == 1 && frostingId_.back() == kPlainCookieId) {
         // The plain cookie comes back as a new entry after the remaining one.
         top->removeFromParentAndCleanup(true);
         if (cookieTexture_) cookieTexture_->removeFromParentAndCleanup(true);
         addCookieToWorld();
     } else {
+        // The oldest kept stroke stays as it was shown, even once the plain
+        // cookie has dropped out of the lists.
         worldLayer_->addChild(top, kCookieZ);
     }
+    updateUndoButton();
 }
 
 std::optional<std::vector<uint8_t>> ChooseFrostingScene::snapshotPNG(CCRenderTexture* snapshot) {

@@ -37,6 +37,8 @@ public:
     // Layers a visit keeps at most.
     static constexpr size_t kLayerCapLargeMemory = 6;
     static constexpr size_t kLayerCapSmallMemory = 3;
+    // The id of an entry that shows the cookie without frosting.
+    static constexpr const char* kPlainCookieId = "0";
 
     void loadSystem() override;
     void cleanScene() override;
@@ -50,7 +52,8 @@ public:
     void addRenderTexture();
     // Begins a layer over the last one.
     void addFrosting();
-    // Clears the current cover under the finger (GL point).
+    // Clears the current cover under the finger (GL point), all the way from
+    // the stroke's previous point.
     void positionFrosting(CGPoint glPoint);
     // Keeps a snapshot of the finished stroke.
     void queueImage();
@@ -60,7 +63,10 @@ public:
     void clearImages();
 
     void undo(NSObject* sender) override { undoFrostings(sender); }
+    // Takes back the newest stroke; never more than one, and never the
+    // oldest entry kept (the undo button is disabled then).
     void undoFrostings(NSObject* sender);
+    bool canUndo() const;
     void moveToNextScene(NSObject* sender) override;
     // The frosting chooser's offers carry tags 7 and 8.
     int downloadOfferPackage(int alertTag) const override;
@@ -101,10 +107,15 @@ private:
     void makeFinger();
     void chooseFrostingImage(int frostingId);
     void resignTouches();
-    // Drops the oldest entry of a list beyond the cap (the nodes leave their parents).
-    void capLayers();
+    void updateUndoButton();
+
+    // Stamps at most this far apart, as a share of the finger's width.
+    static constexpr float kStampSpacing = 0.12f;
+    static constexpr int kMaxStampsPerMove = 400;
 
     bool isCurrentlyFrosting_ = false;
+    bool hasLastStamp_ = false;
+    CGPoint lastStamp_{};  // GL point of the stroke's last stamp
     bool hasFrosting_ = false;
     int frostingIndex_ = 1;
     CCSpriteTouchable* fingerSprite_ = nullptr;   // retained

@@ -115,14 +115,14 @@ void ChooseIngredientsScene::renderIngredients() {
     CCSpriteTouchable* piece = CCSpriteTouchable::spriteWithAssetKey(ingredientsData_["image"].asString());
     if (!piece) return;
     const MakingDevice device = currentDevice();
-    piece->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2 + 65));
+    // Turned about the dough's middle: it lands on the dough, never on the
+    // bowl's rim or the spoon.
+    piece->setPosition(doughPosition(device, windowSize_));
     piece->setRotation(float(n & 7) * 45.0f);
     if (device.tablet()) {
-        piece->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2 + 70 * device.r()));
-        piece->setAnchorPoint(CGPointMake(0.75f, 0.75f));
-        piece->setScale(1.3f);
-    } else if (device.deviceClass == kAssetDeviceStandardPhone) {
-        piece->setAnchorPoint(CGPointMake(1, 1));
+        // Our pictures spread their pieces over the whole picture: centred
+        // (also on the phones), at scale 1.0, they all lie on the dough.
+        piece->setScale(1.0f);
     }
     worldLayer_->addChild(piece, kPieceZ);
     ingredientsArray_.push_back(ns_retain(piece));

@@ -16,6 +16,7 @@
 #include "model/Shape.h"
 #include "model/Temperature.h"
 #include "model/Toppings.h"
+#include "scenes/CookieComposer.h"
 #include "scenes/MakingPlate.h"
 #include "shell/GameRandom.h"
 #include "shell/SceneManager.h"
@@ -184,7 +185,9 @@ void ChooseToppingScene::addCookieToWorld(int) {
         cookie = CCSpriteTouchable::spriteWithAssetKey(entry["image"].asString());
         if (cookie) {
             if (d) cookie->setColor(d->color());
-            cookie->setPosition(CGPointMake(w.width / 2, w.height / 2 + 65));
+            // On the plate, where the frosting scene showed it.
+            cookie->setPosition(CookieLayout::decoratingCentre(w, currentDevice().deviceClass));
+            if (currentDevice().tablet()) cookie->setScale(1.0f);
         } else {
             NSLog("ChooseToppingScene: no picture for shape %d", shape() ? shape()->shapeId() : 0);
         }

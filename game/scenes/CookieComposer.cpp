@@ -15,45 +15,44 @@
 #include "model/Toppings.h"
 #include "touch/CCSpriteTouchable.h"
 
-CookieLayout CookieLayout::eating(CGSize w, int deviceClass) {
+namespace {
+constexpr float kTabletFactor = 2.1f;  // the scene manager's ipadResolution on tablets
+}
+
+CGPoint CookieLayout::decoratingCentre(CGSize w, int deviceClass) {
+    if (deviceClass == kAssetDeviceTablet) return CGPointMake(w.width / 2, w.height / 2 + 85 * kTabletFactor);
+    return CGPointMake(w.width / 2, w.height / 2 + 65);
+}
+
+CGPoint CookieLayout::eatingPlateCentre(CGSize w, int deviceClass) {
+    if (deviceClass == kAssetDeviceTablet) return CGPointMake(w.width / 2, w.height / 2 + 60 * kTabletFactor);
+    return CGPointMake(w.width / 2, w.height / 2 + 40);
+}
+
+CookieLayout CookieLayout::centredAt(CGPoint centre, CGSize w, int deviceClass) {
+    const CGPoint decorated = decoratingCentre(w, deviceClass);
+    const CGPoint moved = CGPointMake(centre.x - decorated.x, centre.y - decorated.y);
     CookieLayout l;
-    if (deviceClass == kAssetDeviceTablet) {
-        // On the plate: the shape picture is centred on it; the frosting picture (a window
-        // snapshot of the frosting scene) and the toppings placed over it move by the same amount.
-        l.frostedPosition = CGPointMake(w.width / 2 + 60, w.height / 2 + 6);
-        l.plainPosition = CGPointMake(w.width / 2 + 73.5f, w.height / 2 + 126);
-        l.toppingOffset = CGPointMake(60, 6);
-        l.unitCookieScale = l.unitToppingScale = true;
-    } else {
-        l.frostedPosition = CGPointMake(w.width / 2, w.height / 2 - 30);
-        // On the plate, which stands 40 points above the middle.
-        l.plainPosition = CGPointMake(w.width / 2, w.height / 2 + 40);
-        l.toppingOffset = CGPointMake(0, -30);
-    }
+    l.frostedPosition = CGPointMake(w.width / 2 + moved.x, w.height / 2 + moved.y);
+    l.plainPosition = centre;
+    l.toppingOffset = moved;
+    // The decorating scenes draw both at scale 1.0 on tablets.
+    l.unitCookieScale = l.unitToppingScale = deviceClass == kAssetDeviceTablet;
     return l;
+}
+
+CookieLayout CookieLayout::eating(CGSize w, int deviceClass) {
+    return centredAt(eatingPlateCentre(w, deviceClass), w, deviceClass);
 }
 
 CookieLayout CookieLayout::share(CGSize w, int deviceClass) {
-    CookieLayout l;
-    if (deviceClass == kAssetDeviceTablet) {
-        l.frostedPosition = CGPointMake(w.width / 2, w.height / 2 - 160);
-        l.plainPosition = CGPointMake(w.width / 2, w.height / 2 - 100);
-        l.toppingOffset = CGPointMake(0, -155);
-        l.unitToppingScale = true;
-    } else {
-        l.frostedPosition = CGPointMake(w.width / 2, w.height / 2 - 65);
-        l.plainPosition = CGPointMake(w.width / 2, w.height / 2);
-        l.toppingOffset = CGPointMake(0, -65);
-    }
-    return l;
+    // On the middle of the share background's doily.
+    const float below = deviceClass == kAssetDeviceTablet ? 60 : 20;
+    return centredAt(CGPointMake(w.width / 2, w.height / 2 - below), w, deviceClass);
 }
 
 CookieLayout CookieLayout::box(CGSize w, int deviceClass) {
-    CookieLayout l;
-    l.frostedPosition = l.plainPosition = CGPointMake(w.width / 2, w.height / 2);
-    l.toppingsOnCookie = true;
-    l.unitToppingScale = deviceClass == kAssetDeviceTablet;
-    return l;
+    return centredAt(CGPointMake(w.width / 2, w.height / 2), w, deviceClass);
 }
 
 CookieParts CookieParts::of(Food* food) {
@@ -95,14 +94,9 @@ bool CookieComposer::compose(const CookieParts& parts, CookiesConfig* config, co
         NSLog("CookieComposer: no picture for the cookie");
         return false;
     }
-    CookieLayout placed = layout;
-    if (layout.toppingsOnCookie) {
-        CGRect box = cookieSprite_->boundingBox();
-        placed.toppingOffset = CGPointMake(box.origin.x + layout.toppingOffset.x, box.origin.y + layout.toppingOffset.y);
-    }
     if (parts.toppings) {
         for (const FoodRecord& record : parts.toppings->toppingsArray()) {
-            if (CCSpriteTouchable* s = makeToppingSprite(record, config, placed)) toppingSprites_.push_back(s);
+            if (CCSpriteTouchable* s = makeToppingSprite(record, config, layout)) toppingSprites_.push_back(s);
         }
     }
     return true;

@@ -29,21 +29,32 @@ class Temperature;
 class Toppings;
 
 // Where the parts of one cookie picture stand, in window points.
+//
+// A cookie is decorated centred on the plate of the frosting and topping
+// scenes (decoratingCentre): the frosting picture is a window snapshot with
+// the cookie there, and the toppings are stored at window points around it.
+// Every other place shows it centred somewhere else, so the frosting picture
+// and the toppings move by one offset, and the plain shape picture stands at
+// that place itself.
 struct CookieLayout {
-    CGPoint frostedPosition{};  // centre of the last frosting picture
+    CGPoint frostedPosition{};  // centre of the last frosting picture (window-size)
     CGPoint plainPosition{};    // centre of the tinted shape picture
     CGPoint toppingOffset{};    // added to every stored topping point
     bool unitCookieScale = false;   // the cookie picture at scale 1.0, not its asset's
     bool unitToppingScale = false;  // the toppings at scale 1.0, not their assets'
-    // The topping points count from the cookie picture's lower-left corner
-    // (as children of the picture would), not from the window's.
-    bool toppingsOnCookie = false;
+
+    // Where the frosting and topping scenes centre the cookie: on their plate.
+    static CGPoint decoratingCentre(CGSize windowSize, int deviceClass);
+    // Where the eating scene's plate stands, and the cookie on it.
+    static CGPoint eatingPlateCentre(CGSize windowSize, int deviceClass);
+    // The decorated cookie shown centred at `centre`.
+    static CookieLayout centredAt(CGPoint centre, CGSize windowSize, int deviceClass);
 
     // The eating scene's picture, shown and bitten.
     static CookieLayout eating(CGSize windowSize, int deviceClass);
     // The share picture's cookie, over the share background.
     static CookieLayout share(CGSize windowSize, int deviceClass);
-    // A cookie box thumbnail: the picture alone, at the window's centre.
+    // A cookie box thumbnail: the cookie at the middle of a window-size picture.
     static CookieLayout box(CGSize windowSize, int deviceClass);
 };
 

@@ -128,8 +128,9 @@ void CookieStorageScene::addUiToWorld() {
     if (CCSpriteTouchable* tray = frameSprite("tray")) {
         tray->setAnchorPoint(CGPointMake(0, 0));
         if (tablet) {
-            // Placed so that its doilies lie under the gallery's pictures.
-            tray->setPosition(large ? CGPointMake(32, 88) : CGPointMake(62, 88));
+            // Placed so that its doilies lie under the gallery's pictures, the
+            // frame in the middle of the window.
+            tray->setPosition(large ? CGPointMake(64, 88) : CGPointMake(94, 88));
             tray->setScale(large ? 1.0f : 2.0f);
         } else {
             tray->setPosition(CGPointMake(0, 10));
@@ -240,10 +241,9 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     CookieParts parts = CookieParts::of(stored);
     if (parts.dough && !parts.dough->config()) parts.dough->setConfig(config());
     if (!composer->compose(CookieParts::of(stored), config(), CookieLayout::box(windowSize_, deviceClass()))) return nullptr;
-    CGSize size = composer->cookieSprite()->contentSize();
-    // The render texture holds the lower-left part of the window of its own
-    // size: the picture is drawn again centred there.
-    composer->compose(CookieParts::of(stored), config(), CookieLayout::box(size, deviceClass()));
+    // The whole window, so that toppings beyond the edge of a plain cookie's
+    // picture are kept; the thumbnail is cut to what is drawn.
+    const CGSize size = windowSize_;
     // Making a window-sized render texture costs as much as the rest of a
     // thumbnail: one serves them all, cleared for each.
     const int w = int(size.width), h = int(size.height);
@@ -266,7 +266,9 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
 
 void CookieStorageScene::addCookieLayer() {
     const bool tablet = deviceClass() == kAssetDeviceTablet;
-    const CGRect frame = tablet ? CGRectMake(220, 80, 300, 650) : CGRectMake(80, 40, 170, 320);
+    // On the tablet 32 points right of where the tray's first layout put it,
+    // with the tray, so that the box stands in the middle of the window.
+    const CGRect frame = tablet ? CGRectMake(252, 80, 300, 650) : CGRectMake(80, 40, 170, 320);
     removeGallery();
     scrollView_ = new UIScrollView(frame);
     scrollView_->setBackgroundColor(UIColor::clearColor());

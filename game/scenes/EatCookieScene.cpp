@@ -230,9 +230,10 @@ void EatCookieScene::addPeripherals() {
     }
     if (CCSpriteTouchable* plate = frameSprite("sharedAssets", "plate")) {
         if (tablet) {
-            plate->setPosition(large ? CGPointMake(w / 2 + 35 * r, h / 2 + 60 * r)
-                                     : CGPointMake(w / 2 + 490 * r, h / 2 + 520 * r));
-            plate->setScale(large ? 1.0f : 2.0f);
+            // Under the cookie, also on a small-memory tablet, whose plate has
+            // the same size in points.
+            plate->setPosition(CookieLayout::eatingPlateCentre(windowSize_, device));
+            plate->setScale(1.0f);
         } else if (device == kAssetDeviceHighDensityPhone && !large) {
             plate->setPosition(CGPointMake(w / 2 + 130, h / 2 + 165));
         } else {

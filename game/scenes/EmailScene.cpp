@@ -24,7 +24,11 @@ void showInformation(const char* title, const char* message, const char* button)
 
 EmailScene::~EmailScene() { releaseControllers(); }
 
-void EmailScene::loadSystem() { note("loadSystem"); }
+void EmailScene::loadSystem() {
+    note("loadSystem");
+    // Not a black screen behind the sheet or the alert.
+    addShareBackdrop(this);
+}
 
 void EmailScene::onEnterTransitionDidFinish() {
     GameScene::onEnterTransitionDidFinish();

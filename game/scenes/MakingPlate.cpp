@@ -1,17 +1,19 @@
 #include "scenes/MakingPlate.h"
 
+#include "scenes/CookieComposer.h"
 #include "touch/CCSpriteTouchable.h"
 
 MakingPlate MakingPlate::forDevice(const MakingDevice& d, CGSize w) {
     MakingPlate plate;
     if (d.tablet()) {
-        float r = d.r();
-        if (d.largeMemory) plate.position = CGPointMake(w.width / 2 + 35 * r, w.height / 2 + 85 * r), plate.scale = 1.0f;
-        else plate.position = CGPointMake(w.width / 2 + 490 * r, w.height / 2 + 540 * r), plate.scale = 2.0f;
+        // Where the cookie is decorated, also on a small-memory tablet, whose
+        // plate has the same size in points.
+        plate.position = CookieLayout::decoratingCentre(w, d.deviceClass);
+        plate.scale = 1.0f;
     } else if (d.deviceClass == 2 && !d.largeMemory) {
         plate.position = CGPointMake(w.width / 2 + 130, w.height / 2 + 200);
     } else {
-        plate.position = CGPointMake(w.width / 2, w.height / 2 + 65);
+        plate.position = CookieLayout::decoratingCentre(w, d.deviceClass);
     }
     return plate;
 }

@@ -264,14 +264,14 @@ void MixingScene::renderIngredients() {
     const MakingDevice device = currentDevice();
     const CGSize w = windowSize_;
     const float degrees = float(n & 7) * 45.0f;
-    piece->setPosition(CGPointMake(w.width / 2, w.height / 2 + 30));
+    // Turned about the point the dough turns about, so that stirring carries
+    // the piece round with the dough instead of beside it.
+    piece->setPosition(cookieSprite_ ? cookieSprite_->position() : CGPointMake(w.width / 2, w.height / 2 + 30));
     piece->setRotation(degrees);
     if (device.tablet()) {
-        piece->setPosition(CGPointMake(w.width / 2, w.height / 2 + 75));
-        piece->setAnchorPoint(CGPointMake(0.75f, 0.75f));
-        piece->setScale(1.3f);
-    } else if (device.deviceClass == 1) {
-        piece->setAnchorPoint(CGPointMake(1, 1));
+        // Our pictures spread their pieces over the whole picture: centred
+        // (also on the phones), at scale 1.0, they all lie on the dough.
+        piece->setScale(1.0f);
     }
     worldLayer_->addChild(piece, kPieceZ);
     componentsArray_.push_back(ns_retain(piece));

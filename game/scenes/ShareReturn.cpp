@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "CCDirector.h"
 #include "shell/SceneManager.h"
+#include "touch/CCSpriteTouchable.h"
 
 namespace {
+constexpr int kBackdropTag = 7301;
 bool gReturningToEating = false;
 }  // namespace
 
@@ -21,4 +24,19 @@ bool takeReturnToEating() {
     const bool returning = gReturningToEating;
     gReturningToEating = false;
     return returning;
+}
+
+void addShareBackdrop(CCNode* scene) {
+    if (!scene) return;
+    scene->removeChildByTag(kBackdropTag, true);
+    CCSpriteTouchable* wall = CCSpriteTouchable::spriteWithAssetKey("bricksBG");
+    if (!wall) return;
+    const CGSize window = CCDirector::sharedDirector()->winSize();
+    const CGSize size = wall->contentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    wall->setAnchorPoint(CGPointMake(0, 0));
+    wall->setPosition(CGPointMake(0, 0));
+    wall->setScaleX(window.width / size.width);
+    wall->setScaleY(window.height / size.height);
+    scene->addChild(wall, -1, kBackdropTag);
 }

@@ -17,7 +17,11 @@ std::string localized(const std::string& key) { return NSBundle::mainBundle().lo
 
 TwitterIOS5Scene::~TwitterIOS5Scene() { releaseControllers(); }
 
-void TwitterIOS5Scene::loadSystem() { note("loadSystem"); }
+void TwitterIOS5Scene::loadSystem() {
+    note("loadSystem");
+    // Not a black screen behind the sheet or the alert.
+    addShareBackdrop(this);
+}
 
 void TwitterIOS5Scene::onEnterTransitionDidFinish() {
     GameScene::onEnterTransitionDidFinish();

@@ -11,17 +11,9 @@
 #include "data/PlistHelper.h"
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
+#include "scenes/CookieComposer.h"
 
 namespace {
-
-struct SceneOffsets {
-    CGPoint phone, phoneHD, tablet;
-};
-
-// Both phones draw the cookie at the same point (their pictures differ only in density).
-constexpr SceneOffsets kToppingOffsets{{10, 60}, {10, 60}, {20, 120}};
-// The tablet's eating scene centres the outline on the cookie on its plate.
-constexpr SceneOffsets kEatingOffsets{{5, 30}, {5, 30}, {73.5f, 126}};
 
 // A polygon's vertices in points, or empty when the entry cannot be a polygon.
 std::vector<cpVect> polygonVertices(const PlistValue& polygon, float scale) {
@@ -53,11 +45,9 @@ float CookieHitShapes::scaleForDeviceClass(int deviceClass) {
 }
 
 CGPoint CookieHitShapes::bodyPositionForScene(CookieHitScene scene, CGSize windowSize, int deviceClass) {
-    const SceneOffsets& offsets = scene == CookieHitScene::Topping ? kToppingOffsets : kEatingOffsets;
-    CGPoint offset = deviceClass == kAssetDeviceTablet              ? offsets.tablet
-                     : deviceClass == kAssetDeviceHighDensityPhone ? offsets.phoneHD
-                                                                    : offsets.phone;
-    return CGPointMake(windowSize.width / 2 + offset.x, windowSize.height / 2 + offset.y);
+    // The outline is centred as the shape picture is: on the cookie where the scene draws it.
+    return scene == CookieHitScene::Topping ? CookieLayout::decoratingCentre(windowSize, deviceClass)
+                                            : CookieLayout::eatingPlateCentre(windowSize, deviceClass);
 }
 
 std::vector<std::string> CookieHitShapes::sortedShapeNames(const PlistValue& outlines) {

@@ -46,8 +46,8 @@ public:
     static std::string outlineFileName();
     // The scale from outline units to points: 0.5 on device classes 1 and 2, 0.9 on class 3.
     static float scaleForDeviceClass(int deviceClass);
-    // The cookie's centre for a scene: the window's centre plus the scene's
-    // offset for the device class.
+    // The cookie's centre for a scene: on the topping scene's plate, or on
+    // the eating scene's.
     static CGPoint bodyPositionForScene(CookieHitScene scene, CGSize windowSize, int deviceClass);
     // The outline names in case-insensitive order (the order of the shape ids).
     static std::vector<std::string> sortedShapeNames(const PlistValue& outlines);

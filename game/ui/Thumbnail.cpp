@@ -236,21 +236,20 @@ void Thumbnail::setThumbnail() {
     container->setUserInteractionEnabled(true);
     ns_assign(viewContainer_, container);
 
-    // The item picture, or for dough flavours a swatch of the cell's colour cut to its shape.
+    // The item picture, or for dough flavours a swatch of the cell's colour cut
+    // to its shape. A locked flavour shows the generic picture under its badge,
+    // as the other choosers do (a black swatch cut to it rings the badge).
     UIImageView* picture = pictureViewFor(data_.pictureKey, layout.picture);
     picture->setUserInteractionEnabled(true);
-    if (data_.isColor()) {
+    if (data_.isColor() && !data_.isLocked) {
         UIView* swatch = UIView::viewWithFrame(layout.picture);
         UIImageView* mask = UIImageView::imageViewWithImage(picture->image());
         mask->setFrame(CGRectMake(0, 0, layout.picture.size.width, layout.picture.size.height));
         mask->setContentMode(UIViewContentModeScaleToFill);
         swatch->setMaskView(mask);
         swatch->setOpaque(false);
-        swatch->setBackgroundColor(data_.isLocked ? UIColor::blackColor()
-                                                  : UIColor::colorWithRed(unit(data_.redChannel),
-                                                                          unit(data_.greenChannel),
-                                                                          unit(data_.blueChannel),
-                                                                          unit(data_.alphaChannel)));
+        swatch->setBackgroundColor(UIColor::colorWithRed(unit(data_.redChannel), unit(data_.greenChannel),
+                                                         unit(data_.blueChannel), unit(data_.alphaChannel)));
         ns_assign(pictureView_, swatch);
     } else {
         ns_assign(pictureView_, static_cast<UIView*>(picture));

@@ -340,10 +340,15 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     EXPECT_EQ(four->thumbnailName()->numberOfLines(), 4);
     expectRect(four->thumbnailName()->frame(), 15, -5, 50, 70);
 
-    // Cell 6: a locked package-1 dough: a black swatch and the download badge.
+    // Cell 6: a locked package-1 dough: the generic flavour picture, as other
+    // choosers show their locked items, and the download badge.
     ASSERT_EQ(dough["6"]["isLocked"].asInt(), 1);
     UIImageView* locked = made[5];
-    EXPECT_EQ(locked->subviews()[0]->backgroundColor()->red(), 0.0f);
+    auto* generic = dynamic_cast<UIImageView*>(locked->subviews()[0]);
+    ASSERT_NE(generic, nullptr);
+    UIImageView* genericFlavour = AssetManager::getUIImageViewWithKey("flavorsGenericThumb");
+    ASSERT_TRUE(genericFlavour && generic->image());
+    EXPECT_EQ(generic->image()->CGImage().pixels, genericFlavour->image()->CGImage().pixels);
     auto* badge = dynamic_cast<UIImageView*>(locked->subviews()[1]);
     ASSERT_NE(badge, nullptr);
     expectRect(badge->frame(), 5, 9, 30, 35);

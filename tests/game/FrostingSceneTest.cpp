@@ -2,7 +2,9 @@
 // frosting where the finger passed and nowhere else, undo brings back the
 // earlier picture, next stores window-size PNG records, the layer cap of a
 // small-memory device, re-entry from the stored records, fast strokes that the
-// touch fan-out reports as double taps, and a snapshot that cannot be read back.
+// touch fan-out reports as double taps, a finger that jumps between two move
+// events, undo down to the oldest stroke kept, and a snapshot that cannot be
+// read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +92,24 @@ TEST_F(FrostingScene, AStrokeUncoversFrostingAlongItsPathOnlyAndUndoBringsTheCoo
     EXPECT_EQ(scene->snapshotCount(), 2u);
 
     scene->undoFrostings(nullptr);
-    EXPECT_EQ(scene->layerCount(), 2u) << "undo past the plain cookie still rebuilds it after the remaining entry";
+    EXPECT_EQ(scene->layerCount(), 2u) << "the plain cookie is no stroke to take back";
+}
+
+TEST_F(FrostingScene, AFingerThatJumpsBetweenTwoEventsStillLeavesAnUnbrokenStroke) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    harness::CapturedFrame before = frame();
+    ChooseFrostingScene* scene = frostingScene();
+    // One touch, one move across the cookie's diagonal, one end.
+    const CGPoint from = CGPointMake(kCookieX - 40, kCookieY - 40), to = CGPointMake(kCookieX + 40, kCookieY + 40);
+    scene->_didTapLocation(from);
+    scene->_touchMoved(to);
+    scene->_touchEnded(to);
+    ASSERT_TRUE(game.step(1));
+    harness::CapturedFrame after = frame();
+    for (float t = 0; t <= 1.0f; t += 0.125f) {
+        const float x = from.x + (to.x - from.x) * t, y = from.y + (to.y - from.y) * t;
+        EXPECT_FALSE(same(at(before, x, y, 2), at(after, x, y, 2))) << "no frosting at (" << x << ", " << y << ")";
+    }
 }
 
 TEST_F(FrostingScene, NextWithoutPaintingStoresThePlainCookieAsOneWindowSizePicture) {
@@ -131,12 +150,64 @@ TEST_F(FrostingScene, ASmallMemoryDeviceKeepsThreeLayersAndDropsThePlainCookieAt
         pause();
         if (i == 2) { EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "1", "1"})); }
     }
-    // Undo down to the last stroke left shows the plain cookie again.
+    // Undo stops at the oldest stroke kept.
     scene->undoFrostings(nullptr);
     scene->undoFrostings(nullptr);
-    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1", "0"}));
+    scene->undoFrostings(nullptr);
+    EXPECT_EQ(scene->frostingIds(), (std::vector<std::string>{"1"}));
     pressNext();
-    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(FrostingScene, EachUndoTakesBackOneStrokeAndStopsAtTheOldestKept) {
+    struct Case {
+        const char* device;
+        int strokes;  // more than the device keeps
+    };
+    for (const Case& c : {Case{"phone", 6}, Case{"phone-hd", 8}}) {
+        SCOPED_TRACE(c.device);
+        enter(c.device, ChooseFrostingScene::kSceneKey);
+        ChooseFrostingScene* scene = frostingScene();
+        CCMenuItem* undoButton = scene->uiController()->getButton(kMakingUndoButton);
+        ASSERT_NE(undoButton, nullptr);
+        EXPECT_FALSE(undoButton->isEnabled()) << "nothing to take back on the plain cookie";
+
+        // The cookie's part of the window (the Undo button greys out apart).
+        auto cookieArea = [&] {
+            harness::CapturedFrame f = frame();
+            const float scale = float(f.width) / game.windowSize().width;
+            std::vector<uint8_t> area;
+            for (float y = kCookieY - kCookieReach; y < kCookieY + kCookieReach; y += 1 / scale)
+                for (float x = kCookieX - kCookieReach; x < kCookieX + kCookieReach; x += 1 / scale) {
+                    const uint8_t* p = at(f, x, y, scale);
+                    area.insert(area.end(), p, p + 4);
+                }
+            return area;
+        };
+        // Each stroke a row lower, so every picture differs from the one before.
+        std::vector<std::vector<uint8_t>> shown;
+        for (int i = 0; i < c.strokes; ++i) {
+            stroke(kCookieX - 30, kCookieX + 30, kCookieY - 42 + 12 * i);
+            shown.push_back(cookieArea());
+            pause();
+        }
+        EXPECT_TRUE(undoButton->isEnabled());
+        const int kept = int(scene->layerCap());
+        for (int i = 1; i < kept; ++i) {
+            scene->undoFrostings(nullptr);
+            ASSERT_TRUE(game.step(1));
+            EXPECT_TRUE(cookieArea() == shown[c.strokes - 1 - i]) << "undo " << i << " shows the stroke before";
+        }
+        EXPECT_FALSE(undoButton->isEnabled()) << "the oldest stroke kept cannot be taken back";
+        scene->undoFrostings(nullptr);
+        ASSERT_TRUE(game.step(1));
+        EXPECT_TRUE(cookieArea() == shown[c.strokes - kept]) << "undo past the oldest kept stroke changes nothing";
+        EXPECT_EQ(scene->layerCount(), 1u);
+        EXPECT_EQ(scene->snapshotCount(), 1u);
+        pressNext();
+        EXPECT_EQ(storedIds().size(), 1u);
+        game.stop();
+    }
 }
 
 TEST_F(FrostingScene, ComingBackRestoresTheStoredLayersAndEmptiesTheComponent) {

@@ -106,38 +106,34 @@ TEST_F(IngredientsScene, ACookieWithIngredientsShowsThemUntilNext) {
     EXPECT_EQ(held()->ingredientsArray(), (std::vector<std::string>{"3", "4"}));
 }
 
-struct PieceCase {
-    const char* device;
-    CGPoint anchor;
-    float scale;  // 0: the picture's own
-    float yAboveCentre;
-};
-void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.device; }
+class IngredientsPieces : public IngredientsScene, public ::testing::WithParamInterface<const char*> {};
 
-class IngredientsPieces : public IngredientsScene, public ::testing::WithParamInterface<PieceCase> {};
-
-TEST_P(IngredientsPieces, SitOnTheDoughAsTheDeviceWants) {
-    const PieceCase& c = GetParam();
-    startOn(c.device);
+// A piece turns about the dough's middle: whatever its turn, the middle of
+// what it draws lies well inside the dough, never on the bowl's rim.
+TEST_P(IngredientsPieces, LandOnTheDoughWhateverTheirTurn) {
+    startOn(GetParam());
     ChooseIngredientsScene* s = enterIngredients();
     tapDough(s);
     ASSERT_EQ(s->placedPieces().size(), 1u);
     CCSpriteTouchable* piece = s->placedPieces()[0];
-    CGSize win = CCDirector::sharedDirector()->winSize();
-    EXPECT_EQ(piece->anchorPoint(), c.anchor);
-    EXPECT_FLOAT_EQ(piece->position().x, win.width / 2);
-    EXPECT_FLOAT_EQ(piece->position().y, win.height / 2 + c.yAboveCentre);
-    EXPECT_GT(piece->zOrder(), s->cookieSprite()->zOrder()) << "above the dough";
-    // Tablets set the scale outright; phones keep the picture's own.
-    EXPECT_FLOAT_EQ(piece->scale(), c.scale > 0 ? c.scale : piece->asset()->scale());
+    CCSpriteTouchable* dough = s->cookieSprite();
+    EXPECT_EQ(piece->position(), dough->position());
+    EXPECT_GT(piece->zOrder(), dough->zOrder()) << "above the dough";
+    const CGRect d = dough->boundingBox();
+    const CGRect middle = CGRectMake(d.origin.x + d.size.width / 4, d.origin.y + d.size.height / 4,
+                                     d.size.width / 2, d.size.height / 2);
+    for (int turn = 0; turn < 8; ++turn) {
+        piece->setRotation(45.0f * turn);
+        const CGRect p = piece->boundingBox();
+        EXPECT_TRUE(CGRectContainsPoint(middle, CGPointMake(CGRectGetMidX(p), CGRectGetMidY(p))))
+            << "turned " << 45 * turn << " degrees, the piece's middle is at (" << CGRectGetMidX(p) << ", "
+            << CGRectGetMidY(p) << ")";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, IngredientsPieces,
-                         ::testing::Values(PieceCase{"phone", {1, 1}, 0, 65},
-                                           PieceCase{"phone-hd", {0.5f, 0.5f}, 0, 65},
-                                           PieceCase{"tablet", {0.75f, 0.75f}, 1.3f, 70 * 2.1f}),
-                         [](const ::testing::TestParamInfo<PieceCase>& info) {
-                             std::string name = info.param.device;
+INSTANTIATE_TEST_SUITE_P(Devices, IngredientsPieces, ::testing::Values("phone", "phone-hd", "tablet"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });

@@ -1,7 +1,9 @@
 // Where things are seen on each device. The cookie from the shape scene to
 // the eating scene: on its tray, in the oven, on its plate, and (the frosting
 // scene's picture being what the later scenes show) still on the plate after
-// the frosting and topping scenes have handed it on, its frosting on it; the cookie box's picture
+// the frosting and topping scenes have handed it on, its frosting on it and
+// its toppings where they were placed on it; taps answered where the cookie
+// is drawn; the plates of a small-memory tablet in the window; the cookie box's picture
 // on its doily; the eating scene's buttons inside the window and its titles
 // apart; the main menu's and the Twitter scene's texts whole on one line and
 // the Twitter scene's buttons inside the window. A thing is found by what it draws: the frame with it less the frame
@@ -15,6 +17,8 @@
 #include "CCLabelTTF.h"
 #include "CCRenderTexture.h"
 #include "MakingSceneTestSupport.h"
+#include "ScopedEnv.h"
+#include "assets/AssetManager.h"
 #include "model/Dough.h"
 #include "model/Shape.h"
 #include "scenes/BakeCookieScene.h"
@@ -147,6 +151,28 @@ protected:
         return CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
     }
 
+    // The hit shapes answer where the node draws the cookie: around the middle
+    // of what is drawn near `near`, and not on the bare plate beside it.
+    void expectHitsWhereDrawn(CCNode* drawnCookie, CookieHitShapes* shapes, CCNode* scene, CGPoint near) {
+        ASSERT_TRUE(drawnCookie && shapes && scene);
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([drawnCookie](bool shown) { drawnCookie->setVisible(shown); },
+                                CGRectMake(near.x - nearby(), near.y - nearby(), 2 * nearby(), 2 * nearby()), &drawn));
+        const CGPoint mid = CGPointMake(drawn.origin.x + drawn.size.width / 2, drawn.origin.y + drawn.size.height / 2);
+        const float dx = drawn.size.width * 0.25f, dy = drawn.size.height * 0.25f;
+        const CGPoint inside[] = {{0, 0}, {-dx, 0}, {dx, 0}, {0, -dy}, {0, dy}};
+        for (const CGPoint& t : inside) {
+            const CGPoint at = CGPointMake(mid.x + t.x, mid.y + t.y);
+            EXPECT_GT(shapes->checkChipmunkVerticesWithLocation(at, scene->position()), 0)
+                << "a tap at (" << at.x << ", " << at.y << ") misses the cookie drawn there";
+        }
+        const float out = 12;
+        const CGPoint beside[] = {{drawn.origin.x - out, mid.y}, {drawn.origin.x + drawn.size.width + out, mid.y}};
+        for (const CGPoint& at : beside)
+            EXPECT_EQ(shapes->checkChipmunkVerticesWithLocation(at, scene->position()), 0)
+                << "a tap at (" << at.x << ", " << at.y << "), beside the cookie drawn, hits";
+    }
+
     // The cookie stands centred on the prop, within a few points.
     void expectOn(CCNode* cookie, CCNode* prop, const char* where, bool horizontalOnly = false) {
         SCOPED_TRACE(where);
@@ -161,7 +187,11 @@ protected:
     }
 };
 
-TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
+// The phones' tray and oven pictures fill their frames (the tablet's have
+// margins of their own).
+class PhoneTrayPlacement : public CookiePlacement {};
+
+TEST_P(PhoneTrayPlacement, StaysOnItsTrayAndInTheOven) {
     ASSERT_TRUE(startWithCookie());
 
     auto* shapeScene = enter<ChooseCookieShapeScene>("ChooseShape");
@@ -172,6 +202,10 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
     ASSERT_NE(bake, nullptr);
     // The oven's window stands at the middle of the oven, across.
     expectOn(bake->cookieSprite(), bake->worldLayer()->getChildByTag(8), "in the oven", true);
+}
+
+TEST_P(CookiePlacement, StaysOnItsPlateThroughToTheEatingScene) {
+    ASSERT_TRUE(startWithCookie());
 
     auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
     ASSERT_NE(frosting, nullptr);
@@ -201,9 +235,49 @@ TEST_P(CookiePlacement, StaysOnItsTrayOvenAndPlateThroughToTheEatingScene) {
     auto* topping = scene<ChooseToppingScene>("ChooseToppings");
     ASSERT_EQ(game.currentSceneKey(), "ChooseToppings");
     expectOn(topping->cookieSprite(), topping->worldLayer()->getChildByTag(6), "on the topping scene's plate");
+    {
+        SCOPED_TRACE("the topping scene's hit shapes");
+        expectHitsWhereDrawn(topping->cookieSprite(), topping->hitShapes(), topping,
+                             boxCentre(topping->worldLayer()->getChildByTag(6)));
+    }
 
     auto* eat = enter<EatCookieScene>("EatCookieScene");
     ASSERT_NE(eat, nullptr);
+    expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "on the eating scene's plate");
+}
+
+// A tablet of 256 MB: the plates of the decorating and eating scenes in the
+// window, the cookie on each.
+class SmallMemoryTabletPlacement : public CookiePlacement {};
+
+TEST_P(SmallMemoryTabletPlacement, PlatesStayInTheWindowWithTheCookieOnThem) {
+    ScopedEnv device("ZC_DEVICE", std::string(GetParam()));
+    ScopedEnv model("ZC_DEVICE_MODEL", std::string("iPad1,1"));  // the first tablet: 256 MB
+    ASSERT_TRUE(startGame(""));
+    ASSERT_FALSE(AssetManager::hasHighMemory());
+    static_cast<Shape*>(cookie()->componentsForKey(kShapeComponentKey))->setShapeId(3);
+    const CGRect screen = everywhere();
+    auto expectInside = [&](CCNode* plate, const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_NE(plate, nullptr);
+        const CGRect box = plate->boundingBox();
+        const bool inside = box.origin.x >= 0 && box.origin.y >= 0 && CGRectGetMaxX(box) <= screen.size.width &&
+                            CGRectGetMaxY(box) <= screen.size.height;
+        EXPECT_TRUE(inside) << "the plate reaches from (" << box.origin.x << ", "
+                                                    << box.origin.y << ") to (" << CGRectGetMaxX(box) << ", "
+                                                    << CGRectGetMaxY(box) << ")";
+    };
+    auto* frosting = enter<ChooseFrostingScene>("ChooseFrostings");
+    ASSERT_NE(frosting, nullptr);
+    expectInside(frosting->worldLayer()->getChildByTag(5), "frosting");
+    expectOn(frosting->cookieSprite(), frosting->worldLayer()->getChildByTag(5), "on the frosting scene's plate");
+    auto* topping = enter<ChooseToppingScene>("ChooseToppings");
+    ASSERT_NE(topping, nullptr);
+    expectInside(topping->worldLayer()->getChildByTag(6), "topping");
+    expectOn(topping->cookieSprite(), topping->worldLayer()->getChildByTag(6), "on the topping scene's plate");
+    auto* eat = enter<EatCookieScene>("EatCookieScene");
+    ASSERT_NE(eat, nullptr);
+    expectInside(eat->worldLayer()->getChildByTag(4), "eating");
     expectOn(eat->cookieTexture(), eat->worldLayer()->getChildByTag(4), "on the eating scene's plate");
 }
 
@@ -289,7 +363,9 @@ TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
     ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(topping->cookieSprite()),
                             CGRectMake(toppingPlate.x - nearby(), toppingPlate.y - nearby(), 2 * nearby(), 2 * nearby()),
                             &middle));
-    topping->addToppings(middle);
+    // Off the middle, so that a topping offset that differs from the cookie's shows.
+    const CGPoint fromMiddle = CGPointMake(nearby() * 0.2f, nearby() * 0.15f);
+    topping->addToppings(CGPointMake(middle.x + fromMiddle.x, middle.y + fromMiddle.y));
     ASSERT_EQ(topping->toppingCount(), 1u);
     topping->moveToNextScene(nullptr);
     ASSERT_TRUE(game.step(3));
@@ -299,23 +375,16 @@ TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
     CCNode* plate = eat->worldLayer()->getChildByTag(4);
     expectOn(eat->cookieTexture(), plate, "the frosted cookie on the eating scene's plate");
     const CGPoint centre = boxCentre(plate);
+    CGPoint seen;
+    ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(eat->cookieTexture()),
+                            CGRectMake(centre.x - nearby(), centre.y - nearby(), 2 * nearby(), 2 * nearby()), &seen));
     ASSERT_EQ(eat->composer()->toppingSprites().size(), 1u);
     const CGPoint placed = eat->composer()->toppingSprites()[0]->position();
-    EXPECT_NEAR(placed.x, centre.x, 8.0f) << "the topping is off the cookie's middle across";
-    EXPECT_NEAR(placed.y, centre.y, 15.0f) << "the topping is off the cookie's middle up or down";
+    EXPECT_NEAR(placed.x - seen.x, fromMiddle.x, 4.0f) << "the topping moved on the cookie across";
+    EXPECT_NEAR(placed.y - seen.y, fromMiddle.y, 4.0f) << "the topping moved on the cookie up or down";
 
     // Taps around the middle of what is drawn all bite.
-    CGRect drawn;
-    ASSERT_TRUE(drawnBounds([eat](bool shown) { eat->cookieTexture()->setVisible(shown); },
-                            CGRectMake(centre.x - nearby(), centre.y - nearby(), 2 * nearby(), 2 * nearby()), &drawn));
-    const CGPoint seen = CGPointMake(drawn.origin.x + drawn.size.width / 2, drawn.origin.y + drawn.size.height / 2);
-    const float dx = drawn.size.width * 0.25f, dy = drawn.size.height * 0.25f;
-    const CGPoint taps[] = {{0, 0}, {-dx, 0}, {dx, 0}, {0, -dy}, {0, dy}};
-    for (const CGPoint& t : taps) {
-        const CGPoint at = CGPointMake(seen.x + t.x, seen.y + t.y);
-        EXPECT_GT(eat->hitShapes()->checkChipmunkVerticesWithLocation(at, eat->position()), 0)
-            << "a tap at (" << at.x << ", " << at.y << ") misses the cookie drawn there";
-    }
+    expectHitsWhereDrawn(eat->cookieTexture(), eat->hitShapes(), eat, centre);
 }
 
 // The main menu on every device.
@@ -362,7 +431,8 @@ std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, CookiePlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Phones, PhoneTrayPlacement, ::testing::Values("phone", "phone-hd"), deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, CookiePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingCookiePlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
@@ -370,6 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phon
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, TwitterScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
+INSTANTIATE_TEST_SUITE_P(Tablet, SmallMemoryTabletPlacement, ::testing::Values("tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, BoxPicturePlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 
 }  // namespace

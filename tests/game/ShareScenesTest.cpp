@@ -2,13 +2,14 @@
 // eating scene: what the player is shown for each answer of the composer or
 // the sheet, where the game returns to (with the cookie as it was left), and
 // the message file the e-mail route leaves for the desktop's mail program,
-// read by an independent parser.
+// read by an independent parser; behind their alerts the window is not black.
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 
+#include "CCRenderTexture.h"
 #include "EatingTestSupport.h"
 #include "FakeTweetService.h"
 #include "TempDir.h"
@@ -75,6 +76,25 @@ protected:
         frames(3);
         return dynamic_cast<Scene*>(director->runningScene());
     }
+    // Whether the scene alone fills the window with a picture (not black) at
+    // its corners and its middle.
+    static bool fillsTheWindow(CCNode* scene) {
+        const CGSize w = CCDirector::sharedDirector()->winSize();
+        CCRenderTexture* texture = CCRenderTexture::renderTextureWithWidth(int(w.width), int(w.height));
+        if (!texture) return false;
+        texture->beginWithClear(0, 0, 0, 0);
+        scene->visit();
+        texture->end();
+        const Raw r = raw(texture);
+        if (r.width <= 0 || r.height <= 0) return false;
+        const int xs[] = {1, r.width / 2, r.width - 2}, ys[] = {1, r.height / 2, r.height - 2};
+        for (int x : xs)
+            for (int y : ys) {
+                const uint8_t* p = r.at(x, y);
+                if (p[3] < 250 || int(p[0]) + p[1] + p[2] < 90) return false;
+            }
+        return true;
+    }
     static std::vector<std::string> alertTitles() {
         std::vector<std::string> titles;
         for (UIAlertView* a : UIAlertView::visibleAlerts()) titles.push_back(a->title());
@@ -135,6 +155,7 @@ TEST_F(ShareScenesTest, WithoutAMailProgramTheMailAlertLeadsBack) {
     EXPECT_EQ(scene->picker(), nullptr);
     ASSERT_EQ(alertTitles(), std::vector<std::string>{localized("Mail")});
     EXPECT_EQ(runningKey(), EmailScene::kSceneKey) << "it waits for the player";
+    EXPECT_TRUE(fillsTheWindow(scene)) << "black behind the alert";
     UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
     frames(3);
     EXPECT_EQ(runningKey(), EatCookieScene::kSceneKey);
@@ -221,6 +242,7 @@ TEST_F(ShareScenesTest, ASheetThatCannotBeSentShowsTheUnableAlertAndLeadsBack) {
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(alertTitles(), std::vector<std::string>{localized("Unable to tweet")});
     EXPECT_EQ(UIAlertView::visibleAlerts().back()->tag(), TwitterIOS5Scene::kUnableToTweetAlertTag);
+    EXPECT_TRUE(fillsTheWindow(scene)) << "black behind the alert";
     // The sheet was complete all the same.
     ASSERT_NE(scene->sheet(), nullptr);
     EXPECT_EQ(scene->sheet()->initialText(), localized("@varnel I so love Zuli's Cookies 2 for iOS"));

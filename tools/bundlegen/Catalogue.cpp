@@ -101,28 +101,40 @@ std::vector<Polygon> heartShape() {
             hull({{-130, 42}, {130, 42}, {-112, -8}, {112, -8}, {-60, -80}, {60, -80}, {0, -136}})};
 }
 
-// A crescent: the outer disc less a disc moved to the upper right, cut into
-// horizontal strips, each of which is a convex trapezoid.
+// A crescent: the outer disc less a disc moved to the upper right. Its two
+// arcs run from horn tip to horn tip; the band between them is cut into
+// pieces each joining a step of the outer arc to the same step of the inner
+// one, so the pieces are convex and the horns keep their points.
 std::vector<Polygon> moonShape() {
     const double R = 136, cx = 72, cy = 16, r = 128;
-    std::vector<Polygon> strips;
-    auto span = [&](double y, double& l, double& rr) {
-        double a = std::sqrt(std::max(0.0, R * R - y * y));
-        l = -a;
-        rr = a;
-        double d = r * r - (y - cy) * (y - cy);
-        if (d > 0) rr = std::min(a, cx - std::sqrt(d));
-        return rr - l > 1.0;
+    // The horn tips: where the two circles cross.
+    const double d = std::hypot(cx, cy);
+    const double along = (R * R - r * r + d * d) / (2 * d), across = std::sqrt(R * R - along * along);
+    const Point mid{cx * along / d, cy * along / d};
+    const Point top{mid.x - cy * across / d, mid.y + cx * across / d};
+    const Point bottom{mid.x + cy * across / d, mid.y - cx * across / d};
+    // Both arcs turn counter-clockwise from the upper horn over the left to the lower one.
+    auto angle = [](const Point& p, double ox, double oy) { return std::atan2(p.y - oy, p.x - ox); };
+    double outerFrom = angle(top, 0, 0), outerTo = angle(bottom, 0, 0);
+    double innerFrom = angle(top, cx, cy), innerTo = angle(bottom, cx, cy);
+    while (outerTo <= outerFrom) outerTo += 2 * M_PI;
+    while (innerTo <= innerFrom) innerTo += 2 * M_PI;
+    const int n = 36;
+    auto outer = [&](int i) {
+        if (i == 0) return top;
+        if (i == n) return bottom;
+        double a = outerFrom + (outerTo - outerFrom) * i / n;
+        return Point{R * std::cos(a), R * std::sin(a)};
     };
-    const int n = 30;
-    const double y0 = -R + 2, y1 = R - 2;
-    for (int i = 0; i < n; ++i) {
-        double ya = y0 + (y1 - y0) * i / n, yb = y0 + (y1 - y0) * (i + 1) / n;
-        double la, ra, lb, rb;
-        if (!span(ya, la, ra) || !span(yb, lb, rb)) continue;
-        strips.push_back(hull({{la, ya}, {ra, ya}, {lb, yb}, {rb, yb}}));
-    }
-    return strips;
+    auto inner = [&](int i) {
+        if (i == 0) return top;
+        if (i == n) return bottom;
+        double a = innerFrom + (innerTo - innerFrom) * i / n;
+        return Point{cx + r * std::cos(a), cy + r * std::sin(a)};
+    };
+    std::vector<Polygon> pieces;
+    for (int i = 0; i < n; ++i) pieces.push_back(hull({outer(i), outer(i + 1), inner(i + 1), inner(i)}));
+    return pieces;
 }
 
 std::vector<Polygon> squareShape() { return {roundedBox(-128, -128, 128, 128, 34)}; }

@@ -45,7 +45,10 @@ void drawCookieShape(cairo_t* cr, const CookieShape& shape, double cx, double cy
     shapePath(cr, shape, cx, cy, size);
     cairo_set_source_rgb(cr, 0.70, 0.68, 0.66);
     cairo_set_line_width(cr, lw * 1.6);
+    // Round, so that sharp tips (the moon's horns) are not bevelled flat.
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     shapePath(cr, shape, cx, cy, size);
     cairo_pattern_t* p = cairo_pattern_create_radial(cx - size * 0.12, cy - size * 0.14, size * 0.05, cx, cy,
                                                      size * 0.62);
@@ -578,9 +581,11 @@ void biteMask(cairo_t* cr) {
 }
 
 void brushMask(cairo_t* cr, double size) {
+    // Solid nearly to the rim: a wide soft edge leaves a cookie-coloured seam
+    // where the edges of two strokes meet.
     cairo_pattern_t* p = cairo_pattern_create_radial(size / 2, size / 2, 0, size / 2, size / 2, size / 2);
     cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 1);
-    cairo_pattern_add_color_stop_rgba(p, 0.6, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.86, 0, 0, 0, 1);
     cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0);
     cairo_set_source(cr, p);
     cairo_paint(cr);

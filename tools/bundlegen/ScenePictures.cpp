@@ -142,11 +142,21 @@ void doughBlob(cairo_t* cr, double w, double h) {
 // ---- Zuli, the title character --------------------------------------------------
 
 void hat(cairo_t* cr, double cx, double top, double w) {
-    circle(cr, cx - w * 0.28, top + w * 0.3, w * 0.26);
-    circle(cr, cx + w * 0.28, top + w * 0.3, w * 0.26);
-    circle(cr, cx, top + w * 0.22, w * 0.3);
-    roundRect(cr, cx - w * 0.4, top + w * 0.3, w * 0.8, w * 0.42, w * 0.06);
-    fillStroke(cr, white, Color::rgb(190, 180, 190), w * 0.04);
+    auto puffs = [&] {
+        circle(cr, cx - w * 0.28, top + w * 0.3, w * 0.26);
+        circle(cr, cx + w * 0.28, top + w * 0.3, w * 0.26);
+        circle(cr, cx, top + w * 0.22, w * 0.3);
+        roundRect(cr, cx - w * 0.4, top + w * 0.3, w * 0.8, w * 0.42, w * 0.06);
+    };
+    // The outline of the whole hat only: stroked twice as wide, then filled
+    // over, so no puff shows its outline through another.
+    puffs();
+    setColor(cr, Color::rgb(190, 180, 190));
+    cairo_set_line_width(cr, w * 0.08);
+    cairo_stroke(cr);
+    puffs();
+    setColor(cr, white);
+    cairo_fill(cr);
     cairo_move_to(cr, cx - w * 0.4, top + w * 0.62);
     cairo_line_to(cr, cx + w * 0.4, top + w * 0.62);
     setColor(cr, pink);
