@@ -94,10 +94,10 @@ void MixingScene::loadSystem() {
 }
 
 MixingScene::HintArea MixingScene::hintArea(bool tablet) {
-    // Around the middle of the two lines' places on the bar, as wide as the bar
-    // left of the circle leaves.
-    return tablet ? HintArea{CGPointMake(220, 140), CGSizeMake(420, 124)}
-                  : HintArea{CGPointMake(100, 60), CGSizeMake(192, 52)};
+    // The bar's inside between its borders, as wide as the bar left of the
+    // circle leaves.
+    return tablet ? HintArea{CGPointMake(220, 168), CGSizeMake(420, 104)}
+                  : HintArea{CGPointMake(100, 70), CGSizeMake(192, 44)};
 }
 
 void MixingScene::showTable() {

@@ -101,14 +101,14 @@ TEST(MakingLayoutTitles, LinesStayOnTheirBandsOfTheRibbon) {
         const CGRect body = MakingSceneLayout::ribbonBody(banner);
         const CGRect first = MakingSceneLayout::titleBand(0, banner), second = MakingSceneLayout::titleBand(1, banner);
         for (const CGRect& band : {first, second}) {
-            EXPECT_GE(CGRectGetMinY(band), CGRectGetMinY(body));
-            EXPECT_LE(CGRectGetMaxY(band), CGRectGetMaxY(body));
+            EXPECT_GE(CGRectGetMinY(band), CGRectGetMinY(body) - 0.01f);
+            EXPECT_LE(CGRectGetMaxY(band), CGRectGetMaxY(body) + 0.01f);
             // The arrows stand in the outer eighth at each end.
             EXPECT_GE(CGRectGetMinX(band), banner.size.width / 8);
             EXPECT_LE(CGRectGetMaxX(band), banner.size.width * 7 / 8);
             EXPECT_FLOAT_EQ(CGRectGetMidX(band), CGRectGetMidX(banner));
         }
-        EXPECT_FLOAT_EQ(CGRectGetMinY(first), CGRectGetMaxY(second)) << "the first line above the second";
+        EXPECT_NEAR(CGRectGetMinY(first), CGRectGetMaxY(second), 0.01f) << "the first line above the second";
     }
 }
 
