@@ -193,7 +193,6 @@ void MakingScene::addPeripherals() {
     // Without its picture the ribbon is taken at its drawn size.
     const bool tablet = currentDevice().tablet();
     CGRect banner = {l.titleBanner, tablet ? CGSizeMake(768, 144) : CGSizeMake(320, 60)};
-    bannerFrame_ = CGRectZero;
     for (const Piece& p : {Piece{"pinkTopArc", l.topArc, 1}, Piece{"pinkTitleBanner", l.titleBanner, 2},
                            Piece{"yellowBG", l.lowerBackground, 1}}) {
         if (CCSpriteTouchable* sprite = sheetPicture(kSheetShared, p.frame)) {

@@ -168,7 +168,7 @@ struct CellLayout {
 const CellLayout kPhoneCell = {CGRectMake(2.5f, 3.5f, 35, 43), CGRectMake(5, 9, 30, 35), CGRectMake(0, 0, 50, 55),
                                -1, 42, 9, 7};
 const CellLayout kTabletCell = {CGRectMake(2.5f, 3.5f, 70, 89), CGRectMake(-5, 9, 80, 80), CGRectMake(0, 0, 80, 95),
-                                -3, 86, 12, 9};
+                                -3, 86, 15, 11};
 
 const char* const kNameFont = "Helvetica";
 
@@ -265,7 +265,6 @@ void Thumbnail::setThumbnail() {
 
     // The name stands on the cell's top edge; the picture and a badge keep
     // below it, shrunk to the room left (in proportion, centred).
-    const ThumbnailWords& words = data_.words;
     const float size = data_.nameSize > 0 ? data_.nameSize : layout.fontSize;
     const CGSize text = nameSize(data_.labelText, size);
     const CGRect nameFrame = CGRectMake(layout.nameLeft, 1, layout.nameWidth, std::ceil(text.height) + 2);
@@ -311,8 +310,10 @@ void Thumbnail::setThumbnail() {
     label->setLineBreakMode(UILineBreakModeWordWrap);
     label->setBackgroundColor(UIColor::clearColor());
     label->setOpaque(false);
-    label->setNumberOfLines(std::max(1, words.upperCaseCounter));
-    label->setText(stackedWords(data_.labelText));
+    // One word a line: as many lines as words ("Butter Cream" makes two of one capital word).
+    const std::string stacked = stackedWords(data_.labelText);
+    label->setNumberOfLines(int(std::count(stacked.begin(), stacked.end(), '\n')) + 1);
+    label->setText(stacked);
     label->setFont(UIFont::fontWithName(kNameFont, size));
     ns_assign(thumbnailName_, label);
 

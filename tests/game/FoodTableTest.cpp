@@ -346,7 +346,14 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     Thumbnail* four = Thumbnail::thumbnailWithItemData(odd);
     ASSERT_NE(four, nullptr);
     EXPECT_EQ(four->thumbnailName()->text(), "Big\nRed");
-    EXPECT_EQ(four->thumbnailName()->numberOfLines(), 4);
+    EXPECT_EQ(four->thumbnailName()->numberOfLines(), 2);
+    // "Buttercream" shows as two words: three lines, none cut off.
+    PlistValue cream = odd;
+    cream.set("image", "free_flavor_ChocolateButtercream");
+    Thumbnail* three = Thumbnail::thumbnailWithItemData(cream);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->thumbnailName()->text(), "Chocolate\nButter\nCream");
+    EXPECT_EQ(three->thumbnailName()->numberOfLines(), 3);
 
     // Cell 6: a locked package-1 dough: a black swatch and the download badge.
     ASSERT_EQ(dough["6"]["isLocked"].asInt(), 1);
@@ -402,9 +409,9 @@ TEST(FoodTableNames, ARowSharesTheLargestSizeAtWhichEveryNameFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const float size = Thumbnail::rowNameSize(row(c.names), c.tablet);
-        const float largest = c.tablet ? 12 : 9;
+        const float largest = c.tablet ? 15 : 9;
         EXPECT_LE(size, largest);
-        EXPECT_GE(size, c.tablet ? 9 : 7) << "never the 4-5 pixel names";
+        EXPECT_GE(size, c.tablet ? 11 : 7) << "never the 4-5 pixel names";
         for (const std::string& n : c.names) {
             std::string stacked = n;
             std::replace(stacked.begin(), stacked.end(), ' ', '\n');
