@@ -184,8 +184,8 @@ void BakeCookieScene::addPeripherals() {
         hint = chinese ? CGPointMake(150, 55) : CGPointMake(150, 60);
     }
     const Label labels[] = {
-        {"let's       it", kCCTextAlignmentLeft, fontSize1_,
-         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}, first, 5, 10},
+        // Deep raspberry, not the pale cream: the awning's light stripes are behind it.
+        {"let's       it", kCCTextAlignmentLeft, fontSize1_, ccColor3B{120, 20, 60}, first, 5, 10},
         {"bake", kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45}, second, 5, 11},
         {"Baking your cookie", kCCTextAlignmentCenter, fontSize2_,
          tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}, hint, 10, 12},

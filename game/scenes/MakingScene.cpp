@@ -1,5 +1,7 @@
 #include "scenes/MakingScene.h"
 
+#include <algorithm>
+
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
@@ -188,37 +190,51 @@ void MakingScene::addPeripherals() {
         CGPoint position;
         int z;
     };
+    // Without its picture the ribbon is taken at its drawn size.
+    const bool tablet = currentDevice().tablet();
+    CGRect banner = {l.titleBanner, tablet ? CGSizeMake(768, 144) : CGSizeMake(320, 60)};
     for (const Piece& p : {Piece{"pinkTopArc", l.topArc, 1}, Piece{"pinkTitleBanner", l.titleBanner, 2},
                            Piece{"yellowBG", l.lowerBackground, 1}}) {
         if (CCSpriteTouchable* sprite = sheetPicture(kSheetShared, p.frame)) {
             sprite->setPosition(p.position);
             worldLayer_->addChild(sprite, p.z);
+            // The content size is the picture's drawn size.
+            if (std::string(p.frame) == "pinkTitleBanner") banner = {p.position, sprite->contentSize()};
         }
     }
 
-    const bool tablet = currentDevice().tablet();
+    // Each title line on its band of the ribbon: the pale first on the deep
+    // band, the dark second on the light one; our wider faces shrink to fit.
     struct Title {
         const char* key;
-        CGPoint position;
         int32_t size;
         ccColor3B colour;
     };
     const MakingFrame& f = makingFrame();
-    for (const Title& t :
-         {Title{f.firstTitle, l.firstTitle, fontSize1_, tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}},
-          Title{f.secondTitle, l.secondTitle, fontSize2_, tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}}}) {
-        CCLabelTTF* label =
-            CCLabelTTF::labelWithString(localized(t.key), l.titleBox, kCCTextAlignmentCenter, kTitleFont, float(t.size));
+    const Title titles[] = {
+        {f.firstTitle, fontSize1_, tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}},
+        {f.secondTitle, fontSize2_, tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}}};
+    bannerFrame_ = banner;
+    for (int line = 0; line < 2; ++line) {
+        const Title& t = titles[line];
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(t.key), kTitleFont, float(t.size));
         if (!label) continue;
+        MakingSceneLayout::Fit fit =
+            MakingSceneLayout::fitInto(label->contentSize(), MakingSceneLayout::titleBand(line, banner));
         label->setColor(t.colour);
-        label->setPosition(t.position);
+        label->setScale(fit.scale);
+        label->setPosition(fit.centre);
         worldLayer_->addChild(label, 5);
     }
 }
 
 CCMenuItem* MakingScene::labelButton(const std::string& key, SEL_MenuHandler selector) {
-    CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), layout_.buttonLabelBox, kCCTextAlignmentCenter,
-                                                    kTitleFont, layout_.buttonLabelSize);
+    // The box is the text's own, so the caption can stand right under its arrow.
+    const std::string text = localized(key);
+    CCLabelTTF* label = CCLabelTTF::labelWithString(text, kTitleFont, layout_.buttonLabelSize);
+    if (label && label->contentSize().width > layout_.buttonLabelBox.width)
+        label = CCLabelTTF::labelWithString(text, layout_.buttonLabelBox, kCCTextAlignmentCenter, kTitleFont,
+                                            layout_.buttonLabelSize);
     if (!label) return nullptr;
     CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, this, selector);
     if (item) item->setAnchorPoint(CGPointMake(0, 0));
@@ -266,6 +282,7 @@ void MakingScene::addButtons() {
         }
     }
 
+    CCMenuItem* undoArrow = nullptr;
     if (f.hasUndo) {
         CCSpriteTouchable* undoNormal = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
         CCSpriteTouchable* undoSelected = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
@@ -274,19 +291,33 @@ void MakingScene::addButtons() {
                 arrow->setAnchorPoint(CGPointMake(0, 0));
                 arrow->setPosition(l.undoArrow);
                 buttons.push_back(arrow);
+                undoArrow = arrow;
             }
         }
     }
 
+    // Each caption right under its arrow (our face is wider than the offsets
+    // beside the arrows allow), on the ribbon's body where there is one, else
+    // inside the window. The menus stand at the window's centre.
+    float leftEdge = -windowSize_.width / 2, rightEdge = windowSize_.width / 2;
+    if (bannerFrame_.size.width > 0) {
+        const CGRect body = MakingSceneLayout::ribbonBody(bannerFrame_);
+        leftEdge = std::max(leftEdge, body.origin.x + 2 - windowSize_.width / 2);
+        rightEdge = std::min(rightEdge, body.origin.x + body.size.width - 2 - windowSize_.width / 2);
+    }
+    auto underArrow = [&](CCMenuItem* caption, CCMenuItem* arrow, CGPoint fallback) {
+        if (!arrow) return fallback;
+        return MakingSceneLayout::under(caption->contentSize(), arrow->boundingBox(), leftEdge, rightEdge);
+    };
     std::vector<CCMenuItem*> labels;
     if (CCMenuItem* back = labelButton("Back", menu_selector(MakingScene::backToPreviousScene))) {
-        back->setPosition(l.backLabel);
+        back->setPosition(underArrow(back, backArrow_, l.backLabel));
         uiController_->registerUIElement(back, kMakingBackButton);
         labels.push_back(back);
     }
     if (f.hasUndo) {
         if (CCMenuItem* undoLabel = labelButton("Undo", menu_selector(MakingScene::undo))) {
-            undoLabel->setPosition(l.undoLabel);
+            undoLabel->setPosition(underArrow(undoLabel, undoArrow, l.undoLabel));
             uiController_->registerUIElement(undoLabel, kMakingUndoButton);
             labels.push_back(undoLabel);
         }

@@ -59,8 +59,8 @@ struct MakingFrame {
     bool hasUndo = false;
     // Whether loading sets the dough colour from its id (else the scene does when it draws the dough).
     bool colourDoughAtLoad = true;
-    // The second menu's colour.
-    ccColor3B labelColor{189, 55, 54};
+    // The second menu's colour: dark enough for the ribbon's light band and for the bricks.
+    ccColor3B labelColor{80, 28, 34};
     // Cookie components the scene works on.
     std::vector<const char*> components;
 };
@@ -180,4 +180,6 @@ protected:
     CCMenuItem* backArrow_ = nullptr;      // a child of buttonMenu_
     int32_t fontSize1_ = 0, fontSize2_ = 0;
     MakingSceneLayout layout_;
+    // Where the title ribbon stands in the world layer (zero without one).
+    CGRect bannerFrame_{};
 };

@@ -1,5 +1,7 @@
 #include "scenes/MakingSceneLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TextSizes {
@@ -56,9 +58,6 @@ MakingSceneLayout MakingSceneLayout::forScene(MakingSceneKind kind, const Making
     l.topArc = tablet ? CGPointMake(0, 820) : CGPointMake(0, 390);
     l.titleBanner = tablet ? CGPointMake(0, 250) : CGPointMake(0, 125);
     l.lowerBackground = CGPointMake(0, 0);
-    l.firstTitle = tablet ? CGPointMake(380, 330) : CGPointMake(160, 145);
-    l.secondTitle = tablet ? CGPointMake(380, 290) : CGPointMake(160, device.chinese ? 140 : 130);
-    l.titleBox = tablet ? CGSizeMake(400, 60) : CGSizeMake(200, 50);
 
     if (tablet) l.next = CGPointMake(180 * r, 210 * r);
     else l.next = CGPointMake(device.chinese ? 240 : phoneNextX(kind), 190);
@@ -80,4 +79,34 @@ MakingSceneLayout MakingSceneLayout::forScene(MakingSceneKind kind, const Making
     l.undoArrow = tablet ? CGPointMake(110 * r, -85 * r) : CGPointMake(87, -85);
     l.undoLabel = tablet ? CGPointMake(100 * r, -90 * r) : CGPointMake(77, -92);
     return l;
+}
+
+// The ribbon's picture (320 x 60 points on phones): its body runs from 16 to
+// 304 across and from 1 to 59 up, the bands meet at 35 (from the bottom); the
+// arrows at its ends keep the middle 54 % of its width for the titles.
+CGRect MakingSceneLayout::ribbonBody(const CGRect& banner) {
+    const float h = banner.size.height, w = banner.size.width;
+    return CGRectMake(banner.origin.x + w * 16 / 320, banner.origin.y + h / 60, w * 288 / 320, h * 58 / 60);
+}
+
+CGRect MakingSceneLayout::titleBand(int line, const CGRect& banner) {
+    const float h = banner.size.height, w = banner.size.width;
+    const float bottom = line == 0 ? 35.0f / 60 : 1.0f / 60;
+    const float top = line == 0 ? 59.0f / 60 : 35.0f / 60;
+    const float half = 0.27f * w;
+    return CGRectMake(banner.origin.x + w / 2 - half, banner.origin.y + bottom * h, 2 * half, (top - bottom) * h);
+}
+
+MakingSceneLayout::Fit MakingSceneLayout::fitInto(CGSize caption, const CGRect& place) {
+    Fit fit;
+    if (caption.width > 0) fit.scale = std::min(fit.scale, place.size.width / caption.width);
+    if (caption.height > 0) fit.scale = std::min(fit.scale, place.size.height / caption.height);
+    fit.centre = CGPointMake(place.origin.x + place.size.width / 2, place.origin.y + place.size.height / 2);
+    return fit;
+}
+
+CGPoint MakingSceneLayout::under(CGSize caption, const CGRect& picture, float leftEdge, float rightEdge) {
+    const float x = picture.origin.x + picture.size.width / 2 - caption.width / 2;
+    return CGPointMake(std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - caption.width)),
+                       picture.origin.y - caption.height);
 }

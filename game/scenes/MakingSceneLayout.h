@@ -31,8 +31,6 @@ struct MakingSceneLayout {
 
     // Chooser scenes' peripherals (anchor (0, 0) for the pictures).
     CGPoint topArc{}, titleBanner{}, lowerBackground{};
-    CGPoint firstTitle{}, secondTitle{};
-    CGSize titleBox{};
 
     // Menu items.
     CGPoint next{};
@@ -40,4 +38,21 @@ struct MakingSceneLayout {
     CGPoint undoArrow{}, undoLabel{};
 
     static MakingSceneLayout forScene(MakingSceneKind kind, const MakingDevice& device);
+
+    // --- captions by the pictures they stand on or under
+    // Where a title line goes on the ribbon standing in `banner`: line 0 on its
+    // deep upper band, line 1 on its light lower band, clear of the arrows at
+    // the ribbon's ends.
+    static CGRect titleBand(int line, const CGRect& banner);
+    // The ribbon's body, without its tails: where its captions stay.
+    static CGRect ribbonBody(const CGRect& banner);
+    struct Fit {
+        float scale = 1;
+        CGPoint centre{};
+    };
+    // A caption of this size centred in the place, shrunk (never enlarged) to fit it.
+    static Fit fitInto(CGSize caption, const CGRect& place);
+    // The lower-left corner of a caption box centred under the picture, its top
+    // at the picture's bottom, kept between the two edges.
+    static CGPoint under(CGSize caption, const CGRect& picture, float leftEdge, float rightEdge);
 };

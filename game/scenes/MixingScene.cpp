@@ -1,5 +1,6 @@
 #include "scenes/MixingScene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,7 +68,6 @@ const MakingFrame& MixingScene::makingFrame() const {
         f.kind = MakingSceneKind::Mixing;
         f.worldZ = 1, f.worldTag = 0;
         f.backScene = "ChooseIngredientsScene";
-        f.labelColor = ccColor3B{159, 39, 38};
         f.components = {kDoughComponentKey, kIngredientComponentKey};
         return f;
     }();
@@ -93,6 +93,13 @@ void MixingScene::loadSystem() {
     showTable();
 }
 
+MixingScene::HintArea MixingScene::hintArea(bool tablet) {
+    // The bar's inside between its borders, as wide as the bar left of the
+    // circle leaves.
+    return tablet ? HintArea{CGPointMake(220, 168), CGSizeMake(420, 104)}
+                  : HintArea{CGPointMake(100, 70), CGSizeMake(192, 44)};
+}
+
 void MixingScene::showTable() {
     if (TouchHandler* handler = touchHandler()) handler->registerTouch(this, 0, false);
 }
@@ -107,37 +114,56 @@ void MixingScene::addPeripherals() {
         worldLayer_->addChild(arc, kTopArcZ, kTopArcTag);
 
     const CGSize titleBox = tablet ? CGSizeMake(400, 150) : CGSizeMake(200, 70);
-    const CGSize hintBox = tablet ? CGSizeMake(400, chinese ? 170 : 150) : CGSizeMake(200, 70);
-    struct Label {
+    // The title's pale words turned deep raspberry: the awning's light stripes
+    // behind them left them unreadable.
+    const ccColor3B titleColour{120, 20, 60};
+    struct Title {
         const char* key;
-        CGSize box;
-        int32_t alignment;
-        int32_t size;
-        ccColor3B colour;
         CGPoint position;
+        ccColor3B colour;
     };
-    const Label labels[] = {
-        {"let's     it", titleBox, kCCTextAlignmentLeft, fontSize1_,
-         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200},
-         tablet ? CGPointMake(480, 940) : CGPointMake(205, 438)},
-        {"mix", titleBox, kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45},
-         tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438)},
-        {"*drag the dough", hintBox, kCCTextAlignmentCenter, fontSize2_,
-         tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45},
-         tablet ? CGPointMake(220, 160) : CGPointMake(100, 70)},
-        {"clockwise to mix", hintBox, kCCTextAlignmentCenter, fontSize2_, ccColor3B{99, 39, 43},
-         tablet ? CGPointMake(220, 120) : CGPointMake(100, 50)},
+    const Title titles[] = {
+        {"let's     it", tablet ? CGPointMake(480, 940) : CGPointMake(205, 438), titleColour},
+        {"mix", tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438),
+         ccColor3B{99, 39, 45}},
     };
     int tag = kFirstLabelTag;
-    for (const Label& l : labels) {
-        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(l.key), l.box, l.alignment, kFont, float(l.size));
+    for (const Title& t : titles) {
         int thisTag = tag++;
+        CCLabelTTF* label =
+            CCLabelTTF::labelWithString(localized(t.key), titleBox, kCCTextAlignmentLeft, kFont, float(fontSize1_));
         if (!label) continue;
-        label->setColor(l.colour);
-        label->setPosition(l.position);
+        label->setColor(t.colour);
+        label->setPosition(t.position);
         worldLayer_->addChild(label, kLabelZ, thisTag);
-        if (thisTag == kFirstLabelTag + 2) ns_assign(titleBottom1_, label);
-        if (thisTag == kFirstLabelTag + 3) ns_assign(titleBottom2_, label);
+    }
+
+    // The two hint lines, one under the other on the bar left of the circle,
+    // at one size that fits both (a box per line wrapped each onto the other).
+    const HintArea area = hintArea(tablet);
+    CCLabelTTF* hints[2] = {};
+    const char* hintKeys[2] = {"*drag the dough", "clockwise to mix"};
+    float scale = 1, widest = 0, height = 0;
+    for (int i = 0; i < 2; ++i) {
+        hints[i] = CCLabelTTF::labelWithString(localized(hintKeys[i]), kFont, float(fontSize2_));
+        if (!hints[i]) continue;
+        widest = std::max(widest, hints[i]->contentSize().width);
+        height += hints[i]->contentSize().height;
+    }
+    if (widest > area.size.width) scale = area.size.width / widest;
+    if (height * scale > area.size.height) scale = area.size.height / height;
+    float top = area.centre.y + height * scale / 2;
+    for (int i = 0; i < 2; ++i) {
+        int thisTag = tag++;
+        CCLabelTTF* label = hints[i];
+        if (!label) continue;
+        const float h = label->contentSize().height * scale;
+        label->setColor(tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45});
+        label->setScale(scale);
+        label->setPosition(CGPointMake(area.centre.x, top - h / 2));
+        top -= h;
+        worldLayer_->addChild(label, kLabelZ, thisTag);
+        ns_assign(i == 0 ? titleBottom1_ : titleBottom2_, label);
     }
 }
 
@@ -314,7 +340,9 @@ void MixingScene::finishMixing() {
     if (titleBottom1_) {
         titleBottom1_->setString(localized("Mixing"));
         titleBottom1_->setScale(device.chinese ? 2.0f : 1.6f);
-        titleBottom1_->setPosition(device.tablet() ? CGPointMake(150, 100) : CGPointMake(60, 40));
+        // On the bar, as the hint was (the text box is the text's own now).
+        titleBottom1_->setPosition(
+            CGPointMake(device.tablet() ? 150 : 60, hintArea(device.tablet()).centre.y));
     }
     if (titleBottom2_) titleBottom2_->setVisible(false);
     if (loadingDots_[0]) loadingDots_[0]->setVisible(true);

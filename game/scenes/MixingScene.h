@@ -74,6 +74,12 @@ protected:
     void resetOnBack() override;
 
 private:
+    struct HintArea {
+        CGPoint centre;
+        CGSize size;
+    };
+    // Where the hint's two lines go on the bar (world points).
+    static HintArea hintArea(bool tablet);
     void finishMixing();
     void resignTouches();
     void clearVisit();

@@ -1,6 +1,8 @@
 #include "scenes/TwitterScene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
@@ -23,6 +25,7 @@
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
 #include "ui/CCUIViewWrapper.h"
+#include "text/UIFont.h"
 #include "ui/CaptionPlacement.h"
 #include "ui/FramePictures.h"
 #include "ui/UIAlertView.h"
@@ -201,13 +204,26 @@ void TwitterScene::buildScreen() {
         CCLabelTTF* l = label(key, size);
         return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
     };
-    CCMenuItemLabel* backText = textItem("Back", base, [this](NSObject*) { backToPreviousScene(); });
+    // A caption in a box of its own text's size, for standing right under its icon.
+    auto captionItem = [&](const char* key, float size, CCMenuBlock block) -> CCMenuItemLabel* {
+        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, size);
+        if (l && l->contentSize().width > box.width - 4) l = label(key, size);
+        if (l) l->setColor(kTextColor);
+        return l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
+    };
+    CCMenuItemLabel* backText = captionItem("Back", base, [this](NSObject*) { backToPreviousScene(); });
     place(texts, backText, at(-170, -245, -190 * f, -220 * f));
-    CCMenuItemLabel* submitText = textItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); });
+    CCMenuItemLabel* submitText = captionItem("Submit", base, [this](NSObject*) { pressedSubmitButton(); });
     place(texts, submitText, at(80, -245, 70 * f, -220 * f));
-    // Each caption under its picture, wherever that had to go.
-    centreCaptionOn(backText, backIcon, 2 - windowSize_.width / 2, rightEdge);
-    centreCaptionOn(submitText, submitIcon, 2 - windowSize_.width / 2, rightEdge);
+    // Each caption centred under its picture, wherever that had to go, and
+    // right below it: at the Parts' offsets our face ran over the pictures.
+    const float bottomEdge = 2 - windowSize_.height / 2;
+    for (auto [caption, icon] : {std::pair{backText, backIcon}, std::pair{submitText, submitIcon}}) {
+        if (!caption || !icon) continue;
+        centreCaptionOn(caption, icon, 2 - windowSize_.width / 2, rightEdge);
+        const float y = std::max(bottomEdge, icon->position().y - caption->contentSize().height);
+        caption->setPosition(CGPointMake(caption->position().x, y));
+    }
     logoutButtonString_ = textItem("log out", base + 3, [this](NSObject*) { pressedLogoutButton(); });
     place(texts, logoutButtonString_, at(-40, -130, -10 * f, -110 * f));
     texts->setColor(kTextColor);
@@ -221,8 +237,21 @@ void TwitterScene::addTextFields() {
     const CGSize size = tablet ? CGSizeMake(500, 200) : CGSizeMake(180, 30);
     const CGPoint user = tablet ? CGPointMake(w / 2 - 115, h / 2 - 158) : CGPointMake(w / 2 - 35, h / 2 - 88);
     const CGPoint pass = tablet ? CGPointMake(w / 2 - 115, h / 2 - 35) : CGPointMake(w / 2 - 35, h / 2 - 20);
-    usernameField_ = makeField(CGRectMake(user.x, user.y, size.width, size.height), "username", false, this);
-    passwordField_ = makeField(CGRectMake(pass.x, pass.y, size.width, size.height), "password", true, this);
+    // Each field lies in its bar (window points, top left origin) with text as
+    // tall as the bar allows; the fixed frames missed our bars.
+    auto frameIn = [&](int barTag, CGPoint fallback) {
+        auto* bar = dynamic_cast<CCNode*>(uiLayer_->getChildByTag(barTag));
+        if (!bar || bar->contentSize().height <= 0) return CGRectMake(fallback.x, fallback.y, size.width, size.height);
+        const CGSize b = bar->contentSize();
+        const float inset = b.height * 0.3f;
+        return CGRectMake(bar->position().x + inset, h - bar->position().y - b.height, b.width - 2 * inset, b.height);
+    };
+    const CGRect userFrame = frameIn(kUsernameBarTag, user), passFrame = frameIn(kPasswordBarTag, pass);
+    usernameField_ = makeField(userFrame, "username", false, this);
+    passwordField_ = makeField(passFrame, "password", true, this);
+    for (UITextField* field : {usernameField_, passwordField_})
+        if (UIFont* font = UIFont::fontWithName("Helvetica", std::floor(userFrame.size.height * 0.5f)))
+            field->setFont(font);
     // The wrappers hold the fields on the GL view; their frames stay those set above.
     if (CCUIViewWrapper* wrapper = CCUIViewWrapper::wrapperForUIView(usernameField_))
         uiLayer_->addChild(wrapper, 4, kUsernameFieldTag);

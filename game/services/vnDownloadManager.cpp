@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kBarX = 41.5f;
 constexpr float kBarWidth = 200.0f;
 constexpr float kBarHeight = 9.0f;
+constexpr float kBarGap = 8.0f;
+constexpr float kSpinnerSide = 30.0f;
+constexpr float kSpinnerGap = 5.0f;
 
 bool usableFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
@@ -40,6 +42,20 @@ bool contains(const std::vector<DownloadPackage*>& v, DownloadPackage* p) {
 DispatchQueue* sharedUnpackQueue() {
     static DispatchQueue* queue = dispatch_queue_create("vnDownloadManager.unpack");
     return queue;
+}
+
+// The alert covers the whole window and draws its box in the middle: the bar
+// lies centred in the box's blank lines just above the Cancel button (or the
+// box's bottom edge), the spinner centred above it.
+void placeInBox(UIAlertView* alert, bool hasCancel, UIView* bar, UIView* spinner) {
+    const CGRect box = alert->boxFrame();
+    const float base =
+        hasCancel ? alert->buttonFrameAtIndex(0).origin.y : box.origin.y + box.size.height - kBarGap;
+    const float width = std::min(kBarWidth, box.size.width - 2 * kBarGap);
+    const float barY = base - kBarGap - kBarHeight;
+    bar->setFrame(CGRectMake(box.origin.x + (box.size.width - width) / 2, barY, width, kBarHeight));
+    spinner->setFrame(CGRectMake(box.origin.x + (box.size.width - kSpinnerSide) / 2,
+                                 barY - kSpinnerGap - kSpinnerSide, kSpinnerSide, kSpinnerSide));
 }
 
 }  // namespace
@@ -483,29 +499,29 @@ void vnDownloadManager::stopTimer() {
 
 void vnDownloadManager::showUI() {
     if (alert_) return;
-    std::string message = "We are downloading content for you!";
-    if (canCancel_) message += "\n\n\n";
+    // The blank lines leave room in the box for the spinner and the bar.
+    std::string message = "We are downloading content for you!\n\n\n";
     alert_ = new UIAlertView;
     alert_->initWithTitle("Downloading", message, this, canCancel_ ? "Cancel" : "", {});
-    float barY = canCancel_ ? 126.0f : 123.0f;
-    progressView_ = new UIView(CGRectMake(kBarX, barY, kBarWidth, kBarHeight));
+    progressView_ = new UIView(CGRectMake(0, 0, kBarWidth, kBarHeight));
     progressView_->setBackgroundColor(UIColor::colorWithWhite(0.3f, 1.0f));
     progressFill_ = new UIView(CGRectMake(0, 0, 0, kBarHeight));
     progressFill_->setBackgroundColor(UIColor::whiteColor());
     progressView_->addSubview(progressFill_);
     alert_->addSubview(progressView_);
     auto* spinner = new UIActivityIndicatorView(UIActivityIndicatorViewStyleWhiteLarge);
-    spinner->setFrame(CGRectMake(125.0f, barY - 35.0f, 30.0f, 30.0f));
     spinner->startAnimating();
     alert_->addSubview(spinner);
-    spinner->release();
     barProgress_ = 0.0f;
     alert_->show();
+    placeInBox(alert_, canCancel_, progressView_, spinner);
+    spinner->release();
 }
 
 void vnDownloadManager::setBarProgress(float progress) {
     barProgress_ = std::clamp(progress, 0.0f, 1.0f);
-    if (progressFill_) progressFill_->setFrame(CGRectMake(0, 0, kBarWidth * barProgress_, kBarHeight));
+    if (progressFill_ && progressView_)
+        progressFill_->setFrame(CGRectMake(0, 0, progressView_->frame().size.width * barProgress_, kBarHeight));
 }
 
 void vnDownloadManager::hideUI() {

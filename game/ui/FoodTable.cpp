@@ -43,6 +43,26 @@ constexpr int kWrapperTag = 0;
 constexpr float kPhoneRowPitch = 50.0f;
 constexpr float kTabletRowPitch = 100.0f;
 
+// The name size of each grid row (one size a row, so a row reads evenly).
+std::vector<float> rowNameSizes(const PlistValue& table, bool package1, bool tablet) {
+    std::vector<float> sizes;
+    std::vector<ThumbnailData> row;
+    const int count = int(table.count());
+    for (int i = 1; i <= count; ++i) {
+        row.push_back(Thumbnail::prepare(table[ns::format("%d", i)], package1));
+        if (int(row.size()) == FoodTable::kCellsPerRow || i == count) {
+            sizes.push_back(Thumbnail::rowNameSize(row, tablet));
+            row.clear();
+        }
+    }
+    return sizes;
+}
+
+float sizeAt(const std::vector<float>& sizes, int position) {
+    size_t row = size_t((position - 1) / FoodTable::kCellsPerRow);
+    return row < sizes.size() ? sizes[row] : 0.0f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- layout
@@ -176,7 +196,12 @@ void FoodTable::buildCellsNow(const PlistValue& table) {
     NSAutoreleasePool pool;
     bool package1 = NSUserDefaults::standardUserDefaults().boolForKey(CookiesConfig::kPackage1Key);
     int count = int(table.count());
-    for (int i = 1; i <= count; ++i) addCell(Thumbnail::prepare(table[ns::format("%d", i)], package1), i);
+    const std::vector<float> sizes = rowNameSizes(table, package1, isTablet());
+    for (int i = 1; i <= count; ++i) {
+        ThumbnailData data = Thumbnail::prepare(table[ns::format("%d", i)], package1);
+        data.nameSize = sizeAt(sizes, i);
+        addCell(data, i);
+    }
     addHighlight();
     initiallyAddHighlight_ = false;
 }
@@ -190,9 +215,12 @@ void FoodTable::startBackgroundBuild(const PlistValue& table) {
     // The worker gets its own copy of everything it reads.
     bool package1 = NSUserDefaults::standardUserDefaults().boolForKey(CookiesConfig::kPackage1Key);
     int count = int(table.count());
-    operationQueue_->addOperationWithBlock([job = job_, table, count, package1] {
+    // Measured here: the text layer is the main thread's.
+    std::vector<float> sizes = rowNameSizes(table, package1, isTablet());
+    operationQueue_->addOperationWithBlock([job = job_, table, count, package1, sizes] {
         for (int i = 1; i <= count && !job->cancelled; ++i) {
             ThumbnailData data = Thumbnail::prepare(table[ns::format("%d", i)], package1);
+            data.nameSize = sizeAt(sizes, i);
             bool post = false;
             {
                 std::lock_guard lock(job->mutex);

@@ -1,6 +1,7 @@
 #include "ui/Thumbnail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "device/UIDevice.h"
 #include "foundation/NSUserDefaults.h"
 #include "image/UIImage.h"
+#include "text/TextRenderer.h"
 #include "text/UIFont.h"
 #include "ui/CaptureView.h"
 #include "ui/UIButton.h"
@@ -154,20 +156,33 @@ ThumbnailData Thumbnail::prepare(const PlistValue& entry, bool package1Downloade
 
 namespace {
 
-// Frames inside a cell (points).
+// Frames inside a cell (points). The name stands on the cell's top edge over
+// the top of the picture, one word a line, as wide as the grid's pitch allows;
+// a badge stands below it.
 struct CellLayout {
-    CGRect picture, badge, label, tallLabel, namePicture, button;
-    float fontSize, longerFontSize;
+    CGRect picture, badge, button;
+    float nameLeft, nameWidth;
+    float fontSize, smallestFontSize;
 };
 
-const CellLayout kPhoneCell = {CGRectMake(2.5f, 3.5f, 35, 43), CGRectMake(5, 9, 30, 35),
-                               CGRectMake(15, -5, 50, 50),     CGRectMake(15, -5, 50, 70),
-                               CGRectMake(5, -5, 30, 30),      CGRectMake(0, 0, 50, 55),
-                               10,                             8};
-const CellLayout kTabletCell = {CGRectMake(2.5f, 3.5f, 70, 89), CGRectMake(-5, 9, 80, 80),
-                                CGRectMake(10, -30, 60, 100),   CGRectMake(10, -30, 60, 120),
-                                CGRectMake(10, -30, 60, 100),   CGRectMake(0, 0, 80, 95),
-                                12,                             10};
+const CellLayout kPhoneCell = {CGRectMake(2.5f, 3.5f, 35, 43), CGRectMake(5, 9, 30, 35), CGRectMake(0, 0, 50, 55),
+                               -1, 42, 9, 7};
+const CellLayout kTabletCell = {CGRectMake(2.5f, 3.5f, 70, 89), CGRectMake(-5, 9, 80, 80), CGRectMake(0, 0, 80, 95),
+                                -3, 86, 15, 11};
+
+const char* const kNameFont = "Helvetica";
+
+// The name's words one a line, as the cell shows them.
+std::string stackedWords(const std::string& text) {
+    std::string out = text;
+    std::replace(out.begin(), out.end(), ' ', '\n');
+    return out;
+}
+
+CGSize nameSize(const std::string& text, float size) {
+    UIFont* font = UIFont::fontWithName(kNameFont, size);
+    return font ? UIStringSizeWithFont(stackedWords(text), font) : CGSizeZero;
+}
 
 float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -181,6 +196,18 @@ UIImageView* pictureViewFor(const std::string& key, const CGRect& frame) {
 }
 
 }  // namespace
+
+float Thumbnail::rowNameSize(const std::vector<ThumbnailData>& row, bool tablet) {
+    const CellLayout& layout = tablet ? kTabletCell : kPhoneCell;
+    NSAutoreleasePool pool;
+    for (float size = layout.fontSize; size > layout.smallestFontSize; size -= 0.5f) {
+        bool fits = true;
+        for (const ThumbnailData& cell : row)
+            if (!cell.labelText.empty() && nameSize(cell.labelText, size).width > layout.nameWidth) fits = false;
+        if (fits) return size;
+    }
+    return layout.smallestFontSize;
+}
 
 Thumbnail* Thumbnail::thumbnailWithItemData(const PlistValue& entry) {
     auto* cell = new Thumbnail();
@@ -236,15 +263,30 @@ void Thumbnail::setThumbnail() {
     container->setUserInteractionEnabled(true);
     ns_assign(viewContainer_, container);
 
+    // The name stands on the cell's top edge; the picture and a badge keep
+    // below it, shrunk to the room left (in proportion, centred).
+    const float size = data_.nameSize > 0 ? data_.nameSize : layout.fontSize;
+    const CGSize text = nameSize(data_.labelText, size);
+    const CGRect nameFrame = CGRectMake(layout.nameLeft, 1, layout.nameWidth, std::ceil(text.height) + 2);
+    const float nameBottom = text.height > 0 ? nameFrame.origin.y + nameFrame.size.height : 0.0f;
+    auto below = [nameBottom](const CGRect& place) {
+        const float bottom = place.origin.y + place.size.height;
+        if (nameBottom <= place.origin.y || bottom - nameBottom < 1) return place;
+        const float k = (bottom - nameBottom) / place.size.height;
+        const float w = place.size.width * k;
+        return CGRectMake(place.origin.x + (place.size.width - w) / 2, nameBottom, w, bottom - nameBottom);
+    };
+    const CGRect pictureFrame = below(layout.picture);
+
     // The item picture, or for dough flavours a swatch of the cell's colour cut
     // to its shape. A locked flavour shows the generic picture under its badge,
     // as the other choosers do (a black swatch cut to it rings the badge).
-    UIImageView* picture = pictureViewFor(data_.pictureKey, layout.picture);
+    UIImageView* picture = pictureViewFor(data_.pictureKey, pictureFrame);
     picture->setUserInteractionEnabled(true);
     if (data_.isColor() && !data_.isLocked) {
-        UIView* swatch = UIView::viewWithFrame(layout.picture);
+        UIView* swatch = UIView::viewWithFrame(pictureFrame);
         UIImageView* mask = UIImageView::imageViewWithImage(picture->image());
-        mask->setFrame(CGRectMake(0, 0, layout.picture.size.width, layout.picture.size.height));
+        mask->setFrame(CGRectMake(0, 0, pictureFrame.size.width, pictureFrame.size.height));
         mask->setContentMode(UIViewContentModeScaleToFill);
         swatch->setMaskView(mask);
         swatch->setOpaque(false);
@@ -257,29 +299,27 @@ void Thumbnail::setThumbnail() {
     container->addSubview(pictureView_);
 
     if (data_.isLocked && !data_.badgeKey.empty()) {
-        UIImageView* badge = pictureViewFor(data_.badgeKey, layout.badge);
-        ns_assign(lockView_, badge);
-        container->addSubview(badge);
+        UIImageView* badgeView = pictureViewFor(data_.badgeKey, below(layout.badge));
+        ns_assign(lockView_, badgeView);
+        container->addSubview(badgeView);
     }
 
-    // The name: a label rendered into a picture, which the cell shows.
-    const ThumbnailWords& words = data_.words;
-    UILabel* label = UILabel::labelWithFrame(words.upperCaseCounter > 2 ? layout.tallLabel : layout.label);
-    label->setMinimumFontSize(3);
-    label->setAdjustsFontSizeToFitWidth(true);
+    UILabel* label = UILabel::labelWithFrame(nameFrame);
     label->setTextAlignment(UITextAlignmentCenter);
     label->setLineBreakMode(UILineBreakModeWordWrap);
     label->setBackgroundColor(UIColor::clearColor());
     label->setOpaque(false);
-    label->setNumberOfLines(words.upperCaseCounter);
-    label->setText(data_.labelText);
-    label->setFont(UIFont::fontWithName("Helvetica", words.longerString ? layout.longerFontSize : layout.fontSize));
+    // One word a line: as many lines as words ("Butter Cream" makes two of one capital word).
+    const std::string stacked = stackedWords(data_.labelText);
+    label->setNumberOfLines(int(std::count(stacked.begin(), stacked.end(), '\n')) + 1);
+    label->setText(stacked);
+    label->setFont(UIFont::fontWithName(kNameFont, size));
     ns_assign(thumbnailName_, label);
 
     ns_assign(cloneView_, CaptureView::viewWithView(label));
     ns_assign(myCapt_, cloneView_ ? cloneView_->imageCapture() : nullptr);
     UIImageView* namePicture = UIImageView::imageViewWithImage(myCapt_);
-    namePicture->setFrame(layout.namePicture);
+    namePicture->setFrame(nameFrame);
     namePicture->setContentMode(UIViewContentModeScaleToFill);
     ns_assign(textImageview_, namePicture);
     container->addSubview(namePicture);

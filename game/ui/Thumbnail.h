@@ -46,6 +46,8 @@ struct ThumbnailData {
     std::string labelText;   // compoundWord looked up in the localized string table
     std::string pictureKey;  // asset of the picture (or the swatch's mask); "" for none
     std::string badgeKey;    // "downloadButton" or "lockThumbs" on locked cells, else ""
+    // The point size of the name, shared by the cells of a grid row (0: the device's own).
+    float nameSize = 0;
 
     bool isColor() const { return type == "color"; }
 };
@@ -62,6 +64,10 @@ public:
     // The text of the bundle's localized string table for the key (the
     // preferred language's table, else English); the key itself when missing.
     static std::string localizedString(const std::string& key);
+    // The size the names of one grid row share: the largest, up to the
+    // device's, at which every name's words fit across the cell one a line
+    // (main thread: it measures the text).
+    static float rowNameSize(const std::vector<ThumbnailData>& row, bool tablet);
 
     // --- views (main thread)
     // Autoreleased cells; nullptr only when the views cannot be made.

@@ -25,6 +25,8 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UIScrollView.h"
+#include "text/TextRenderer.h"
+#include "text/UIFont.h"
 
 using namespace assetfx;
 
@@ -33,6 +35,11 @@ namespace {
 enum class Memory { Low = 256, High = 512 };
 
 const char* nameOf(Memory m) { return m == Memory::High ? "memory 512" : "memory 256"; }
+
+bool CGRectContainsRect(const CGRect& outer, const CGRect& inner) {
+    return CGRectGetMinX(inner) >= CGRectGetMinX(outer) && CGRectGetMinY(inner) >= CGRectGetMinY(outer) &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
+}
 
 void expectRect(const CGRect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.origin.x, x);
@@ -320,11 +327,13 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     std::vector<UIImageView*> made = cells();
     ASSERT_EQ(made.size(), dough.count());
 
-    // Cell 1: an unlocked swatch of the cell's colour, masked by the flavour shape.
+    // Cell 1: an unlocked swatch of the cell's colour, masked by the flavour
+    // shape, below the name and inside the picture's place.
     UIImageView* first = made[0];
     ASSERT_GE(first->subviews().size(), 3u);
     UIView* swatch = first->subviews()[0];
-    expectRect(swatch->frame(), 2.5f, 3.5f, 35, 43);
+    const CGRect place = CGRectMake(2.5f, 3.5f, 35, 43);
+    EXPECT_TRUE(CGRectContainsRect(place, swatch->frame()));
     ASSERT_NE(swatch->backgroundColor(), nullptr);
     EXPECT_NEAR(swatch->backgroundColor()->red(), 0.745f, 0.001f);
     EXPECT_NEAR(swatch->backgroundColor()->green(), 0.392f, 0.001f);
@@ -333,12 +342,18 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     auto* mask = dynamic_cast<UIImageView*>(swatch->maskView());
     ASSERT_NE(mask, nullptr);
     EXPECT_NE(mask->image(), nullptr);
-    // Four capitals: the first two words on four lines, in the taller label.
+    // Four capitals: the first two words, one a line.
     Thumbnail* four = Thumbnail::thumbnailWithItemData(odd);
     ASSERT_NE(four, nullptr);
-    EXPECT_EQ(four->thumbnailName()->text(), "Big Red");
-    EXPECT_EQ(four->thumbnailName()->numberOfLines(), 4);
-    expectRect(four->thumbnailName()->frame(), 15, -5, 50, 70);
+    EXPECT_EQ(four->thumbnailName()->text(), "Big\nRed");
+    EXPECT_EQ(four->thumbnailName()->numberOfLines(), 2);
+    // "Buttercream" shows as two words: three lines, none cut off.
+    PlistValue cream = odd;
+    cream.set("image", "free_flavor_ChocolateButtercream");
+    Thumbnail* three = Thumbnail::thumbnailWithItemData(cream);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->thumbnailName()->text(), "Chocolate\nButter\nCream");
+    EXPECT_EQ(three->thumbnailName()->numberOfLines(), 3);
 
     // Cell 6: a locked package-1 dough: the generic flavour picture, as other
     // choosers show their locked items, and the download badge.
@@ -351,7 +366,11 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     EXPECT_EQ(generic->image()->CGImage().pixels, genericFlavour->image()->CGImage().pixels);
     auto* badge = dynamic_cast<UIImageView*>(locked->subviews()[1]);
     ASSERT_NE(badge, nullptr);
-    expectRect(badge->frame(), 5, 9, 30, 35);
+    auto* name = dynamic_cast<UIImageView*>(locked->subviews()[2]);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(CGRectContainsRect(CGRectMake(5, 9, 30, 35), badge->frame()));
+    EXPECT_FALSE(CGRectIntersectsRect(badge->frame(), name->frame())) << "the name stays off the badge";
+    EXPECT_FALSE(CGRectIntersectsRect(locked->subviews()[0]->frame(), name->frame())) << "and off the swatch";
     UIImageView* download = AssetManager::getUIImageViewWithKey("downloadButton");
     ASSERT_NE(download, nullptr);
     ASSERT_NE(badge->image(), nullptr);
@@ -360,17 +379,62 @@ TEST_F(FoodTableTest, CellsShowPictureOrSwatchBadgeNameAndButton) {
     // The name as a picture, and the button on top with the item id.
     Thumbnail* cell = Thumbnail::thumbnailWithItemData(dough["6"]);
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->thumbnailName()->text(), "Red Velvet");
+    EXPECT_EQ(cell->thumbnailName()->text(), "Red\nVelvet");
     EXPECT_EQ(cell->thumbnailName()->numberOfLines(), 2);
-    expectRect(cell->thumbnailName()->frame(), 15, -5, 50, 50);
     ASSERT_NE(cell->textImageview(), nullptr);
-    expectRect(cell->textImageview()->frame(), 5, -5, 30, 30);
+    // Shown at the size it was drawn, not squeezed into a smaller picture.
+    EXPECT_EQ(cell->textImageview()->frame(), cell->thumbnailName()->frame());
     ASSERT_NE(cell->capturedName(), nullptr);
-    EXPECT_FLOAT_EQ(cell->capturedName()->size().width, 50);
+    EXPECT_FLOAT_EQ(cell->capturedName()->size().width, cell->thumbnailName()->frame().size.width);
     UIButton* button = buttonOf(locked);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->tag(), 6);
     expectRect(button->frame(), 0, 0, 50, 55);
+}
+
+TEST(FoodTableNames, ARowSharesTheLargestSizeAtWhichEveryNameFits) {
+    auto row = [](std::vector<std::string> names) {
+        std::vector<ThumbnailData> cells;
+        for (const std::string& n : names) {
+            ThumbnailData d;
+            d.labelText = n;
+            cells.push_back(d);
+        }
+        return cells;
+    };
+    struct Case {
+        const char* name;
+        bool tablet;
+        std::vector<std::string> names;
+        float width;  // room across a cell
+    };
+    const Case cases[] = {{"short words, phone", false, {"Milk", "Eggs"}, 42},
+                          {"a long word shrinks the row, phone", false, {"Milk", "Butterscotch", "Peanut Butter"}, 42},
+                          {"tablet", true, {"Marshmallow", "Candy Button"}, 86}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float size = Thumbnail::rowNameSize(row(c.names), c.tablet);
+        const float largest = c.tablet ? 15 : 9;
+        EXPECT_LE(size, largest);
+        EXPECT_GE(size, c.tablet ? 11 : 7) << "never the 4-5 pixel names";
+        for (const std::string& n : c.names) {
+            std::string stacked = n;
+            std::replace(stacked.begin(), stacked.end(), ' ', '\n');
+            EXPECT_LE(UIStringSizeWithFont(stacked, UIFont::fontWithName("Helvetica", size)).width, c.width) << n;
+        }
+        if (size < largest) {
+            // Half a point larger, some name would not fit.
+            bool tooWide = false;
+            for (const std::string& n : c.names)
+                if (UIStringSizeWithFont(n.substr(0, n.find(' ')), UIFont::fontWithName("Helvetica", size + 0.5f)).width >
+                        c.width ||
+                    UIStringSizeWithFont(n.substr(n.find(' ') == std::string::npos ? 0 : n.find(' ') + 1),
+                                         UIFont::fontWithName("Helvetica", size + 0.5f))
+                            .width > c.width)
+                    tooWide = true;
+            EXPECT_TRUE(tooWide);
+        }
+    }
 }
 
 TEST_F(FoodTableTest, TapOnACellReportsTheItemAndMovesTheHighlight) {

@@ -540,19 +540,35 @@ std::vector<PictureJob> sharedAssetsFrames() {
         setColor(cr, berry);
         cairo_fill(cr);
     }));
+    // The title ribbon: a deep band on top for the pale first title line and a
+    // light one below for the dark second line and the Back / Undo captions.
+    // The game places its captions by the band edges: the body runs from 1 to
+    // 59 of the 60 points, the bands meet at 25 (from the top).
     f.push_back(frame("pinkTitleBanner", 320, 60, [](cairo_t* cr) {
-        polygon(cr, {{0, 12}, {28, 12}, {28, 52}, {0, 52}, {12, 32}});
-        polygon(cr, {{320, 12}, {292, 12}, {292, 52}, {320, 52}, {308, 32}});
+        polygon(cr, {{0, 10}, {28, 10}, {28, 54}, {0, 54}, {12, 32}});
+        polygon(cr, {{320, 10}, {292, 10}, {292, 54}, {320, 54}, {308, 32}});
         fillStroke(cr, hotPink.darker(0.2), wine, 1.5);
-        roundRect(cr, 16, 4, 288, 44, 6);
-        gradientFill(cr, pink.lighter(0.1), hotPink, 4, 48);
+        roundRect(cr, 16, 1, 288, 58, 6);
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        gradientFill(cr, pink.lighter(0.45), pink.lighter(0.3), 25, 59);
+        cairo_new_path(cr);
+        cairo_rectangle(cr, 16, 0, 288, 25);
+        gradientFill(cr, hotPink.darker(0.25), hotPink.darker(0.35), 1, 25);
+        cairo_restore(cr);
+        cairo_new_path(cr);
+        roundRect(cr, 16, 1, 288, 58, 6);
         setColor(cr, wine);
         cairo_set_line_width(cr, 1.8);
         cairo_stroke(cr);
-        cairo_move_to(cr, 22, 9);
-        cairo_line_to(cr, 298, 9);
-        cairo_move_to(cr, 22, 43);
-        cairo_line_to(cr, 298, 43);
+        cairo_move_to(cr, 16, 25);
+        cairo_line_to(cr, 304, 25);
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 22, 5);
+        cairo_line_to(cr, 298, 5);
+        cairo_move_to(cr, 22, 55);
+        cairo_line_to(cr, 298, 55);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
         cairo_set_line_width(cr, 1.2);
         double dash[] = {4, 3};

@@ -197,6 +197,11 @@ CGRect UIAlertView::buttonFrameAtIndex(int buttonIndex) {
     return convertRectToView(buttonRects_[size_t(buttonIndex)], nullptr);
 }
 
+CGRect UIAlertView::boxFrame() {
+    computeLayout();
+    return convertRectToView(box_, nullptr);
+}
+
 int UIAlertView::buttonIndexAtPoint(CGPoint p) {
     if (buttonRects_.size() != buttons_.size()) computeLayout();
     for (size_t i = 0; i < buttonRects_.size(); ++i)

@@ -69,6 +69,8 @@ public:
     bool clickButtonAtIndex(int buttonIndex);
     // The button's rectangle in window points (the zero rect for a bad index).
     CGRect buttonFrameAtIndex(int buttonIndex);
+    // The drawn box's rectangle in window points; views added to the alert belong inside it.
+    CGRect boxFrame();
     // The button under a point of the alert's bounds, or -1.
     int buttonIndexAtPoint(CGPoint p);
     // The index of the button drawn pressed, or -1.

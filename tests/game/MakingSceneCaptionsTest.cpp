@@ -1,0 +1,97 @@
+// The chooser scenes' titles and button captions on every device, in English
+// and Chinese: each title line inside its band of the ribbon, each caption
+// inside the window and the ribbon's body and off every picture button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CCLabelTTF.h"
+#include "MakingSceneTestSupport.h"
+#include "device/DeviceProfile.h"
+#include "scenes/ChooseCookieShapeScene.h"
+#include "scenes/ChooseDoughScene.h"
+#include "scenes/ChooseFrostingScene.h"
+#include "scenes/ChooseIngredientsScene.h"
+#include "scenes/ChooseToppingScene.h"
+
+namespace {
+
+// Inside, allowing half a point for rounding.
+bool inside(const CGRect& inner, const CGRect& outer) {
+    return CGRectGetMinX(inner) >= CGRectGetMinX(outer) - 0.5f && CGRectGetMinY(inner) >= CGRectGetMinY(outer) - 0.5f &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) + 0.5f && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer) + 0.5f;
+}
+
+std::vector<CCNode*> childrenOf(CCNode* node) {
+    std::vector<CCNode*> out;
+    if (CCArray* children = node ? node->children() : nullptr)
+        for (uint32_t i = 0; i < children->count(); ++i)
+            if (auto* child = dynamic_cast<CCNode*>(children->objectAtIndex(i))) out.push_back(child);
+    return out;
+}
+
+// A menu item's rectangle in the world layer (the menus stand at the window's centre).
+CGRect inWorld(CCNode* item) {
+    CGRect box = item->boundingBox();
+    if (CCNode* menu = item->parent()) {
+        box.origin.x += menu->position().x;
+        box.origin.y += menu->position().y;
+    }
+    return box;
+}
+
+class MakingCaptions : public MakingSceneHarness {};
+
+TEST_F(MakingCaptions, TitlesOnTheirBandsAndCaptionsOffThePictures) {
+    const char* scenes[] = {ChooseDoughScene::kSceneKey, ChooseIngredientsScene::kSceneKey,
+                            ChooseCookieShapeScene::kSceneKey, ChooseFrostingScene::kSceneKey,
+                            ChooseToppingScene::kSceneKey};
+    for (const char* device : {"phone", "phone-hd", "tablet"}) {
+        for (const char* language : {"en", "zh-Hans"}) {
+            if (game.isRunning()) game.stop();
+            ASSERT_TRUE(startGame(device)) << game.lastError();
+            DeviceProfile profile = DeviceProfile::current();
+            profile.preferredLanguage = language;
+            DeviceProfile::set(profile);
+            const bool tablet = std::string(device) == "tablet";
+            for (const char* key : scenes) {
+                SCOPED_TRACE(std::string(device) + " " + language + " " + key);
+                auto* scene = enter<MakingScene>(key);
+                ASSERT_NE(scene, nullptr);
+                const CGSize win = game.windowSize();
+                const CGRect window = CGRectMake(0, 0, win.width, win.height);
+
+                // The ribbon: the sprite standing where the layout puts it.
+                const CGPoint bannerAt = tablet ? CGPointMake(0, 250) : CGPointMake(0, 125);
+                CGRect banner = CGRectZero;
+                std::vector<CCLabelTTF*> titles;
+                for (CCNode* child : childrenOf(scene->worldLayer())) {
+                    if (child->zOrder() == 2 && dynamic_cast<CCSprite*>(child) && child->position() == bannerAt)
+                        banner = {child->position(), child->contentSize()};
+                    if (auto* label = dynamic_cast<CCLabelTTF*>(child); label && child->zOrder() == 5)
+                        titles.push_back(label);
+                }
+                ASSERT_GT(banner.size.width, 0);
+                ASSERT_EQ(titles.size(), 2u);
+                if (titles[0]->position().y < titles[1]->position().y) std::swap(titles[0], titles[1]);
+                for (int line = 0; line < 2; ++line)
+                    EXPECT_TRUE(inside(titles[line]->boundingBox(), MakingSceneLayout::titleBand(line, banner)))
+                        << titles[line]->string();
+
+                const CGRect body = MakingSceneLayout::ribbonBody(banner);
+                std::vector<CCNode*> pictures = childrenOf(scene->buttonMenu());
+                std::vector<CCNode*> captions = childrenOf(scene->labelMenu());
+                ASSERT_FALSE(captions.empty());
+                for (CCNode* caption : captions) {
+                    const CGRect box = inWorld(caption);
+                    EXPECT_TRUE(inside(box, window));
+                    EXPECT_TRUE(inside(box, body));
+                    for (CCNode* picture : pictures) EXPECT_FALSE(CGRectIntersectsRect(box, inWorld(picture)));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
