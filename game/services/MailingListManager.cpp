@@ -44,8 +44,7 @@ bool MailingListManager::initWithGameType(int gameType, const std::string& appId
                                                  [this] { return connectedToInternet(); });
 
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    const int64_t launches = defaults.integerForKey(kDefaultsMailingLaunches) + 1;
-    defaults.setInteger(launches, kDefaultsMailingLaunches);
+    const int64_t launches = defaults.incrementIntegerForKey(kDefaultsMailingLaunches);
     defaults.synchronize();
     canShow_ = canShowAtCreation(gameType, launches, defaults.boolForKey(kDefaultsMailingStopped),
                                  defaults.boolForKey(kDefaultsMailingForSubmitted));
@@ -71,7 +70,7 @@ bool MailingListManager::checker() { return rule_ && rule_->check(kEmailSection)
 
 void MailingListManager::mailPopUpChecker() {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    defaults.setInteger(defaults.integerForKey(kDefaultsEmailChances) + 1, kDefaultsEmailChances);
+    defaults.incrementIntegerForKey(kDefaultsEmailChances);
     defaults.synchronize();
     if (defaults.boolForKey(kDefaultsMailingStopped) || defaults.boolForKey(kDefaultsMailingForSubmitted))
         canShow_ = false;

@@ -100,7 +100,7 @@ void VideoAdvertisementManager::showAds(const std::string& name, const std::stri
     analytics("ShowAds");
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     const std::string key = playedCounterKey(name, section);
-    defaults.setInteger(defaults.integerForKey(key) + 1, key);
+    defaults.incrementIntegerForKey(key);
     if (name == kRhythmSection && isEnable == "true") {
         analytics("ShowRhythm");
         playMovie();

@@ -297,7 +297,7 @@ void vnFeaturedAppManager::setValueOfTheParameter(const FeaturedReply& reply) {
 
     if (checker()) {
         vnEventLogs::sharedInstance()->logEvent("v2featuredapp-show", appBundleName_);
-        defaults.setInteger(defaults.integerForKey(kDefaultsPromoShown) + 1, kDefaultsPromoShown);
+        defaults.incrementIntegerForKey(kDefaultsPromoShown);
         defaults.synchronize();
         canActivateDownload_ = true;
         if (isPopupEnabled_) {
