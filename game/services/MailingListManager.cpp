@@ -3,15 +3,12 @@
 #include "foundation/Log.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
-#include "services/ServiceCallLog.h"
 
 namespace {
 MailingListManager* gShared = nullptr;
 }
 
 void MailingListManager::initMngrForGameType(int gameType, const std::string& appId) {
-    ServiceCallLog::shared().record("MailingListManager initMngrForGameType " + std::to_string(gameType) + " " +
-                                    appId);
     auto* manager = new MailingListManager();
     if (!manager->initWithGameType(gameType, appId)) CC_SAFE_RELEASE_NULL(manager);
     CC_SAFE_RELEASE(gShared);

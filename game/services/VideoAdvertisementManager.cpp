@@ -12,7 +12,6 @@
 #include "foundation/NSUserDefaults.h"
 #include "services/AnalyticsClient.h"
 #include "services/NoVideoAdClient.h"
-#include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
 #include "ui/BusyAgent.h"
 #include "ui/UIActivityIndicatorView.h"
@@ -37,7 +36,6 @@ VideoAdvertisementManager::~VideoAdvertisementManager() {
 bool VideoAdvertisementManager::init() {
     if (!UIViewController::init()) return false;
     pending_ = false;
-    ServiceCallLog::shared().record("VideoAdvertisementManager init");
     return true;
 }
 

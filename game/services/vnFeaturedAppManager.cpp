@@ -14,7 +14,6 @@
 #include "services/ConfigValue.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/PopUpFrequencyRule.h"
-#include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
 #include "services/WallClock.h"
 #include "services/vnEventLogs.h"
@@ -128,12 +127,10 @@ void vnFeaturedAppManager::setFeaturedSaveFile(vnFeatSavedFile* file) { ns_assig
 void vnFeaturedAppManager::setIsLandscapeOrientation(bool landscape) {
     isLandscapeOrientation_ = landscape;
     if (featuredAppUIView_) featuredAppUIView_->setIsLandscapeOrientation(landscape);
-    ServiceCallLog::shared().record(std::string("vnFeaturedAppManager setIsLandscapeOrientation ") + serviceBool(landscape));
 }
 
 void vnFeaturedAppManager::setIsAutoRotateEnabled(bool enabled) {
     isAutoRotateEnabled_ = enabled;
-    ServiceCallLog::shared().record(std::string("vnFeaturedAppManager setIsAutoRotateEnabled ") + serviceBool(enabled));
 }
 
 void vnFeaturedAppManager::setIsPaidApp(bool paid) {
@@ -147,7 +144,6 @@ void vnFeaturedAppManager::setIsPaidApp(bool paid) {
 
 void vnFeaturedAppManager::setAppId(const std::string& appId) {
     appId_ = appId;
-    ServiceCallLog::shared().record("vnFeaturedAppManager setAppId " + appId);
     if (isPaidApp_)
         checkPriceWithId(appId);
     else
@@ -407,20 +403,16 @@ void vnFeaturedAppManager::scheduleLocalNotification() {
 }
 
 void vnFeaturedAppManager::onNotificationDidEnterBackground() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationDidEnterBackground");
     if (isPromoDay() && (appStatus_ == kAppStatusFree || appStatus_ == kAppStatusFullToFree))
         scheduleLocalNotification();
     if (!isPromoDay()) cancelAllLocalNotifications();
 }
 
 void vnFeaturedAppManager::oNnotificationWillEnterForeground() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager oNnotificationWillEnterForeground");
     if (!isPromoDay()) cancelAllLocalNotifications();
 }
 
 void vnFeaturedAppManager::handleReceiveNotificationFromOutside(UILocalNotification* notification) {
-    ServiceCallLog::shared().record("vnFeaturedAppManager handleReceiveNotificationFromOutside " +
-                                    (notification ? notification->alertBody : std::string("(nil)")));
     if (connectedToInternet()) {
         sendFeaturedRequestWithAppName(kBundleIdentifier, true);
         return;
@@ -431,7 +423,5 @@ void vnFeaturedAppManager::handleReceiveNotificationFromOutside(UILocalNotificat
 }
 
 void vnFeaturedAppManager::handleReceivedNotification(UILocalNotification* notification) {
-    ServiceCallLog::shared().record("vnFeaturedAppManager handleReceivedNotification " +
-                                    (notification ? notification->alertBody : std::string("(nil)")));
     cancelAllLocalNotifications();
 }

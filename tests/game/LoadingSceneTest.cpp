@@ -11,7 +11,6 @@
 #include "device/DeviceProfile.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
-#include "services/ServiceCallLog.h"
 #include "services/vnCrashLogger.h"
 
 using namespace menufx;
