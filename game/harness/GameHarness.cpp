@@ -107,7 +107,7 @@ bool GameHarness::start(const HarnessOptions& o) {
     NSUserDefaults::resetStandardUserDefaults();
 
     savedProfile_ = DeviceProfile::current();
-    savedHome_ = ns::appHomePath();
+    savedHome_ = ns::namedAppHomePath();  // nothing made outside the run's home
     DeviceProfile::set(*profile);
     ns::setAppHomePath(home);
     home_ = home;
@@ -177,7 +177,7 @@ void GameHarness::teardown() {
     if (savedProfile_) DeviceProfile::set(*savedProfile_);
     savedProfile_.reset();
     ns::setAppHomePath("");
-    if (ns::appHomePath() != savedHome_) ns::setAppHomePath(savedHome_);
+    if (ns::namedAppHomePath() != savedHome_) ns::setAppHomePath(savedHome_);
     if (ownsHome_) {
         std::error_code ec;
         fs::remove_all(home_, ec);

@@ -69,6 +69,8 @@ vnFeaturedAppManager* vnFeaturedAppManager::sharedInstance() {
     return gShared;
 }
 
+vnFeaturedAppManager* vnFeaturedAppManager::existingInstance() { return gShared; }
+
 void vnFeaturedAppManager::purgeSharedInstance() {
     vnLocalNotification::purgeSharedInstance();
     LocalNotificationCenter::shared().stopDelivery();

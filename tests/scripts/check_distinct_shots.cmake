@@ -8,6 +8,8 @@
 #                           save file and preferences with the share picture
 #   -DPICTURES=dir          the photo album, started empty: afterwards it holds
 #                           one PNG of the window's size
+#   -DEMPTY=dir,...         folders made empty before the run (the player's
+#                           home, the temporary folder) that must stay empty
 string(REPLACE "," ";" shots "${SHOTS}")
 string(REPLACE "," ";" same "${SAME}")
 foreach(shot IN LISTS shots)
@@ -19,8 +21,12 @@ foreach(pair IN LISTS same)
     file(REMOVE ${DIR}/${shot})
   endforeach()
 endforeach()
-foreach(folder IN ITEMS ${HOME} ${PICTURES})
+string(REPLACE "," ";" empty "${EMPTY}")
+foreach(folder IN ITEMS ${HOME} ${PICTURES} ${empty})
   file(REMOVE_RECURSE ${folder})
+endforeach()
+foreach(folder IN LISTS empty)
+  file(MAKE_DIRECTORY ${folder})
 endforeach()
 
 separate_arguments(_cmd UNIX_COMMAND "${CMD}")
@@ -99,3 +105,11 @@ if(PICTURES)
     message(FATAL_ERROR "the album picture is cut short")
   endif()
 endif()
+
+foreach(folder IN LISTS empty)
+  file(GLOB_RECURSE left LIST_DIRECTORIES true ${folder}/*)
+  if(left)
+    list(JOIN left "\n  " left)
+    message(FATAL_ERROR "the run wrote outside its home:\n  ${left}")
+  endif()
+endforeach()
