@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "net/ServerSettings.h"
 #include "services/ReplyText.h"
 #include "services/vnServerUtils.h"
@@ -51,7 +52,7 @@ void GameConfigParser::downloadConfigFromServer() {
         ServerSettings::scriptURL("getGameConfig.php") + "?appName=" + vnServerUtils::escapeQueryValue(kGameBundleIdentifier);
     HttpRequest* request = HttpRequest::requestWithURL(address);
     if (!request) {
-        NSLog("No Values Fetched we'll use the default");
+        NSLogDebug("No Values Fetched we'll use the default");
         return;
     }
     request->setDelegate(this);
@@ -84,7 +85,7 @@ void GameConfigParser::requestDone(HttpRequest* request) {
 
 void GameConfigParser::requestFailed(HttpRequest* request) {
     forget(request);
-    NSLog("No Values Fetched we'll use the default");
+    NSLogDebug("No Values Fetched we'll use the default");
 }
 
 PlistValue GameConfigParser::parseResponseString(const std::string& text) {
@@ -107,7 +108,7 @@ PlistValue GameConfigParser::parseResponseString(const std::string& text) {
         }
         // Key and value carry over: a line naming neither stores the last pair again.
         dict[key] = PlistValue(value);
-        NSLog("%s", describe(dict).c_str());
+        NSLogDebug("%s", describe(dict).c_str());
     }
     return PlistValue(std::move(dict));
 }

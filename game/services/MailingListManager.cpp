@@ -1,6 +1,7 @@
 #include "services/MailingListManager.h"
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
 
@@ -59,7 +60,7 @@ void MailingListManager::setConnectionCheck(std::function<bool()> connected) {
 
 bool MailingListManager::connectedToInternet() const {
     const bool up = connected_ ? connected_() : PopUpFrequencyRule::connectedToInternet();
-    if (!up) NSLog("The internet is down.");
+    if (!up) NSLogDebug("The internet is down.");
     return up;
 }
 
@@ -107,6 +108,6 @@ void MailingListManager::submittedEmail() {
 }
 
 void MailingListManager::cancelledEmail() {
-    NSLog("cancelledEmail");
+    NSLogDebug("cancelledEmail");
     if (delegate_) delegate_->MailingListEmailCancelled();
 }

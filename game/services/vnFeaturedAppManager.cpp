@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -154,7 +155,7 @@ void vnFeaturedAppManager::setAppId(const std::string& appId) {
 
 bool vnFeaturedAppManager::connectedToInternet() {
     const bool connected = connectionCheck_ ? connectionCheck_() : PopUpFrequencyRule::connectedToInternet();
-    NSLog("vnFeaturedAppManager: %s", connected ? "the internet can be reached" : "no internet connection");
+    NSLogDebug("vnFeaturedAppManager: %s", connected ? "the internet can be reached" : "no internet connection");
     return connected;
 }
 

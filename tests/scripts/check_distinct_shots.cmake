@@ -8,6 +8,7 @@
 #                           save file and preferences with the share picture
 #   -DPICTURES=dir          the photo album, started empty: afterwards it holds
 #                           one PNG of the window's size
+#   -DQUIET=n               at most n lines on standard error
 #   -DEMPTY=dir,...         folders made empty before the run (the player's
 #                           home, the temporary folder) that must stay empty
 string(REPLACE "," ";" shots "${SHOTS}")
@@ -30,9 +31,17 @@ foreach(folder IN LISTS empty)
 endforeach()
 
 separate_arguments(_cmd UNIX_COMMAND "${CMD}")
-execute_process(COMMAND ${_cmd} RESULT_VARIABLE rc)
+execute_process(COMMAND ${_cmd} RESULT_VARIABLE rc ERROR_VARIABLE err)
+message("${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "command failed with ${rc}")
+endif()
+if(DEFINED QUIET)
+  string(REGEX MATCHALL "\n" ends "${err}")
+  list(LENGTH ends lines)
+  if(lines GREATER QUIET)
+    message(FATAL_ERROR "${lines} lines on the terminal, more than ${QUIET}")
+  endif()
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/png_header.cmake)
 set(seen "")
