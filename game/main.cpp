@@ -13,6 +13,7 @@
 #include "AppDelegate.h"
 #include "CDAudioDevice.h"
 #include "foundation/AppPaths.h"
+#include "foundation/LogLevels.h"
 #include "harness/GameHarness.h"
 #include "services/vnCrashLogger.h"
 #include "shell/GameRandom.h"
@@ -29,6 +30,8 @@ const char* kUsage =
     "  --script FILE      replay a play-through (wait, frames, tap, drag, alert, expect-alert,\n"
     "                     key, type, shot, expect-scene, scene, restart); the run ends with the script\n"
     "  --out DIR          folder for the script's shots (default: the current folder)\n"
+    "  --verbose          show the debug lines too (as ZC_LOG=debug); they always go to\n"
+    "                     cookie.log in the caches folder\n"
     "  --help             show this and exit\n";
 
 namespace fs = std::filesystem;
@@ -60,6 +63,8 @@ int run(const LaunchOptions& options) {
     if (!checkBundle()) return 1;
     if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
     if (!checkHome()) return 1;
+    ns::setLogFile(ns::cachesPath() + "/" + harness::kLogFileName);
+    if (!ns::namedAppHomePath().empty()) harness::keepShaderCacheIn(ns::cachesPath());
     // From here on a crash leaves a report, which the loading scene of the next launch sends.
     vnCrashLogger::sharedInstance()->installHandlers();
     // A replay draws the same numbers every run; play does not.
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cookie: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
+    if (options.verbose) ns::setVerboseLogging(true);
     // The bundle the build generates, unless the environment names another.
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     // The sound libraries' own complaints (no sound card, ...) stay off the terminal.

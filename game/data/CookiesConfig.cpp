@@ -2,6 +2,7 @@
 
 #include "data/PlistHelper.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 
 namespace {
@@ -116,7 +117,7 @@ PlistValue CookiesConfig::getDictionaryForScene(const std::string& sceneKey) {
     if (sceneKey == "ChooseDoughScene") return doughColorThumbnail_;
     if (sceneKey == "ChooseIngredientsScene") return ingredientsThumbnail_;
     if (sceneKey == "ChooseShape") {
-        NSLog("%s", keysText(shapeThumbnail_).c_str());
+        NSLogDebug("%s", keysText(shapeThumbnail_).c_str());
         return shapeThumbnail_;
     }
     if (sceneKey == "ChooseToppings") return toppingsThumbnail_;

@@ -1,5 +1,6 @@
 #include "data/UserData.h"
 
+#include <optional>
 #include <vector>
 
 #include "Support/CCArray.h"
@@ -13,6 +14,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "model/Food.h"
+#include "model/StoredValues.h"
 
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<UserData>("UserData");
@@ -54,16 +56,22 @@ UserData* UserData::loadGameState() {
         loaded = unarchiver.isValid() ? dynamic_cast<UserData*>(unarchiver.decodeObjectForKey("root")) : nullptr;
         if (unarchiver.hasError()) loaded = nullptr;
     }
-    // Damaged cookies were left out; the file as it was is kept for whoever wants them back.
-    if (loaded && loaded->damagedCookies_ == 0) return loaded;
+    // Damaged cookies and values were left out; the file as it was is kept for whoever wants them back.
+    if (loaded && loaded->damagedCookies_ == 0 && loaded->damagedValues_.empty()) return loaded;
 
+    std::string damage;
+    if (loaded) {
+        if (loaded->damagedCookies_) damage = ns::format("%zu damaged cookie(s)", loaded->damagedCookies_);
+        for (const std::string& key : loaded->damagedValues_)
+            damage += (damage.empty() ? "" : ", ") + ("\"" + key + "\"");
+    }
     bool blocked = false;
     std::string whyNot;
     std::string keptAs = ns::setAsideUnreadable(path, &whyNot);
     if (!keptAs.empty()) {
         if (loaded)
-            NSLog("UserData: %zu damaged cookie(s) in %s were left out; the file as it was is kept as %s",
-                  loaded->damagedCookies_, path.c_str(), keptAs.c_str());
+            NSLog("UserData: %s in %s could not be read and were left out; the file as it was is kept as %s",
+                  damage.c_str(), path.c_str(), keptAs.c_str());
         else
             NSLog("UserData: the save file %s cannot be read; it is kept as %s", path.c_str(), keptAs.c_str());
     } else {
@@ -74,6 +82,7 @@ UserData* UserData::loadGameState() {
     UserData* result = loaded;
     if (!result) result = ns_autorelease(newFoodObject<UserData>());
     result->damagedCookies_ = 0;
+    result->damagedValues_.clear();
     result->writeBlocked_ = blocked;
     return result;
 }
@@ -92,20 +101,34 @@ void UserData::ensureOperationQueue() {
 
 bool UserData::initWithCoder(NSCoder* decoder) {
     if (!decoder || !init()) return false;
-    downloadedPremiumPackage1_ = decoder->decodeBoolForKey("downloadedPremiumPackage1");
-    downloadedPremiumPackage2_ = decoder->decodeBoolForKey("downloadedPremiumPackage2");
-    usingVnServer_ = decoder->decodeBoolForKey("usingVnServer");
+    // What cannot be read reads as its default and counts as damage; whatever
+    // else is readable is kept, above all the purchased packages.
+    auto flag = [&](const char* key) {
+        std::optional<bool> value = stored::flag(decoder, key);
+        if (!value) damagedValues_.push_back(key);
+        return value.value_or(false);
+    };
+    downloadedPremiumPackage1_ = flag("downloadedPremiumPackage1");
+    downloadedPremiumPackage2_ = flag("downloadedPremiumPackage2");
+    usingVnServer_ = flag("usingVnServer");
     // Cookie by cookie: one damaged cookie must not cost the player the others.
     auto* keyed = dynamic_cast<NSKeyedUnarchiver*>(decoder);
-    std::vector<NSObject*> stored = keyed ? keyed->decodeObjectArrayForKeyKeepingGoodItems("foodArray", &damagedCookies_)
-                                          : decoder->decodeObjectArrayForKey("foodArray");
-    for (NSObject* object : stored) {
-        if (dynamic_cast<Food*>(object))
+    bool listDamaged = false;
+    std::vector<NSObject*> cookies =
+        keyed ? keyed->decodeObjectArrayForKeyKeepingGoodItems("foodArray", &damagedCookies_, &listDamaged)
+              : decoder->decodeObjectArrayForKey("foodArray");
+    if (listDamaged) damagedValues_.push_back("foodArray");
+    for (NSObject* object : cookies) {
+        if (dynamic_cast<Food*>(object)) {
             foodArray_->addObject(object);
-        else
-            NSLog("UserData: ignoring a stored %s that is no cookie", object->className().c_str());
+        } else {
+            NSLog("UserData: a stored %s is no cookie", object->className().c_str());
+            ++damagedCookies_;
+        }
     }
-    numberOfCookies_ = static_cast<int32_t>(decoder->decodeIntForKey("numberOfCookies"));
+    std::optional<int32_t> count = stored::int32(decoder, "numberOfCookies");
+    if (!count) damagedValues_.push_back("numberOfCookies");
+    numberOfCookies_ = count.value_or(0);
     return true;
 }
 

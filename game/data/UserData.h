@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/NSObject.h"
 #include "foundation/PlistValue.h"
@@ -39,9 +40,12 @@ public:
 
     // The decoded save (autoreleased), or a new empty one when there is no
     // file or it cannot be read; an unreadable file is first moved aside to
-    // "ZuliCookie2.sav.unreadable" (or "...unreadable-2" and so on). Damaged
-    // cookies are left out one by one and the rest kept; the file as it was is
-    // then moved aside the same way.
+    // "ZuliCookie2.sav.unreadable" (or "...unreadable-2" and so on). A value
+    // that cannot be read as its type is damage: a cookie with damage is left
+    // out whole and the others kept, a damaged top-level value reads as its
+    // default and the readable ones are kept (a damaged cookie list loses the
+    // cookies, not the flags); the file as it was is then moved aside the same
+    // way before anything is written over it.
     static UserData* loadGameState();
 
     UserData() = default;
@@ -112,7 +116,9 @@ private:
     ArchiveWriter writer_;
     // Set when an unreadable save file could not be moved aside.
     bool writeBlocked_ = false;
-    // Cookies left out while decoding.
+    // Cookies left out while decoding, and the keys of the values that could
+    // not be read (read as their defaults).
     size_t damagedCookies_ = 0;
+    std::vector<std::string> damagedValues_;
     std::atomic<bool> lastSaveWritten_{true};
 };

@@ -17,6 +17,7 @@
 #include "Platforms/Linux/EAGLView.h"
 #include "foundation/AppPaths.h"
 #include "foundation/BackgroundWork.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "gl/EAGLContext.h"
@@ -53,6 +54,11 @@ size_t sequenceLength(unsigned char lead) {
 }
 
 }  // namespace
+
+void keepShaderCacheIn(const std::string& caches) {
+    if (std::getenv("MESA_SHADER_CACHE_DIR") || std::getenv("MESA_SHADER_CACHE_DISABLE")) return;
+    setenv("MESA_SHADER_CACHE_DIR", (caches + "/mesa_shader_cache").c_str(), 1);
+}
 
 GameHarness::GameHarness() = default;
 
@@ -107,9 +113,13 @@ bool GameHarness::start(const HarnessOptions& o) {
     NSUserDefaults::resetStandardUserDefaults();
 
     savedProfile_ = DeviceProfile::current();
-    savedHome_ = ns::appHomePath();
+    savedHome_ = ns::namedAppHomePath();  // nothing made outside the run's home
     DeviceProfile::set(*profile);
     ns::setAppHomePath(home);
+    if (o.commandLine) {
+        ns::setLogFile(ns::cachesPath() + "/" + kLogFileName);
+        keepShaderCacheIn(ns::cachesPath());
+    }
     home_ = home;
     ownsHome_ = owns;
     options_ = o;
@@ -176,8 +186,9 @@ void GameHarness::teardown() {
     delegate_.reset();
     if (savedProfile_) DeviceProfile::set(*savedProfile_);
     savedProfile_.reset();
+    if (options_.commandLine) ns::setLogFile("");
     ns::setAppHomePath("");
-    if (ns::appHomePath() != savedHome_) ns::setAppHomePath(savedHome_);
+    if (ns::namedAppHomePath() != savedHome_) ns::setAppHomePath(savedHome_);
     if (ownsHome_) {
         std::error_code ec;
         fs::remove_all(home_, ec);
@@ -585,6 +596,7 @@ int GameHarness::runCommandLineChecked(const LaunchOptions& options) {
     o.headless = options.headless;
     o.stats = options.stats;
     o.screenshot = options.screenshot;
+    o.commandLine = true;
     // A replay starts from a fresh home unless the environment names one.
     if (const char* home = std::getenv("ZC_APP_HOME"); home && *home) o.home = home;
     GameHarness game;

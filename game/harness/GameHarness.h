@@ -43,7 +43,17 @@ struct HarnessOptions {
     // drawing them is most of a replay's time); set to draw every frame, as the
     // frame-time benchmark does.
     bool drawEveryFrame = false;
+    // A replay from the command line: every log line also goes to the home's
+    // caches (kLogFileName), as in play, and so does the GL driver's shader cache.
+    bool commandLine = false;
 };
+
+// The log file of a run, in the caches folder.
+inline constexpr const char* kLogFileName = "cookie.log";
+// Points the GL driver's shader cache into `caches` unless the environment
+// names a place for it: a run on a home of its own writes nothing outside it.
+// Takes effect for a display opened afterwards.
+void keepShaderCacheIn(const std::string& caches);
 
 // A frame read back: RGBA, top row first.
 struct CapturedFrame {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/CookiesConfig.h"
+#include "model/StoredValues.h"
 #include "model/Temperature.h"
 
 namespace {
@@ -24,7 +25,9 @@ bool Dough::init() {
 
 bool Dough::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    doughId_ = static_cast<int32_t>(decoder->decodeIntForKey("doughId"));
+    std::optional<int32_t> id = stored::int32(decoder, "doughId");
+    if (!id) return stored::damaged(decoder, "Dough", "doughId");
+    doughId_ = *id;
     return true;
 }
 

@@ -63,8 +63,8 @@ bool Food::initWithCoder(NSCoder* decoder) {
     for (NSObject* object : decoder->decodeObjectArrayForKey("components")) {
         auto* component = dynamic_cast<FoodComponent*>(object);
         if (!component) {
-            NSLog("Food: ignoring a stored %s that is no cookie component", object->className().c_str());
-            continue;
+            decoder->failDecoding(ns::format("Food: a stored %s is no cookie component", object->className().c_str()));
+            return false;
         }
         setFoodComponents(component, component->componentKey());
     }

@@ -8,6 +8,7 @@
 #include "assets/AssetManager.h"
 #include "data/CookiesConfig.h"
 #include "foundation/Log.h"
+#include "model/StoredValues.h"
 #include "ui/UIGraphics.h"
 
 namespace {
@@ -97,7 +98,11 @@ bool Frosting::init() {
 
 bool Frosting::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    frostingArray_ = FoodRecord::recordsFrom(decoder->decodePlistForKey("frostingArray"));
+    // A painted layer is its picture; without it the cookie is not the one saved.
+    std::optional<PlistValue> records = stored::records(decoder, "frostingArray", {{"imageData", PlistValue::Type::Data}},
+                                                        {{"id", PlistValue::Type::String}});
+    if (!records) return stored::damaged(decoder, "Frosting", "frostingArray");
+    frostingArray_ = FoodRecord::recordsFrom(*records);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/Format.h"
+#include "model/StoredValues.h"
 
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<Ingredients>("Ingredients");
@@ -17,9 +18,12 @@ int intValueOf(const std::string& text) {
 
 bool Ingredients::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    const PlistValue list = decoder->decodePlistForKey("ingredienstArray");
-    for (const PlistValue& item : list.asArray())
-        if (item.isString() || item.isInteger()) ingredienstArray_.push_back(item.asString());
+    std::optional<PlistValue::Array> list = stored::list(decoder, "ingredienstArray");
+    if (!list) return stored::damaged(decoder, "Ingredients", "ingredienstArray");
+    for (const PlistValue& item : *list) {
+        if (!item.isString() && !item.isInteger()) return stored::damaged(decoder, "Ingredients", "ingredienstArray");
+        ingredienstArray_.push_back(item.asString());
+    }
     return true;
 }
 

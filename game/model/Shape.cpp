@@ -1,5 +1,7 @@
 #include "model/Shape.h"
 
+#include "model/StoredValues.h"
+
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<Shape>("Shape");
 }  // namespace
@@ -11,7 +13,9 @@ bool Shape::init() {
 
 bool Shape::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    shapeId_ = static_cast<int32_t>(decoder->decodeIntForKey("shapeId"));
+    std::optional<int32_t> id = stored::int32(decoder, "shapeId");
+    if (!id) return stored::damaged(decoder, "Shape", "shapeId");
+    shapeId_ = *id;
     return true;
 }
 

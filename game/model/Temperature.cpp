@@ -1,14 +1,22 @@
 #include "model/Temperature.h"
 
+#include "model/StoredValues.h"
+
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<Temperature>("Temperature");
 }  // namespace
 
 bool Temperature::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    red_ = static_cast<int32_t>(decoder->decodeIntForKey("red"));
-    green_ = static_cast<int32_t>(decoder->decodeIntForKey("green"));
-    blue_ = static_cast<int32_t>(decoder->decodeIntForKey("blue"));
+    std::optional<int32_t> red = stored::int32(decoder, "red");
+    if (!red) return stored::damaged(decoder, "Temperature", "red");
+    std::optional<int32_t> green = stored::int32(decoder, "green");
+    if (!green) return stored::damaged(decoder, "Temperature", "green");
+    std::optional<int32_t> blue = stored::int32(decoder, "blue");
+    if (!blue) return stored::damaged(decoder, "Temperature", "blue");
+    red_ = *red;
+    green_ = *green;
+    blue_ = *blue;
     return true;
 }
 

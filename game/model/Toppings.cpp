@@ -1,12 +1,18 @@
 #include "model/Toppings.h"
 
+#include "model/StoredValues.h"
+
 namespace {
 [[maybe_unused]] const bool registered = registerFoodClass<Toppings>("Toppings");
 }  // namespace
 
 bool Toppings::initWithCoder(NSCoder* decoder) {
     if (!decoder) return false;
-    toppingsArray_ = FoodRecord::recordsFrom(decoder->decodePlistForKey("toppingsArray"));
+    std::optional<PlistValue> records = stored::records(
+        decoder, "toppingsArray",
+        {{"id", PlistValue::Type::String}, {"position", PlistValue::Type::String}, {"rotation", PlistValue::Type::String}});
+    if (!records) return stored::damaged(decoder, "Toppings", "toppingsArray");
+    toppingsArray_ = FoodRecord::recordsFrom(*records);
     return true;
 }
 

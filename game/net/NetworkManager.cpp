@@ -1,6 +1,7 @@
 #include "net/NetworkManager.h"
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "net/LinuxReachabilityProbe.h"
 
 void NetworkManager::loadCheckConnection() {
@@ -16,15 +17,15 @@ void NetworkManager::checkNetworkStatus(NSObject*) {
 
     switch (internet) {
     case kNetworkReachableViaWiFi:
-        NSLog("The internet is working via WIFI.");
+        NSLogDebug("The internet is working via WIFI.");
         setInternetActive(true);
         break;
     case kNetworkReachableViaWWAN:
-        NSLog("The internet is working via WWAN.");
+        NSLogDebug("The internet is working via WWAN.");
         setInternetActive(true);
         break;
     default:
-        NSLog("The internet is down.");
+        NSLogDebug("The internet is down.");
         setConnectionMessage(kNoConnectionMessage);
         setInternetActive(false);
         status_ = kNetworkNotReachable;
@@ -33,15 +34,15 @@ void NetworkManager::checkNetworkStatus(NSObject*) {
 
     switch (host) {
     case kNetworkReachableViaWiFi:
-        NSLog("A gateway to the host server is working via WIFI.");
+        NSLogDebug("A gateway to the host server is working via WIFI.");
         setHostActive(true);
         break;
     case kNetworkReachableViaWWAN:
-        NSLog("A gateway to the host server is working via WWAN.");
+        NSLogDebug("A gateway to the host server is working via WWAN.");
         setHostActive(true);
         break;
     default:
-        NSLog("A gateway to the host server is down.");
+        NSLogDebug("A gateway to the host server is down.");
         setHostActive(false);
         break;
     }

@@ -140,7 +140,7 @@ void ChooseDoughScene::showPrompts() {
     if (defaults.boolForKey(kDefaultsFromPlayButton)) {
         defaults.setBool(false, kDefaultsFromPlayButton);
         if (mailing) mailing->mailPopUpChecker();
-        defaults.setInteger(defaults.integerForKey(kDefaultsRateMeChances) + 1, kDefaultsRateMeChances);
+        defaults.incrementIntegerForKey(kDefaultsRateMeChances);
         if (rateMeChecker() && !defaults.boolForKey(kDefaultsAlertPrompted)) {
             UIAlertView* alert = UIAlertView::alertWithTitle(
                 "Rate me!",

@@ -14,6 +14,7 @@
 #include "device/UIDevice.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
@@ -213,7 +214,7 @@ void LoadingScene::loadConfigs() {
 
 void LoadingScene::finishLoadingData() {
     methodFinish_ = ns::Clock::current().now();
-    NSLog("execution time: %.2f", methodFinish_ - methodStart_);
+    NSLogDebug("execution time: %.2f", methodFinish_ - methodStart_);
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(LoadingScene::showZuliAnimation), kDanceDelay);
     schedule(schedule_selector(LoadingScene::nextScene), kMenuDelay);
 }

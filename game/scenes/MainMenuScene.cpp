@@ -63,7 +63,8 @@ void place(CCMenu* menu, CCMenuItem* item, CGPoint at) {
 
 MainMenuScene::~MainMenuScene() {
     // The managers outlive the scenes; a late callback must find no delegate.
-    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance())
+    // A scene let go after the game ended must not start a manager again.
+    if (vnFeaturedAppManager* featured = vnFeaturedAppManager::existingInstance())
         if (featured->delegate() == this) featured->setDelegate(nullptr);
     if (MailingListManager* mailing = MailingListManager::sharedManager())
         if (mailing->delegate() == this) mailing->setDelegate(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/AnalyticsClient.h"
 
@@ -70,4 +71,4 @@ void FlurryManager::pressedRateMe() { send("TapRateMe"); }
 void FlurryManager::pressedMoreGames() { send("TapMoreGames"); }
 void FlurryManager::loadSocialFeatures(int feature) { send(socialEvent(feature)); }
 void FlurryManager::startedMultitask() { send("MultiTask"); }
-void FlurryManager::loadSystem() { NSLog("FlurryManager loaded"); }
+void FlurryManager::loadSystem() { NSLogDebug("FlurryManager loaded"); }

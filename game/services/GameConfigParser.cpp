@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "net/ServerSettings.h"
 #include "services/ReplyText.h"
 #include "services/vnServerUtils.h"
@@ -51,7 +52,7 @@ void GameConfigParser::downloadConfigFromServer() {
         ServerSettings::scriptURL("getGameConfig.php") + "?appName=" + vnServerUtils::escapeQueryValue(kGameBundleIdentifier);
     HttpRequest* request = HttpRequest::requestWithURL(address);
     if (!request) {
-        NSLog("No Values Fetched we'll use the default");
+        NSLogDebug("No Values Fetched we'll use the default");
         return;
     }
     request->setDelegate(this);
@@ -84,7 +85,7 @@ void GameConfigParser::requestDone(HttpRequest* request) {
 
 void GameConfigParser::requestFailed(HttpRequest* request) {
     forget(request);
-    NSLog("No Values Fetched we'll use the default");
+    NSLogDebug("No Values Fetched we'll use the default");
 }
 
 PlistValue GameConfigParser::parseResponseString(const std::string& text) {
@@ -110,6 +111,6 @@ PlistValue GameConfigParser::parseResponseString(const std::string& text) {
     }
     // Once, and only its beginning: the whole dictionary after every line
     // grew with the square of a long reply.
-    if (!dict.empty()) NSLog("%s", vnServerUtils::excerptForLog(describe(dict)).c_str());
+    if (!dict.empty()) NSLogDebug("%s", vnServerUtils::excerptForLog(describe(dict)).c_str());
     return PlistValue(std::move(dict));
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSTimer.h"
 #include "foundation/PlistValue.h"
@@ -105,7 +106,7 @@ void LocalNotificationCenter::deliverDue() {
     if (app->applicationState() == UIApplicationStateBackground) return;
     std::vector<ScheduledNotification> due = takeDue(WallClock::current().now());
     for (const auto& n : due) {
-        NSLog("LocalNotificationCenter: %s", n.alertBody.c_str());
+        NSLogDebug("LocalNotificationCenter: %s", n.alertBody.c_str());
         if (receiver_)
             receiver_(makeLocalNotification(n));
         else if (UIApplicationDelegate* delegate = app->delegate())

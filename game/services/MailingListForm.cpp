@@ -3,6 +3,7 @@
 #include "assets/AssetManager.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -104,7 +105,7 @@ bool MailingListForm::isValidAddress(const std::string& address) {
 
 bool MailingListForm::connectedToInternet() const {
     const bool up = connected_ ? connected_() : PopUpFrequencyRule::connectedToInternet();
-    if (!up) NSLog("The internet is down.");
+    if (!up) NSLogDebug("The internet is down.");
     return up;
 }
 

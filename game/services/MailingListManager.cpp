@@ -1,17 +1,15 @@
 #include "services/MailingListManager.h"
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
-#include "services/ServiceCallLog.h"
 
 namespace {
 MailingListManager* gShared = nullptr;
 }
 
 void MailingListManager::initMngrForGameType(int gameType, const std::string& appId) {
-    ServiceCallLog::shared().record("MailingListManager initMngrForGameType " + std::to_string(gameType) + " " +
-                                    appId);
     auto* manager = new MailingListManager();
     if (!manager->initWithGameType(gameType, appId)) CC_SAFE_RELEASE_NULL(manager);
     CC_SAFE_RELEASE(gShared);
@@ -44,8 +42,7 @@ bool MailingListManager::initWithGameType(int gameType, const std::string& appId
                                                  [this] { return connectedToInternet(); });
 
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    const int64_t launches = defaults.integerForKey(kDefaultsMailingLaunches) + 1;
-    defaults.setInteger(launches, kDefaultsMailingLaunches);
+    const int64_t launches = defaults.incrementIntegerForKey(kDefaultsMailingLaunches);
     defaults.synchronize();
     canShow_ = canShowAtCreation(gameType, launches, defaults.boolForKey(kDefaultsMailingStopped),
                                  defaults.boolForKey(kDefaultsMailingForSubmitted));
@@ -63,7 +60,7 @@ void MailingListManager::setConnectionCheck(std::function<bool()> connected) {
 
 bool MailingListManager::connectedToInternet() const {
     const bool up = connected_ ? connected_() : PopUpFrequencyRule::connectedToInternet();
-    if (!up) NSLog("The internet is down.");
+    if (!up) NSLogDebug("The internet is down.");
     return up;
 }
 
@@ -71,7 +68,7 @@ bool MailingListManager::checker() { return rule_ && rule_->check(kEmailSection)
 
 void MailingListManager::mailPopUpChecker() {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    defaults.setInteger(defaults.integerForKey(kDefaultsEmailChances) + 1, kDefaultsEmailChances);
+    defaults.incrementIntegerForKey(kDefaultsEmailChances);
     defaults.synchronize();
     if (defaults.boolForKey(kDefaultsMailingStopped) || defaults.boolForKey(kDefaultsMailingForSubmitted))
         canShow_ = false;
@@ -111,6 +108,6 @@ void MailingListManager::submittedEmail() {
 }
 
 void MailingListManager::cancelledEmail() {
-    NSLog("cancelledEmail");
+    NSLogDebug("cancelledEmail");
     if (delegate_) delegate_->MailingListEmailCancelled();
 }

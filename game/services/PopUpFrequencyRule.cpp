@@ -42,7 +42,7 @@ bool PopUpFrequencyRule::check(const std::string& section) {
     const UserKeys keys = keysOf(user_);
     if (user_ == User::VideoAd) {
         // The ad counts its chance itself, connected or not.
-        defaults.setInteger(defaults.integerForKey(keys.chances) + 1, keys.chances);
+        defaults.incrementIntegerForKey(keys.chances);
         defaults.synchronize();
     }
     const int64_t chances = defaults.integerForKey(keys.chances);
@@ -74,7 +74,7 @@ bool PopUpFrequencyRule::check(const std::string& section) {
     if (shown > bound) return false;
 
     auto countShown = [&] {
-        defaults.setInteger(shown + 1, keys.shown);
+        defaults.incrementIntegerForKey(keys.shown);
         defaults.synchronize();
     };
     if (chances == value->initialNumber()) {
@@ -100,8 +100,7 @@ CrossPromotionDecision crossPromotionChecker(const CrossPromotionCounts& counts)
         defaults.synchronize();
     }
 
-    d.chances = defaults.integerForKey(kDefaultsPromoChances) + 1;
-    defaults.setInteger(d.chances, kDefaultsPromoChances);
+    d.chances = defaults.incrementIntegerForKey(kDefaultsPromoChances);
     defaults.synchronize();
     d.anchor = defaults.integerForKey(kDefaultsPromoAnchor);
     d.shown = defaults.integerForKey(kDefaultsPromoShown);

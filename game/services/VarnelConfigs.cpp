@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "net/ServerSettings.h"
 #include "services/ConfigValue.h"
@@ -57,7 +58,7 @@ void VarnelConfigs::downloadConfigsAsync(const std::string& appName) {
     const std::string address = ServerSettings::scriptURL("v2getGeneralConfig.php") + "?appName=" +
                                 vnServerUtils::escapeQueryValue(appName) + "&uid=" +
                                 vnServerUtils::escapeQueryValue(vnUDID::defaultUdid()->getUdid());
-    NSLog("%s", address.c_str());
+    NSLogDebug("%s", address.c_str());
     HttpRequest* request = HttpRequest::requestWithURL(address);
     if (!request) {
         // An address the HTTP layer cannot even hold: offline as far as the game knows.
@@ -87,7 +88,7 @@ void VarnelConfigs::didSucceedLoadRequest(HttpRequest* request) {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     PlistValue cached = defaults.objectForKey(kDefaultsResultFromLink);
     if (cached.isString() && cached.asString() == reply) {
-        NSLog("nothing change");
+        NSLogDebug("nothing change");
         defaults.removeObjectForKey(kDefaultsDidReset);
         defaults.synchronize();
         configParser(reply);
@@ -122,7 +123,7 @@ void VarnelConfigs::parseCachedOrBuiltIn() {
         configParser(cached.asString());
         return;
     }
-    NSLog("No Values Fetched we'll use the default");
+    NSLogDebug("No Values Fetched we'll use the default");
     configParser(kVarnelConfigsBuiltInText);
 }
 

@@ -7,12 +7,12 @@
 #include "SimpleAudioEngine.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/AnalyticsClient.h"
 #include "services/NoVideoAdClient.h"
-#include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
 #include "ui/BusyAgent.h"
 #include "ui/UIActivityIndicatorView.h"
@@ -37,7 +37,6 @@ VideoAdvertisementManager::~VideoAdvertisementManager() {
 bool VideoAdvertisementManager::init() {
     if (!UIViewController::init()) return false;
     pending_ = false;
-    ServiceCallLog::shared().record("VideoAdvertisementManager init");
     return true;
 }
 
@@ -62,12 +61,12 @@ void VideoAdvertisementManager::loadView() {
 }
 
 std::string VideoAdvertisementManager::appId() const {
-    NSLog("appId, %s", kAdAppId);
+    NSLogDebug("appId, %s", kAdAppId);
     return kAdAppId;
 }
 
 bool VideoAdvertisementManager::testMode() const {
-    NSLog("testMode is %d", 0);
+    NSLogDebug("testMode is %d", 0);
     return false;
 }
 
@@ -79,9 +78,9 @@ void VideoAdvertisementManager::playVideoAdforSection(const std::string& section
     view()->setHidden(false);
     pending_ = false;
     const bool show = rule_.check(section);
-    if (connected()) NSLog("hasInternet");
+    if (connected()) NSLogDebug("hasInternet");
     if (!show) {
-        NSLog("No adds");
+        NSLogDebug("No adds");
         pending_ = false;
         _nextScene();
         return;
@@ -100,7 +99,7 @@ void VideoAdvertisementManager::showAds(const std::string& name, const std::stri
     analytics("ShowAds");
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     const std::string key = playedCounterKey(name, section);
-    defaults.setInteger(defaults.integerForKey(key) + 1, key);
+    defaults.incrementIntegerForKey(key);
     if (name == kRhythmSection && isEnable == "true") {
         analytics("ShowRhythm");
         playMovie();
@@ -111,7 +110,7 @@ void VideoAdvertisementManager::showAds(const std::string& name, const std::stri
 }
 
 void VideoAdvertisementManager::playMovie() {
-    NSLog("playMovie");
+    NSLogDebug("playMovie");
     dropClient();
     if (musicPause_)
         musicPause_(true);
@@ -194,7 +193,7 @@ void VideoAdvertisementManager::adPreloaded() {
             view()->addSubview(client_->playerView());
     }
     playerShown_ = true;
-    NSLog("preloadComplete");
+    NSLogDebug("preloadComplete");
 }
 
 void VideoAdvertisementManager::adPlayerShutdown() {
@@ -220,7 +219,7 @@ void VideoAdvertisementManager::adPlayerShutdown() {
 
 void VideoAdvertisementManager::adServerDidNotRespond() {
     analytics("didNotReceiveServerResponse");
-    NSLog("No response from server");
+    NSLogDebug("No response from server");
     if (client_ && client_->playerView()) client_->playerView()->removeFromSuperview();
     // The client should still report its shutdown; the request ends without it after a while.
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(VideoAdvertisementManager::noResponseTimedOut),
@@ -234,35 +233,35 @@ void VideoAdvertisementManager::noResponseTimedOut() {
 
 void VideoAdvertisementManager::adNotAvailable() {
     analytics("noAdAvailable");
-    NSLog("noAdAvailable");
+    NSLogDebug("noAdAvailable");
 }
 
 void VideoAdvertisementManager::adWillPresentLandingPage(int) {
     analytics("willPresentLandingPageForIndexPath");
     landingPageShown_ = true;
-    NSLog("willPresentLandingPageForIndexPath");
+    NSLogDebug("willPresentLandingPageForIndexPath");
 }
 
 void VideoAdvertisementManager::adDidDismissLandingPage(int) {
     analytics("didDismissLandingPageForIndexPath");
-    NSLog("didDismissLandingPageForIndexPath");
+    NSLogDebug("didDismissLandingPageForIndexPath");
     if (isPad()) NSUserDefaults::standardUserDefaults().setBool(false, kDefaultsOrientationLocked);
 }
 
 void VideoAdvertisementManager::adVideoStarted(int index) {
     analytics("videoAdStarted");
-    NSLog("videoAdStarted %d", index);
+    NSLogDebug("videoAdStarted %d", index);
     endBusy();
 }
 
 void VideoAdvertisementManager::adVideoFinished(int index) {
     analytics("videoAdFinished");
-    NSLog("videoAdFinished %d", index);
+    NSLogDebug("videoAdFinished %d", index);
     endBusy();
 }
 
 void VideoAdvertisementManager::adClientReported(const std::string& event) {
     analytics(event);
-    NSLog("%s", event.c_str());
+    NSLogDebug("%s", event.c_str());
     endBusy();
 }

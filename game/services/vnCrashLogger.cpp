@@ -5,6 +5,7 @@
 #include "device/UIDevice.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSKeyedUnarchiver.h"
@@ -127,7 +128,7 @@ void vnCrashLogger::processPendingLogs() {
         if (!isEnabled_) return;
         snapshot = pendingLogs_;
     }
-    if (!snapshot.empty()) NSLog("vnCrashLogger: Sending %d crashes to server...", static_cast<int>(snapshot.size()));
+    if (!snapshot.empty()) NSLogDebug("vnCrashLogger: Sending %d crashes to server...", static_cast<int>(snapshot.size()));
     for (const std::string& text : snapshot) sendCrashLog(text);
 }
 
@@ -184,7 +185,7 @@ void vnCrashLogger::sendCrashLogSuccessful(HttpRequest* request, const std::stri
         pendingLogs_.erase(std::remove(pendingLogs_.begin(), pendingLogs_.end(), text), pendingLogs_.end());
         cachedLogs_.push_back(text);
     }
-    NSLog("vnCrashLogger: Crash sent to server. \n %s", text.c_str());
+    NSLogDebug("vnCrashLogger: Crash sent to server. \n %s", text.c_str());
     saveLogs();
 }
 
@@ -224,7 +225,7 @@ std::string vnCrashLogger::deviceLines() const {
 
 void vnCrashLogger::log(const std::string& text) {
     const std::string report = deviceLines() + "\nexception = " + text + ";";
-    NSLog("vnCrashLogger: \n%s", report.c_str());
+    NSLogDebug("vnCrashLogger: \n%s", report.c_str());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pendingLogs_.push_back(report);

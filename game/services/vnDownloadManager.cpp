@@ -9,6 +9,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "net/AssetStorageSettings.h"
@@ -152,7 +153,7 @@ void vnDownloadManager::updateQueue() {
         priorityProgress_ = totalProgress_ = 0.0f;
         // A finished run keeps no timer: it would keep the manager alive for nothing.
         stopTimer();
-        NSLog("vnDownloadManager: Queue is empty.");
+        NSLogDebug("vnDownloadManager: Queue is empty.");
         if (auto* d = dynamic_cast<vnDownloadFinishAllQueueDelegate*>(delegate_)) {
             hideUI();
             d->_didFinishAllQueue();
@@ -166,7 +167,7 @@ void vnDownloadManager::updateQueue() {
             hasQueuedPriority_ = false;
             priorityProgress_ = totalProgress_ = 0.0f;
             clearPriorityQueue();
-            NSLog("vnDownloadManager: Priority queue finished.");
+            NSLogDebug("vnDownloadManager: Priority queue finished.");
             if (auto* d = dynamic_cast<vnDownloadFinishPriorityQueueDelegate*>(delegate_)) {
                 type_ = DownloadTrackTypeNull;
                 d->_didFinishPriorityQueue();
@@ -365,7 +366,7 @@ void vnDownloadManager::stopAfterFailure() {
     stopTimer();
     resetErrorCheck();
     hideUI();
-    NSLog("vnDownloadManager: Download stopped.");
+    NSLogDebug("vnDownloadManager: Download stopped.");
     // The player waited on the progress alert: say why it went.
     if (isActive_) showFailurePopup();
 }
@@ -388,7 +389,7 @@ void vnDownloadManager::cancel() {
     stopTimer();
     resetErrorCheck();
     if (auto* d = dynamic_cast<vnDownloadCancelDelegate*>(delegate_)) d->_didCancelDownload();
-    NSLog("vnDownloadManager: All requests cancelled.");
+    NSLogDebug("vnDownloadManager: All requests cancelled.");
     release();
 }
 
@@ -414,7 +415,7 @@ void vnDownloadManager::trackProgress() {
         setBarProgress(totalProgress_);
         if (totalProgress_ >= 1.0f) hideUI();
     }
-    NSLog("vnDownloadManager: [Priority: %0.2f] [Total: %0.2f]", priorityProgress_ * 100.0f, totalProgress_ * 100.0f);
+    NSLogDebug("vnDownloadManager: [Priority: %0.2f] [Total: %0.2f]", priorityProgress_ * 100.0f, totalProgress_ * 100.0f);
 }
 
 void vnDownloadManager::update(NSObject*) {
@@ -461,14 +462,14 @@ void vnDownloadManager::startActiveDownload(DownloadTrackType type) {
             runTimer();
         }
     }
-    if (isRunning_) NSLog("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
+    if (isRunning_) NSLogDebug("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
     if (type == DownloadTrackTypeNull) NSLog("vnDownloadManager: DownloadTrackTypeNull is not allowed for Active Download.");
     release();
 }
 
 void vnDownloadManager::startPassiveDownload(DownloadTrackType type) {
     if (isRunning_) {
-        NSLog("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
+        NSLogDebug("vnDownloadManager: Download is currently running. (Type: %d)", int(type_));
         return;
     }
     retain();

@@ -4,6 +4,7 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
@@ -154,7 +155,7 @@ void vnEventLogs::requestFailed(HttpRequest* request) {
     saveRequests();
     retryLater(p.record);
     if (isDebug_)
-        NSLog("vnEventLogs: Log Failed! EVENT: %s VALUE: %s ERROR: %s", p.record.event.c_str(), p.record.value.c_str(),
+        NSLogDebug("vnEventLogs: Log Failed! EVENT: %s VALUE: %s ERROR: %s", p.record.event.c_str(), p.record.value.c_str(),
               request->errorDescription().c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -14,7 +15,6 @@
 #include "services/ConfigValue.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/PopUpFrequencyRule.h"
-#include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
 #include "services/WallClock.h"
 #include "services/vnEventLogs.h"
@@ -135,13 +135,11 @@ void vnFeaturedAppManager::setFeaturedSaveFile(vnFeatSavedFile* file) { ns_assig
 void vnFeaturedAppManager::setIsLandscapeOrientation(bool landscape) {
     isLandscapeOrientation_ = landscape;
     if (featuredAppUIView_) featuredAppUIView_->setIsLandscapeOrientation(landscape);
-    ServiceCallLog::shared().record(std::string("vnFeaturedAppManager setIsLandscapeOrientation ") + serviceBool(landscape));
 }
 
 void vnFeaturedAppManager::setIsAutoRotateEnabled(bool enabled) {
     isAutoRotateEnabled_ = enabled;
     if (featuredAppUIView_) featuredAppUIView_->setIsAutoRotateEnabled(enabled);
-    ServiceCallLog::shared().record(std::string("vnFeaturedAppManager setIsAutoRotateEnabled ") + serviceBool(enabled));
 }
 
 void vnFeaturedAppManager::setIsPaidApp(bool paid) {
@@ -155,7 +153,6 @@ void vnFeaturedAppManager::setIsPaidApp(bool paid) {
 
 void vnFeaturedAppManager::setAppId(const std::string& appId) {
     appId_ = appId;
-    ServiceCallLog::shared().record("vnFeaturedAppManager setAppId " + appId);
     if (isPaidApp_)
         checkPriceWithId(appId);
     else
@@ -164,7 +161,7 @@ void vnFeaturedAppManager::setAppId(const std::string& appId) {
 
 bool vnFeaturedAppManager::connectedToInternet() {
     const bool connected = connectionCheck_ ? connectionCheck_() : PopUpFrequencyRule::connectedToInternet();
-    NSLog("vnFeaturedAppManager: %s", connected ? "the internet can be reached" : "no internet connection");
+    NSLogDebug("vnFeaturedAppManager: %s", connected ? "the internet can be reached" : "no internet connection");
     return connected;
 }
 
@@ -305,7 +302,7 @@ void vnFeaturedAppManager::setValueOfTheParameter(const FeaturedReply& reply) {
 
     if (checker()) {
         vnEventLogs::sharedInstance()->logEvent("v2featuredapp-show", appBundleName_);
-        defaults.setInteger(defaults.integerForKey(kDefaultsPromoShown) + 1, kDefaultsPromoShown);
+        defaults.incrementIntegerForKey(kDefaultsPromoShown);
         defaults.synchronize();
         canActivateDownload_ = true;
         if (isPopupEnabled_) {
@@ -421,18 +418,15 @@ void vnFeaturedAppManager::planOrCancelNotifications() {
 }
 
 void vnFeaturedAppManager::onNotificationDidEnterBackground() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationDidEnterBackground");
     planOrCancelNotifications();
 }
 
 void vnFeaturedAppManager::onNotificationWillTerminate() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager onNotificationWillTerminate");
     // A desktop game is mostly quit rather than sent away: the reminders are planned then too.
     planOrCancelNotifications();
 }
 
 void vnFeaturedAppManager::oNnotificationWillEnterForeground() {
-    ServiceCallLog::shared().record("vnFeaturedAppManager oNnotificationWillEnterForeground");
     // Held while the game was away (see LocalNotificationCenter::deliverDue);
     // coming back is opening it, as a launch is for one due while closed.
     std::optional<ScheduledNotification> missed =
@@ -442,8 +436,6 @@ void vnFeaturedAppManager::oNnotificationWillEnterForeground() {
 }
 
 void vnFeaturedAppManager::handleReceiveNotificationFromOutside(UILocalNotification* notification) {
-    ServiceCallLog::shared().record("vnFeaturedAppManager handleReceiveNotificationFromOutside " +
-                                    (notification ? notification->alertBody : std::string("(nil)")));
     if (connectedToInternet()) {
         sendFeaturedRequestWithAppName(bundleIdentifier(), true);
         return;
@@ -454,7 +446,5 @@ void vnFeaturedAppManager::handleReceiveNotificationFromOutside(UILocalNotificat
 }
 
 void vnFeaturedAppManager::handleReceivedNotification(UILocalNotification* notification) {
-    ServiceCallLog::shared().record("vnFeaturedAppManager handleReceivedNotification " +
-                                    (notification ? notification->alertBody : std::string("(nil)")));
     cancelAllLocalNotifications();
 }

@@ -51,7 +51,8 @@ public:
 
     // Made with init on first use.
     static vnFeaturedAppManager* sharedInstance();
-    // Null until the first sharedInstance().
+    // The shared manager when one exists; makes none (a manager reads and
+    // writes the user defaults as it starts).
     static vnFeaturedAppManager* existingInstance();
     // Cancels the requests, takes the pop-up down and forgets the shared instance (tests).
     static void purgeSharedInstance();

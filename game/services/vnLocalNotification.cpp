@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/WallClock.h"
@@ -51,7 +52,7 @@ void vnLocalNotification::scheduleNotificationForDate(double date, const std::op
     n.alertAction = NSBundle::mainBundle().localizedStringForKey("View");
     n.launchImage = kLaunchImage;
     n.soundName = kSoundName;
-    NSLog("Notification will be shown on: %s", describeDate(fireDate, n.utcOffset).c_str());
-    NSLog("%s", n.alertBody.c_str());
+    NSLogDebug("Notification will be shown on: %s", describeDate(fireDate, n.utcOffset).c_str());
+    NSLogDebug("%s", n.alertBody.c_str());
     LocalNotificationCenter::shared().schedule(n);
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "net/HttpRequest.h"
 #include "net/ServerSettings.h"
 
@@ -78,7 +79,7 @@ std::optional<std::string> vnServerUtils::encodeBase64WithData(const std::vector
 }
 
 int vnServerUtils::varnelPlatformGetErrorCode(const std::optional<std::string>& reply) {
-    NSLog("vnServerUtils: Response handle: %s", reply ? excerptForLog(*reply).c_str() : "(null)");
+    NSLogDebug("vnServerUtils: Response handle: %s", reply ? excerptForLog(*reply).c_str() : "(null)");
     if (!reply) return 0;
     for (const ReplyCode& entry : kReplyCodes) {
         if (reply->find(entry.text) != std::string::npos) return entry.code;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 
 extern char** environ;
@@ -69,6 +70,7 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 std::string PhotoAlbum::picturesDirectory() {
+    if (std::string named = ns::namedAppHomePath(); !named.empty()) return named + "/Pictures";
     const std::string h = home();
     std::string dir = xdgPictures();
     // The program answers the home folder itself when no pictures folder is set.

@@ -1,7 +1,10 @@
 #pragma once
 // The player's photo album on Linux: the pictures folder named by
 // `xdg-user-dir PICTURES` when that program exists and the folder is set,
-// else $HOME/Pictures. Pictures land there under names never used before.
+// else $HOME/Pictures. A run on a home of its own (ZC_APP_HOME, a replay's
+// temporary home, the tests and benchmarks) keeps its album inside that home,
+// as "Pictures", and never writes outside it. Pictures land there under names
+// never used before.
 #include <cstdint>
 #include <string>
 #include <vector>

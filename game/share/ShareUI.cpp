@@ -12,6 +12,7 @@
 #include "assets/AssetManager.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -340,7 +341,7 @@ void ShareUI::tapSavePhotoButton() {
     const PlistValue::Bytes picture = SharePhotoGenerator::storedPicture();
     std::string path;
     albumSaved_ = !picture.empty() && PhotoAlbum::savePNG(picture, &path);
-    if (albumSaved_) NSLog("ShareUI: saved the cookie to %s", path.c_str());
+    if (albumSaved_) NSLogDebug("ShareUI: saved the cookie to %s", path.c_str());
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::showSavePhotoAlert), 0.3);
     tellClosed();
 }

@@ -12,7 +12,15 @@
 #include "model/CookieFoodGenerator.h"
 #include "model/Food.h"
 #include "net/NetworkManager.h"
-#include "services/ServiceCallLog.h"
+#include "services/GameConfigParser.h"
+#include "services/MailingListManager.h"
+#include "services/Reachability.h"
+#include "services/VarnelConfigs.h"
+#include "services/vnErrorLog.h"
+#include "services/vnEventLogs.h"
+#include "services/vnFacebookManager.h"
+#include "services/vnFeaturedAppManager.h"
+#include "services/vnUDID.h"
 #include "services/vnCrashLogger.h"
 #include "shell/CookieSceneGenerator.h"
 #include "shell/SceneManager.h"
@@ -61,7 +69,16 @@ void GameHandler::purgeAll() {
     purgeSharedInstance();                // finishes the save, ends the audio engine
     AssetManager::purgeSharedInstance();
     DeviceRecognizer::purgeSharedInstance();
-    purgeServiceStandIns();
+    // The online services' shared instances: the next launch starts them afresh.
+    VarnelConfigs::purgeSharedInstance();
+    GameConfigParser::purgeSharedInstance();
+    vnFacebookManager::purgeSharedInstance();
+    vnEventLogs::purgeSharedInstance();
+    vnErrorLog::purgeSharedInstance();
+    vnUDID::purgeSharedInstance();
+    vnFeaturedAppManager::purgeSharedInstance();
+    MailingListManager::purgeSharedManager();
+    Reachability::purgeSharedInstance();
     vnCrashLogger::purgeSharedInstance();  // the next launch may run on another home
     // The next launch draws on a new context: no programs of the old one, and
     // every array disabled, whatever the state cache still believes.

@@ -5,6 +5,7 @@
 #include "CCTransition.h"
 #include "assets/AssetManager.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "shell/GameConstants.h"
 #include "shell/SystemProtocol.h"
@@ -45,7 +46,7 @@ void SceneManager::runWithSceneWithKey(const std::string& key) {
 void SceneManager::changeSceneWithKey(const std::string& key) {
     CCScene* scene = sceneForKey(key);
     currentScene_ = key;
-    CCLOG("current scene: %s", key.c_str());
+    CCLOGDEBUG("current scene: %s", key.c_str());
 
     CCDirector* director = CCDirector::sharedDirector();
     transition_ = NSUserDefaults::standardUserDefaults().boolForKey(kDefaultsTransition);

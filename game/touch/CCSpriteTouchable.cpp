@@ -5,6 +5,7 @@
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "touch/TouchHandler.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool CCSpriteTouchable::initWithAsset(Asset* asset) {
     ns_assign(asset_, asset);
     if (!asset) return false;
     if (!initWithFile(asset->filePath())) return false;
-    CCLOG("filepath%s", asset->filePath().c_str());
+    CCLOGDEBUG("filepath%s", asset->filePath().c_str());
     applyAssetScale();
     return true;
 }

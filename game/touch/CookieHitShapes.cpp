@@ -10,6 +10,7 @@
 #include "data/CookiesConfig.h"
 #include "data/PlistHelper.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
 #include "scenes/CookieComposer.h"
 
@@ -86,7 +87,7 @@ bool CookieHitShapes::addNewChipmunkVertices(const std::string& key) {
 bool CookieHitShapes::addNewChipmunkVertices(const std::string& key, const PlistValue& outlines) {
     freeShapes();
     scaleVertexResolution_ = scaleForDeviceClass(deviceResolution());
-    NSLog("SHAPE TYPE %s", key.c_str());
+    NSLogDebug("SHAPE TYPE %s", key.c_str());
 
     const PlistValue::Array& polygons = outlines[key].asArray();
     if (polygons.size() > static_cast<size_t>(kMaxShapes)) {

@@ -14,6 +14,7 @@
 #include "data/DeviceRecognizer.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -150,7 +151,7 @@ void FoodTable::createTableWithData(const PlistValue& table) {
     createScrollView(count);
 
     initiallyAddHighlight_ = true;
-    NSLog("device recognizer %s", DeviceRecognizer::sharedInstance()->platformString().c_str());
+    NSLogDebug("device recognizer %s", DeviceRecognizer::sharedInstance()->platformString().c_str());
 
     if (AssetManager::hasHighMemory()) {
         startBackgroundBuild(table);
@@ -372,7 +373,7 @@ void FoodTable::itemTapped(NSObject* sender) {
     auto* button = dynamic_cast<UIView*>(sender);
     if (!button) return;
     int itemId = button->tag();
-    NSLog("tap : %d", itemId);
+    NSLogDebug("tap : %d", itemId);
     positionHighlightWithItemId(itemId);
     if (auto* d = dynamic_cast<FoodTableSelectItemDelegate*>(delegate_)) d->_didSelectItemInTable(itemId);
 }

@@ -19,6 +19,7 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 
 // ---------------------------------------------------------------- pure parts
@@ -93,7 +94,7 @@ ThumbnailWords Thumbnail::splitWords(const std::string& text) {
         std::string second = w.secondWord;
         if (second == "Buttercream") {
             second = "Butter Cream";
-            NSLog("%s", second.c_str());
+            NSLogDebug("%s", second.c_str());
         }
         w.compoundWord = w.firstWord + " " + second;
         uses(w.firstWord);

@@ -6,6 +6,7 @@
 #include "CCMenuItem.h"
 #include "foundation/Assert.h"
 #include "foundation/Log.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSNumber.h"
 
@@ -76,7 +77,7 @@ void UIController::disableUIElement(int32_t type) {
 void UIController::enableAll() { setItemsEnabled(true); }
 
 void UIController::disableAll() {
-    NSLog("%s ", uiElementsDescription().c_str());
+    NSLogDebug("%s ", uiElementsDescription().c_str());
     setItemsEnabled(false);
 }
 

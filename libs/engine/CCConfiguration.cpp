@@ -5,6 +5,7 @@
 
 #include "ccMacros.h"
 #include "device/UIDevice.h"
+#include "foundation/LogLevels.h"
 
 namespace {
 CCConfiguration* sharedConfiguration_ = nullptr;
@@ -78,10 +79,11 @@ bool CCConfiguration::init() {
         checkForGLExtension("GL_IMG_texture_format_BGRA8888") || checkForGLExtension("GL_APPLE_texture_format_BGRA8888");
     supportsDiscardFramebuffer_ = checkForGLExtension("GL_EXT_discard_framebuffer");
 
-    ns::logLine("");
-    CCLOG("engine: **** WARNING **** CC_ENABLE_GL_STATE_CACHE is disabled. To improve performance, enable it by "
-          "editing ccConfig");
-    ns::logLine("");
+    // A note on how the engine was built, not on anything the player can mend.
+    ns::logDebugLine("");
+    CCLOGDEBUG("engine: **** WARNING **** CC_ENABLE_GL_STATE_CACHE is disabled. To improve performance, enable it by "
+               "editing ccConfig");
+    ns::logDebugLine("");
     return true;
 }
 

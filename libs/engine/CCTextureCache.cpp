@@ -10,6 +10,7 @@
 #include "Support/CCFileUtils.h"
 #include "ccMacros.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/LogLevels.h"
 #include "gl/EAGLContext.h"
 #include "image/ImageDecoder.h"
 
@@ -316,12 +317,12 @@ void CCTextureCache::dumpCachedTextureInfo() {
             unsigned long bytes = static_cast<unsigned long>(texture->pixelsWide()) * texture->pixelsHigh() * bpp / 8;
             totalBytes += bytes;
             count++;
-            CCLOG("engine: \"%s\"\trc=%lu\tid=%lu\t%lu x %lu\t@ %ld bpp =>\t%lu KB", key.c_str(),
+            CCLOGDEBUG("engine: \"%s\"\trc=%lu\tid=%lu\t%lu x %lu\t@ %ld bpp =>\t%lu KB", key.c_str(),
                   static_cast<unsigned long>(texture->retainCount()), static_cast<unsigned long>(texture->name()),
                   static_cast<unsigned long>(texture->pixelsWide()), static_cast<unsigned long>(texture->pixelsHigh()),
                   static_cast<long>(bpp), bytes / 1024);
         }
-        CCLOG("engine: CCTextureCache dumpDebugInfo:\t%ld textures,\tfor %lu KB (%.2f MB)", static_cast<long>(count),
+        CCLOGDEBUG("engine: CCTextureCache dumpDebugInfo:\t%ld textures,\tfor %lu KB (%.2f MB)", static_cast<long>(count),
               totalBytes / 1024, totalBytes / (1024.0 * 1024.0));
     });
 }

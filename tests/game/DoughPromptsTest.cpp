@@ -11,7 +11,6 @@
 #include "services/MailingListManager.h"
 #include "FakeReachabilityProbe.h"
 #include "services/Reachability.h"
-#include "services/ServiceCallLog.h"
 #include "services/VarnelConfigs.h"
 #include "shell/GameConstants.h"
 #include "ui/FoodTable.h"
@@ -109,12 +108,11 @@ TEST_F(DoughPrompts, OfflineTheCheckSaysNoAndCountsNothingButTheChance) {
 
 TEST_F(DoughPrompts, NoPromptWithoutTheStartButtonOrAnEnabledSection) {
     configureRateMe("true", 1, 0, 5);
-    ServiceCallLog::shared().clear();
     ASSERT_TRUE(game.changeScene(ChooseDoughScene::kSceneKey));
     ASSERT_TRUE(game.step(1));
     EXPECT_EQ(rateMeAlert(), nullptr);
     EXPECT_EQ(counter(kDefaultsRateMeChances), 0);
-    for (const std::string& e : ServiceCallLog::shared().entries()) EXPECT_NE(e, "MailingListManager mailPopUpChecker");
+    EXPECT_EQ(counter(kDefaultsEmailChances), 0) << "the mailing list was not given a chance";
 
     for (const char* enabled : {"false", ""}) {
         configureRateMe(enabled, 1, 0, 5);

@@ -24,9 +24,12 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
 #include "services/GameConfigParser.h"
+#include "services/LocalNotificationCenter.h"
+#include "services/MailingListManager.h"
 #include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
 #include "services/vnFacebookManager.h"
+#include "services/vnFeaturedAppManager.h"
 #include "services/vnUDID.h"
 #include "shell/GameConstants.h"
 
@@ -172,16 +175,19 @@ TEST_F(Launch, APlayersTransitionChoiceSurvivesARestart) {
 
 // --- services
 
-TEST_F(Launch, CallsTheOnlineServicesInOrderWithTheirArguments) {
+TEST_F(Launch, ConfiguresTheOnlineServices) {
     launch();
-    EXPECT_EQ(ServiceCallLog::shared().entries(),
-              (std::vector<std::string>{
-                  "VideoAdvertisementManager init",
-                  "vnFeaturedAppManager setIsLandscapeOrientation NO",
-                  "vnFeaturedAppManager setIsAutoRotateEnabled NO",
-                  "vnFeaturedAppManager setAppId 700000002",
-                  "MailingListManager initMngrForGameType 1 vararuzirod2",
-              }));
+    VideoAdvertisementManager* ads = delegate->videoAdMan();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->view()->superview(), director->openGLView());
+    vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance();
+    EXPECT_FALSE(featured->isLandscapeOrientation());
+    EXPECT_FALSE(featured->isAutoRotateEnabled());
+    EXPECT_EQ(featured->appId(), "700000002");
+    MailingListManager* mailing = MailingListManager::sharedManager();
+    ASSERT_NE(mailing, nullptr);
+    EXPECT_EQ(mailing->gameType(), 1);
+    EXPECT_EQ(mailing->appId(), "vararuzirod2");
 }
 
 TEST_F(Launch, AsksForBothConfigurationsAtOnce) {
@@ -324,18 +330,21 @@ TEST_F(Launch, BackgroundStopsTheFramesAndPurgesUnusedPicturesForegroundStartsTh
     ASSERT_NE(displayLinked->displayLink(), nullptr) << "running since the loading scene";
     ASSERT_NE(CCTextureCache::sharedTextureCache()->addImage("bricksBG.png"), nullptr);
     pool.drain();  // only the cache holds it now
-    ServiceCallLog::shared().clear();
+    // Offline there is no promotion day: both ways the cross-promotion drops its reminders.
+    vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
+    LocalNotificationCenter& reminders = LocalNotificationCenter::shared();
 
     LogCapture quiet;
+    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
     delegate->applicationDidEnterBackground(app());
     EXPECT_EQ(displayLinked->displayLink(), nullptr);
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("bricksBG.png"), nullptr);
+    EXPECT_TRUE(reminders.scheduled().empty());
 
+    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
     delegate->applicationWillEnterForeground(app());
     EXPECT_NE(displayLinked->displayLink(), nullptr);
-    EXPECT_EQ(ServiceCallLog::shared().entries(),
-              (std::vector<std::string>{"vnFeaturedAppManager onNotificationDidEnterBackground",
-                                        "vnFeaturedAppManager oNnotificationWillEnterForeground"}));
+    EXPECT_TRUE(reminders.scheduled().empty());
 }
 
 TEST_F(Launch, AMemoryWarningPurgesTheEnginesCaches) {
@@ -350,17 +359,37 @@ TEST_F(Launch, AMemoryWarningPurgesTheEnginesCaches) {
 // was opened by nobody: it never pops the promotion up.
 TEST_F(Launch, ALocalNotificationWhileTheGameRunsGoesToTheCrossPromotionAsReceived) {
     launch();
+    // Offline, so that a notification taken as opened would ask for a connection.
+    vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
+    struct Case {
+        UIApplicationState state;
+        bool dropsTheReminders;  // received while playing
+        bool asksToConnect;      // opened the game: the promotion, which needs the internet
+    } cases[] = {
+        {UIApplicationStateActive, true, false},
+        {UIApplicationStateInactive, true, false},
+    };
     auto* notification = new UILocalNotification();
     notification->alertBody = "Bake!";
     UIApplicationState saved = app()->applicationState();
-    for (UIApplicationState state : {UIApplicationStateActive, UIApplicationStateInactive}) {
-        SCOPED_TRACE(int(state));
-        ServiceCallLog::shared().clear();
-        app()->setApplicationState(state);
+    LocalNotificationCenter& reminders = LocalNotificationCenter::shared();
+    LogCapture quiet;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        reminders.cancelAll();
+        reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+        app()->setApplicationState(c.state);
         delegate->applicationDidReceiveLocalNotification(app(), notification);
-        EXPECT_EQ(ServiceCallLog::shared().entries(),
-                  std::vector<std::string>{"vnFeaturedAppManager handleReceivedNotification Bake!"});
+        EXPECT_EQ(reminders.scheduled().empty(), c.dropsTheReminders);
+        const auto& alerts = UIAlertView::visibleAlerts();
+        const bool asked = std::any_of(alerts.begin(), alerts.end(), [](UIAlertView* a) {
+            return a->title() == "No Internet Connection Detected";
+        });
+        EXPECT_EQ(asked, c.asksToConnect);
+        while (!UIAlertView::visibleAlerts().empty())
+            UIAlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
     }
+    reminders.cancelAll();
     app()->setApplicationState(saved);
     notification->release();
 }
@@ -410,12 +439,14 @@ TEST_F(Launch, TerminationPlansTheRemindersAndFinishesAPendingSaveBeforeTheDirec
     user->saveGameState();
     user->saveGameState();  // one more queued behind it
 
-    ServiceCallLog::shared().clear();
+    // Offline there is no promotion day: planning at the end drops the reminders.
+    vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
+    LocalNotificationCenter& reminders = LocalNotificationCenter::shared();
+    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+    LogCapture quiet;
     delegate->applicationWillTerminate(app());
     EXPECT_EQ(written.load(), 2);
-    EXPECT_EQ(ServiceCallLog::shared().entries(),
-              std::vector<std::string>{"vnFeaturedAppManager onNotificationWillTerminate"})
-        << "the promotion's reminders are planned at the end too";
+    EXPECT_TRUE(reminders.scheduled().empty()) << "the promotion's reminders are planned at the end too";
     EXPECT_FALSE(user->isSaving());
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);

@@ -30,7 +30,6 @@
 #include "foundation/NSUserDefaults.h"
 #include "net/ServerSettings.h"
 #include "scenes/GameScene.h"
-#include "services/ServiceCallLog.h"
 #include "services/vnEventLogs.h"
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
@@ -86,10 +85,9 @@ protected:
         unsetenv(ServerSettings::kEnvironmentVariable);
     }
 
-    // applicationDidFinishLaunching on a fresh delegate; the service log starts empty.
+    // applicationDidFinishLaunching on a fresh delegate.
     void launch() {
         ASSERT_EQ(delegate, nullptr) << "quit() first";
-        ServiceCallLog::shared().clear();
         server.clearRequests();
         delegate = new AppDelegate();
         ASSERT_TRUE(delegate->applicationDidFinishLaunching(app()));

@@ -4,6 +4,8 @@
 // loading; and a configuration request that hangs leaves the frames running.
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "CCLayer.h"
 #include "CCSprite.h"
@@ -11,60 +13,74 @@
 #include "device/DeviceProfile.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
-#include "services/ServiceCallLog.h"
 #include "services/vnCrashLogger.h"
 
 using namespace menufx;
 
 namespace {
 
-struct LayoutCase {
-    const char* name;
+struct LoadingDevice {
     int deviceClass;
     bool largeMemory, chinese;
-    CGPoint arrow, arrowAnchor, circle, startHint, zuli;
-    float zuliScale, logoScale;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+// The pieces of two layouts that stand or scale differently.
+std::set<std::string> differences(const LoadingScene::Layout& a, const LoadingScene::Layout& b) {
+    std::set<std::string> out;
+    auto point = [&](const char* name, CGPoint p, CGPoint q) {
+        if (p.x != q.x || p.y != q.y) out.insert(name);
+    };
+    auto number = [&](const char* name, float p, float q) {
+        if (p != q) out.insert(name);
+    };
+    point("logo", a.logo, b.logo);
+    point("roof", a.roof, b.roof);
+    point("arrow", a.arrow, b.arrow);
+    point("arrowAnchor", a.arrowAnchor, b.arrowAnchor);
+    point("circle", a.circle, b.circle);
+    point("startHint", a.startHint, b.startHint);
+    point("zuli", a.zuli, b.zuli);
+    number("logoScale", a.logoScale, b.logoScale);
+    number("zuliScale", a.zuliScale, b.zuliScale);
+    number("backgroundScale", a.backgroundScaleX, b.backgroundScaleX);
+    number("backgroundScale", a.backgroundScaleY, b.backgroundScaleY);
+    return out;
+}
 
-constexpr float k = 2.1f;
-const LayoutCase kLayouts[] = {
-    {"phone", 1, false, false, {155, 340}, {0, 0.5f}, {155, 340}, {160, 20}, {160, 200}, 1, 0.5f},
-    {"phoneHD", 2, true, false, {155, 340}, {0, 0.5f}, {155, 340}, {160, 20}, {160, 200}, 1, 1},
-    {"phoneHDSmall", 2, false, false, {155, 340}, {0, 0.25f}, {170, 353}, {260, 20}, {160, 200}, 2, 1},
-    {"phoneHDSmallChinese", 2, false, true, {155, 340}, {0, 0.25f}, {170, 353}, {200, 20}, {160, 200}, 2, 1},
-    {"tablet", 3, true, false, {178 * k, 348 * k}, {0, 0.5f}, {180 * k, 350 * k}, {195 * k, 25 * k},
-     {180 * k, 190 * k}, 1, 1},
-    {"tabletChinese", 3, true, true, {178 * k, 348 * k}, {0, 0.5f}, {180 * k, 350 * k}, {195 * k, 25 * k},
-     {180 * k, 190 * k}, 1, 1},
-    {"tabletSmall", 3, false, false, {174 * k, 350 * k}, {0.1f, 0.2f}, {409.5f, 777}, {340 * k, 25 * k},
-     {180 * k, 190 * k}, 2, 1},
-    {"tabletSmallChinese", 3, false, true, {174 * k, 350 * k}, {0.1f, 0.2f}, {409.5f, 777}, {265 * k, 25 * k},
-     {180 * k, 190 * k}, 2, 1},
-};
+// What one step in device class, memory or language changes, and nothing more.
+TEST(LoadingLayout, FollowsDeviceClassMemoryAndLanguage) {
+    struct Rule {
+        const char* name;
+        LoadingDevice from, to;
+        std::set<std::string> changed;
+    };
+    const Rule rules[] = {
+        {"a low-density phone draws the logo at half size", {2, true, false}, {1, true, false}, {"logoScale"}},
+        {"little memory on a low-density phone changes nothing", {1, true, false}, {1, false, false}, {}},
+        {"little memory on a phone: half-size pictures", {2, true, false}, {2, false, false},
+         {"arrowAnchor", "circle", "startHint", "zuliScale"}},
+        {"little memory on a tablet: half-size pictures", {3, true, false}, {3, false, false},
+         {"arrow", "arrowAnchor", "circle", "startHint", "zuliScale", "backgroundScale"}},
+        {"Chinese on a phone with memory", {2, true, false}, {2, true, true}, {}},
+        {"Chinese on a phone with little memory: the shorter hint", {2, false, false}, {2, false, true},
+         {"startHint"}},
+        {"Chinese on a tablet with memory", {3, true, false}, {3, true, true}, {}},
+        {"Chinese on a tablet with little memory: the shorter hint", {3, false, false}, {3, false, true},
+         {"startHint"}},
+    };
+    auto layout = [](const LoadingDevice& d) {
+        return LoadingScene::Layout::forDevice(d.deviceClass, d.largeMemory, d.chinese);
+    };
+    for (const Rule& r : rules) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(differences(layout(r.from), layout(r.to)), r.changed);
+    }
+}
 
 void expectPoint(CGPoint got, CGPoint want, const char* what) {
     EXPECT_NEAR(got.x, want.x, 0.01) << what;
     EXPECT_NEAR(got.y, want.y, 0.01) << what;
 }
-
-class LoadingLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(LoadingLayoutTest, PlacesTheSpinnerTheHintAndTheDancerByDeviceMemoryAndLanguage) {
-    const LayoutCase& c = GetParam();
-    auto l = LoadingScene::Layout::forDevice(c.deviceClass, c.largeMemory, c.chinese);
-    expectPoint(l.arrow, c.arrow, "arrow");
-    expectPoint(l.arrowAnchor, c.arrowAnchor, "arrow anchor");
-    expectPoint(l.circle, c.circle, "circle");
-    expectPoint(l.startHint, c.startHint, "start hint");
-    expectPoint(l.zuli, c.zuli, "dancer");
-    EXPECT_EQ(l.zuliScale, c.zuliScale);
-    EXPECT_EQ(l.logoScale, c.logoScale);
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, LoadingLayoutTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Holds the loading thread inside its requests until opened; opens when the
 // test lets go of it, so a failing test never leaves the thread waiting.

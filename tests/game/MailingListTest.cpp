@@ -223,4 +223,23 @@ TEST_F(MailingListTest, TheCheckerCountsAChanceAndFollowsTheEmailRule) {
     VarnelConfigs::purgeSharedInstance();
 }
 
+// A preferences file may hold any number where a counter belongs (a real such
+// as 1e300 reads as the largest integer): counting on must not wrap around.
+TEST_F(MailingListTest, CountersAtTheLargestIntegerStayThere) {
+    VarnelConfigs::sharedInstance()->configParser(
+        "name=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n");
+    for (const PlistValue& stored : {PlistValue(INT64_MAX), PlistValue(1e300)}) {
+        SCOPED_TRACE(stored.asString());
+        defaults().setObject(stored, kDefaultsMailingLaunches);
+        defaults().setObject(stored, kDefaultsEmailChances);
+        MailingListManager* m = launch();
+        EXPECT_FALSE(m->canShow());
+        m->mailPopUpChecker();
+        EXPECT_FALSE(m->canShow());
+        EXPECT_EQ(defaults().integerForKey(kDefaultsMailingLaunches), INT64_MAX);
+        EXPECT_EQ(defaults().integerForKey(kDefaultsEmailChances), INT64_MAX);
+    }
+    VarnelConfigs::purgeSharedInstance();
+}
+
 }  // namespace

@@ -22,7 +22,6 @@
 #include "scenes/RateMeChecker.h"
 #include "services/MailingListForm.h"
 #include "services/MailingListManager.h"
-#include "services/ServiceCallLog.h"
 #include "services/vnFeatSavedFile.h"
 #include "services/vnFeaturedAppManager.h"
 #include "ui/BusyAgent.h"

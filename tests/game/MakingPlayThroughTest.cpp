@@ -139,8 +139,9 @@ TEST_P(MakingPlayThrough, MakesStoresReopensAndSharesACookie) {
     EXPECT_EQ(shared.height, pictures[0].height);
 
     std::vector<std::filesystem::path> inAlbum;
-    for (const auto& e : std::filesystem::directory_iterator(user.path() / "Pictures")) inAlbum.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(home.path() / "Pictures")) inAlbum.push_back(e.path());
     ASSERT_EQ(inAlbum.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(user.path())) << "the run wrote outside its home";
     CGImage saved2album;
     std::string why;
     ASSERT_TRUE(ns::decodeImageFile(inAlbum[0].string(), saved2album, &why)) << why;

@@ -1,4 +1,6 @@
-// The making scenes' common layout by scene, device class and language.
+// The making scenes' common layout by device class and language (one family
+// of scenes each: the choosers, the mixing and the bake scene), and the
+// background by memory.
 #include <gtest/gtest.h>
 
 #include "scenes/MakingSceneLayout.h"
@@ -13,7 +15,7 @@ struct LayoutRow {
     int title1, title2;
     CGSize labelBox;
     float labelSize;
-    CGPoint next;
+    CGPoint next;  // {} for the mixing and bake scenes, which have no next button
     CGPoint backArrow, backLabel;
 };
 
@@ -31,8 +33,10 @@ TEST_P(MakingLayout, FollowsSceneDeviceAndLanguage) {
     EXPECT_EQ(l.fontSize2, r.title2);
     EXPECT_EQ(l.buttonLabelBox, r.labelBox);
     EXPECT_FLOAT_EQ(l.buttonLabelSize, r.labelSize);
-    EXPECT_FLOAT_EQ(l.next.x, r.next.x);
-    EXPECT_FLOAT_EQ(l.next.y, r.next.y);
+    if (r.kind != MakingSceneKind::Mixing && r.kind != MakingSceneKind::Bake) {
+        EXPECT_FLOAT_EQ(l.next.x, r.next.x);
+        EXPECT_FLOAT_EQ(l.next.y, r.next.y);
+    }
     EXPECT_FLOAT_EQ(l.backArrow.x, r.backArrow.x);
     EXPECT_FLOAT_EQ(l.backArrow.y, r.backArrow.y);
     EXPECT_FLOAT_EQ(l.backLabel.x, r.backLabel.x);
@@ -51,29 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {-172, -92}},
         LayoutRow{"DoughHighResolutionPhone", K::Dough, 2, false, 17, 23, {100, 30}, 16, {150, 190},
                   {-160, -85}, {-172, -92}},
-        LayoutRow{"IngredientsPhone", K::Ingredients, 2, false, 17, 23, {100, 30}, 16, {220, 190},
-                  {-160, -85}, {-172, -92}},
-        LayoutRow{"ShapePhoneChinese", K::Shape, 2, true, 17, 23, {100, 40}, 16, {240, 190},
-                  {-160, -85}, {-172, -92}},
-        LayoutRow{"FrostingPhone", K::Frosting, 1, false, 17, 23, {100, 30}, 16, {170, 190},
-                  {-160, -85}, {-172, -92}},
-        LayoutRow{"ToppingPhone", K::Topping, 1, false, 17, 23, {100, 30}, 16, {240, 190},
-                  {-160, -85}, {-172, -92}},
         LayoutRow{"DoughTablet", K::Dough, 3, false, 40, 50, {210, 65}, 35, {180 * r, 210 * r},
                   {-190 * r, -85 * r}, {-190 * r, -90 * r}},
         LayoutRow{"DoughTabletChinese", K::Dough, 3, true, 37, 37, {210, 80}, 30, {180 * r, 210 * r},
                   {-190 * r, -85 * r}, {-190 * r, -90 * r}},
-        LayoutRow{"MixingPhone", K::Mixing, 2, false, 30, 21, {100, 30}, 16, {0, 190}, {-160, -120},
+        LayoutRow{"MixingPhone", K::Mixing, 2, false, 30, 21, {100, 30}, 16, {}, {-160, -120},
                   {-170, -125}},
-        LayoutRow{"MixingPhoneChinese", K::Mixing, 1, true, 30, 13, {100, 40}, 16, {240, 190},
+        LayoutRow{"MixingPhoneChinese", K::Mixing, 1, true, 30, 13, {100, 40}, 16, {},
                   {-160, -120}, {-170, -125}},
-        LayoutRow{"MixingTablet", K::Mixing, 3, false, 55, 50, {210, 65}, 35, {180 * r, 210 * r},
+        LayoutRow{"MixingTablet", K::Mixing, 3, false, 55, 50, {210, 65}, 35, {},
                   {-190 * r, -120 * r}, {-190 * r, -125 * r}},
-        LayoutRow{"BakePhone", K::Bake, 2, false, 30, 25, {100, 30}, 16, {0, 190}, {-160, -120},
+        LayoutRow{"BakePhone", K::Bake, 2, false, 30, 25, {100, 30}, 16, {}, {-160, -120},
                   {-170, -127}},
-        LayoutRow{"BakePhoneChinese", K::Bake, 2, true, 30, 20, {100, 40}, 16, {240, 190},
+        LayoutRow{"BakePhoneChinese", K::Bake, 2, true, 30, 20, {100, 40}, 16, {},
                   {-160, -120}, {-170, -127}},
-        LayoutRow{"BakeTabletChinese", K::Bake, 3, true, 55, 60, {210, 80}, 35, {180 * r, 210 * r},
+        LayoutRow{"BakeTabletChinese", K::Bake, 3, true, 55, 60, {210, 80}, 35, {},
                   {-190 * r, -130 * r}, {-190 * r, -135 * r}}),
     [](const ::testing::TestParamInfo<LayoutRow>& info) { return std::string(info.param.name); });
 

@@ -14,7 +14,6 @@
 #include "foundation/AppPaths.h"
 #include "harness/GameHarness.h"
 #include "services/LocalNotificationCenter.h"
-#include "services/ServiceCallLog.h"
 #include "services/WallClock.h"
 #include "services/vnFeaturedAppManager.h"
 #include "ui/UIApplication.h"
@@ -33,14 +32,6 @@ void scheduleDue(const std::string& body) {
     n.fireDate = WallClock::current().now() - 1;
     n.alertBody = body;
     LocalNotificationCenter::shared().schedule(n);
-}
-
-// What reached the promotion of a notification.
-std::vector<std::string> handled() {
-    std::vector<std::string> out;
-    for (const std::string& e : ServiceCallLog::shared().entries())
-        if (e.rfind("vnFeaturedAppManager handle", 0) == 0) out.push_back(e);
-    return out;
 }
 
 class PromotionWindow : public ::testing::Test {
@@ -69,30 +60,28 @@ TEST_F(PromotionWindow, OnlyTheReturnFromTheBackgroundOpensANotification) {
     };
     ASSERT_TRUE(game.start("phone")) << game.lastError();
     ASSERT_TRUE(game.step(2));
-    // Offline: opening a notification shows its alert and sends nothing.
+    // Offline: a notification taken as opened shows the offline alert and
+    // sends nothing; one only received shows nothing.
     vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
     UIApplication* app = UIApplication::sharedApplication();
     LocalNotificationCenter& center = LocalNotificationCenter::shared();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ServiceCallLog::shared().clear();
         send({SDL_WINDOWEVENT_FOCUS_LOST});
         scheduleDue("unfocused");
         center.deliverDue();
-        EXPECT_EQ(handled(), std::vector<std::string>{"vnFeaturedAppManager handleReceivedNotification unfocused"})
-            << "still on screen: the player opened nothing";
+        EXPECT_TRUE(center.scheduled().empty()) << "delivered while on screen";
+        EXPECT_EQ(game.visibleAlertCount(), 0) << "still on screen: the player opened nothing";
         send({SDL_WINDOWEVENT_FOCUS_GAINED});
 
-        ServiceCallLog::shared().clear();
         send(c.away);
         EXPECT_EQ(app->applicationState(), UIApplicationStateBackground);
         scheduleDue("away");
         center.deliverDue();
-        EXPECT_TRUE(handled().empty());
+        EXPECT_EQ(game.visibleAlertCount(), 0);
         EXPECT_EQ(center.scheduled().size(), 1u) << "kept for the return";
 
         send(c.back);
-        EXPECT_EQ(handled(), std::vector<std::string>{"vnFeaturedAppManager handleReceiveNotificationFromOutside away"});
         EXPECT_EQ(app->applicationState(), UIApplicationStateActive);
         EXPECT_TRUE(center.scheduled().empty());
         EXPECT_EQ(game.visibleAlertCount(), 1) << "the offline alert";

@@ -1,10 +1,12 @@
 // The save file with damage in it: one damaged cookie costs only that cookie,
-// the file as it was is kept aside, and saving never re-initialises the save.
+// a damaged value costs only itself, the file as it was is kept aside, and
+// saving never re-initialises the save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "model/CookieFoodGenerator.h"
 #include "model/Dough.h"
 #include "model/Food.h"
+#include "model/Frosting.h"
+#include "model/Toppings.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +35,8 @@ Food* makeCookie(int dough) {
     generator->generateComponentsForFood(food);
     generator->release();
     food->dough()->setDoughId(dough);
+    food->frosting()->addFrosting(FoodRecord({{"imageData", PlistValue::data("png", 3)}, {"id", "2"}}));
+    food->toppings()->addToppings(FoodRecord({{"id", "4"}, {"position", "{12, 40}"}, {"rotation", "45.000000"}}));
     return food;
 }
 
@@ -51,13 +57,37 @@ std::vector<int> doughIds(UserData* user) {
     return ids;
 }
 
-// The archive entry of the `index`th stored cookie.
-PlistValue& cookieEntry(PlistValue& archive, size_t index) {
-    PlistValue::Array& objects = archive.mutableDict()["$objects"].mutableArray();
-    const PlistValue& root = objects[archive["$top"]["root"].asUID()];
-    const PlistValue& list = objects[root["foodArray"].asUID()];
-    return objects[list["NS.objects"][index].asUID()];
-}
+// Finds and changes entries of a save's keyed archive by what they hold.
+struct SaveArchive {
+    PlistValue& archive;
+
+    PlistValue::Array& objects() { return archive.mutableDict()["$objects"].mutableArray(); }
+    PlistValue& at(const PlistValue& ref) { return objects()[ref.asUID()]; }
+    PlistValue ref(PlistValue value) {
+        objects().push_back(std::move(value));
+        return PlistValue::uid(objects().size() - 1);
+    }
+    PlistValue& root() { return at(archive["$top"]["root"]); }
+    PlistValue& cookieList() { return at(root()["foodArray"]); }
+    PlistValue& cookie(size_t index) { return at(cookieList()["NS.objects"][index]); }
+    PlistValue& component(size_t cookieIndex, const std::string& className) {
+        PlistValue& list = at(cookie(cookieIndex)["components"]);
+        for (const PlistValue& item : list["NS.objects"].asArray())
+            if (at(at(item)["$class"])["$classname"].asString() == className) return at(item);
+        ADD_FAILURE() << "no " << className;
+        return objects()[0];
+    }
+    // The value of `key` in the first record of a component's record list.
+    PlistValue& firstRecordField(size_t cookieIndex, const std::string& className, const std::string& listKey,
+                                 const std::string& key) {
+        PlistValue& record = at(at(component(cookieIndex, className)[listKey])["NS.objects"][size_t(0)]);
+        const PlistValue::Array& keys = record["NS.keys"].asArray();
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (at(keys[i]).asString() == key) return record.mutableDict()["NS.objects"].mutableArray()[i];
+        ADD_FAILURE() << "no " << key;
+        return objects()[0];
+    }
+};
 
 class SaveFileRecoveryTest : public ::testing::Test {
 protected:
@@ -70,7 +100,8 @@ protected:
         ns::setAppHomePath("");
     }
 
-    // The archive of a save with three cookies of doughs 1, 2 and 3.
+    // The archive of a save with three cookies of doughs 1, 2 and 3, both
+    // packages bought and the server flag set.
     static PlistValue threeCookies() {
         UserData* user = newFoodObject<UserData>();
         for (int dough : {1, 2, 3}) {
@@ -79,6 +110,9 @@ protected:
             cookie->release();
         }
         user->setNumberOfCookies(3);
+        user->setDownloadedPremiumPackage1(true);
+        user->setDownloadedPremiumPackage2(true);
+        user->setUsingVnServer(true);
         PlistValue archive = UserData::archiveFor(user);
         user->release();
         return archive;
@@ -92,78 +126,105 @@ protected:
     TempDir home{"zc-save-recovery"};
 };
 
-TEST_F(SaveFileRecoveryTest, ADamagedCookieIsLeftOutAndTheOthersAreKept) {
+struct Flags {
+    bool package1, package2, server;
+    bool operator==(const Flags&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Flags& f) {
+    return os << "{" << f.package1 << ", " << f.package2 << ", " << f.server << "}";
+}
+Flags flagsOf(UserData* user) {
+    return {user->downloadedPremiumPackage1(), user->downloadedPremiumPackage2(), user->usingVnServer()};
+}
+
+// Any value that cannot be read as its type is damage: a cookie is kept only
+// whole, each damaged cookie is logged once, every readable top-level value is
+// kept, and the file as it was is set aside before the launch's save.
+TEST_F(SaveFileRecoveryTest, HostileSaveFiles) {
+    using Damage = std::function<void(SaveArchive&)>;
     struct Case {
-        const char* name;
-        std::function<void(PlistValue&)> damage;
+        const char* damage;
+        Damage apply;
+        std::vector<int> kept;
+        bool setAside;
+        Flags flags;
+        size_t logLines;  // one per damaged cookie, and one saying what was set aside
     };
+    const Flags bought{true, true, true};
+    const std::vector<int> all{1, 2, 3}, withoutSecond{1, 3}, none{};
     const std::vector<Case> cases{
-        {"components out of range",
-         [](PlistValue& a) { cookieEntry(a, 1).set("components", PlistValue::uid(1u << 30)); }},
-        {"components not a reference", [](PlistValue& a) { cookieEntry(a, 1).set("components", "oops"); }},
-        {"class out of range", [](PlistValue& a) { cookieEntry(a, 1).set("$class", PlistValue::uid(1u << 30)); }},
+        {"none", [](SaveArchive&) {}, all, false, bought, 0},
+        {"components out of range", [](SaveArchive& a) { a.cookie(1).set("components", PlistValue::uid(1u << 30)); },
+         withoutSecond, true, bought, 2},
+        {"components a plain value", [](SaveArchive& a) { a.cookie(1).set("components", "oops"); }, withoutSecond,
+         true, bought, 2},
+        {"cookie class out of range", [](SaveArchive& a) { a.cookie(1).set("$class", PlistValue::uid(1u << 30)); },
+         withoutSecond, true, bought, 2},
         {"list item out of range",
-         [](PlistValue& a) {
-             PlistValue::Array& objects = a.mutableDict()["$objects"].mutableArray();
-             const PlistValue& root = objects[a["$top"]["root"].asUID()];
-             PlistValue& list = objects[root["foodArray"].asUID()];
-             list.mutableDict()["NS.objects"].mutableArray()[1] = PlistValue::uid(1u << 30);
-         }},
+         [](SaveArchive& a) { a.cookieList().mutableDict()["NS.objects"].mutableArray()[1] = PlistValue::uid(1u << 30); },
+         withoutSecond, true, bought, 2},
+        {"frostingArray a plain value", [](SaveArchive& a) { a.component(1, "Frosting").set("frostingArray", 5); },
+         withoutSecond, true, bought, 2},
+        {"frosting layer without its picture",
+         [](SaveArchive& a) { a.firstRecordField(1, "Frosting", "frostingArray", "imageData") = a.ref("png"); },
+         withoutSecond, true, bought, 2},
+        {"doughId a string", [](SaveArchive& a) { a.component(1, "Dough").set("doughId", "7"); }, withoutSecond, true,
+         bought, 2},
+        {"shapeId beyond 32 bits",
+         [](SaveArchive& a) { a.component(1, "Shape").set("shapeId", int64_t(1) << 40); }, withoutSecond, true,
+         bought, 2},
+        {"temperature a real", [](SaveArchive& a) { a.component(1, "Temperature").set("red", 1e300); },
+         withoutSecond, true, bought, 2},
+        {"ingredients a dictionary", [](SaveArchive& a) { a.component(1, "Ingredients").set("ingredienstArray", a.ref(PlistValue::Dict{})); },
+         withoutSecond, true, bought, 2},
+        {"topping position a number",
+         [](SaveArchive& a) { a.firstRecordField(1, "Toppings", "toppingsArray", "position") = a.ref(12); },
+         withoutSecond, true, bought, 2},
+        {"two cookies damaged",
+         [](SaveArchive& a) {
+             a.component(0, "Dough").set("doughId", "1");
+             a.component(2, "Frosting").set("frostingArray", "none");
+         },
+         {2}, true, bought, 3},
+        {"foodArray a plain value", [](SaveArchive& a) { a.root().set("foodArray", "oops"); }, none, true, bought, 2},
+        {"foodArray out of range", [](SaveArchive& a) { a.root().set("foodArray", PlistValue::uid(1u << 30)); }, none,
+         true, bought, 2},
+        {"foodArray no list", [](SaveArchive& a) { a.root().set("foodArray", a.root()["$class"]); }, none, true,
+         bought, 2},
+        {"a package flag a string", [](SaveArchive& a) { a.root().set("downloadedPremiumPackage2", "YES"); }, all,
+         true, {true, false, true}, 1},
     };
     const std::string path = UserData::savePath();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.damage);
         PlistValue archive = threeCookies();
-        c.damage(archive);
+        SaveArchive edit{archive};
+        c.apply(edit);
         const PlistValue::Bytes damaged = archive.toBinary();
         writeAll(path, damaged);
 
         LogCapture log;
         UserData* user = ns_retain(UserData::loadGameState());
         ASSERT_NE(user, nullptr);
-        EXPECT_EQ(doughIds(user), (std::vector<int>{1, 3}));
+        EXPECT_EQ(doughIds(user), c.kept);
+        EXPECT_EQ(flagsOf(user), c.flags);
         EXPECT_EQ(user->numberOfCookies(), 3);
-        EXPECT_TRUE(log.contains("1 damaged cookie(s)"));
+        EXPECT_EQ(log.lines.size(), c.logLines) << ::testing::PrintToString(log.lines);
         const std::string kept = path + ".unreadable";
-        EXPECT_EQ(readAll(kept), damaged);
+        EXPECT_EQ(fs::exists(kept), c.setAside);
+        if (c.setAside) EXPECT_EQ(readAll(kept), damaged);
 
-        // The launch's save writes the good cookies back; the kept file stays as it was.
+        // The launch's save writes back what was kept; the set-aside file stays as it was.
         saveAndWait(user);
         user->release();
-        EXPECT_EQ(readAll(kept), damaged);
+        if (c.setAside) EXPECT_EQ(readAll(kept), damaged);
         UserData* again = ns_retain(UserData::loadGameState());
-        EXPECT_EQ(doughIds(again), (std::vector<int>{1, 3}));
+        EXPECT_EQ(doughIds(again), c.kept);
+        EXPECT_EQ(flagsOf(again), c.flags);
+        EXPECT_FALSE(fs::exists(path + ".unreadable-2")) << "what was written back reads whole";
         again->release();
         fs::remove(kept);
     }
-}
-
-TEST_F(SaveFileRecoveryTest, ASoundFileIsNeitherMovedNorReported) {
-    const std::string path = UserData::savePath();
-    const PlistValue::Bytes sound = threeCookies().toBinary();
-    writeAll(path, sound);
-    LogCapture log;
-    UserData* user = ns_retain(UserData::loadGameState());
-    EXPECT_EQ(doughIds(user), (std::vector<int>{1, 2, 3}));
-    user->release();
-    EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(readAll(path), sound);
-    EXPECT_FALSE(fs::exists(path + ".unreadable"));
-}
-
-TEST_F(SaveFileRecoveryTest, DamageOutsideTheCookieListStillSendsTheWholeFileAside) {
-    const std::string path = UserData::savePath();
-    PlistValue archive = threeCookies();
-    PlistValue::Array& objects = archive.mutableDict()["$objects"].mutableArray();
-    objects[archive["$top"]["root"].asUID()].set("foodArray", PlistValue::uid(1u << 30));
-    const PlistValue::Bytes damaged = archive.toBinary();
-    writeAll(path, damaged);
-    LogCapture log;
-    UserData* user = ns_retain(UserData::loadGameState());
-    EXPECT_EQ(user->foodArray()->count(), 0u);
-    user->release();
-    EXPECT_TRUE(log.contains("cannot be read"));
-    EXPECT_EQ(readAll(path + ".unreadable"), damaged);
 }
 
 TEST_F(SaveFileRecoveryTest, SavingNeverReinitialisesTheSave) {

@@ -13,11 +13,13 @@
 #include "FakeTweetService.h"
 #include "LogCapture.h"
 #include "RunLoopPump.h"
+#include "ScopedEnv.h"
 #include "ScopedHome.h"
 #include "TempDir.h"
 #include "CCLayer.h"
 #include "CCMenuItem.h"
 #include "device/DeviceProfile.h"
+#include "foundation/AppPaths.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSOperationQueue.h"
 #include "image/ImageDecoder.h"
@@ -188,16 +190,20 @@ TEST_F(ShareUITest, CloseTellsTheHostFirstAndStillCleansTheRemovedLayer) {
     EXPECT_EQ(scenes()->currentScene(), EatCookieScene::kSceneKey);
 }
 
+// The album of a run on a home of its own is inside that home; the player's
+// home is left alone.
 TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
-    TempDir pictures{"zc-album"};
-    ScopedHome home(pictures.path());
+    TempDir user{"zc-album-user"};
+    ScopedHome home(user.path());
+    const fs::path album = fs::path(ns::appHomePath()) / "Pictures";
     ShareUI* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     panel->tapSavePhotoButton();
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
+    EXPECT_TRUE(fs::is_empty(user.path()));
 
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(pictures.path() / "Pictures")) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(album)) files.push_back(e.path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".png");
     CGImage picture;
@@ -215,13 +221,25 @@ TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
     // A second save keeps the first picture.
     alert->dismissWithClickedButtonIndex(0, false);
     openPanel()->tapSavePhotoButton();
-    EXPECT_EQ(std::distance(fs::directory_iterator(pictures.path() / "Pictures"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 2);
+}
+
+TEST(PhotoAlbum, IsThePlayersPicturesFolderOnlyWhenNoHomeIsNamed) {
+    TempDir user{"zc-album-user"};
+    ScopedHome home(user.path());
+    const std::string named = ns::namedAppHomePath();
+    ASSERT_FALSE(named.empty()) << "tests run on a home of their own";
+    EXPECT_EQ(PhotoAlbum::picturesDirectory(), named + "/Pictures");
+
+    ScopedEnv noHome("ZC_APP_HOME", std::nullopt);
+    ASSERT_EQ(ns::namedAppHomePath(), "");
+    EXPECT_EQ(PhotoAlbum::picturesDirectory(), (user.path() / "Pictures").string());
 }
 
 TEST_F(ShareUITest, AnUnwritablePicturesFolderIsReportedAsAFailure) {
-    TempDir pictures{"zc-album"};
-    ScopedHome home(pictures.path());
-    std::ofstream(pictures.path() / "Pictures") << "not a folder";
+    const fs::path album = fs::path(ns::appHomePath()) / "Pictures";
+    fs::remove_all(album);
+    std::ofstream(album) << "not a folder";
     ShareUI* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     panel->tapSavePhotoButton();

@@ -30,6 +30,7 @@ TEST(ApplicationLaunchOptions, AcceptedCommandLines) {
         long frames;
         std::string screenshot, script, out;
         int stats;
+        bool verbose = false;
     };
     const Case cases[] = {
         {{}, false, -1, "", "", "", 0},
@@ -40,6 +41,7 @@ TEST(ApplicationLaunchOptions, AcceptedCommandLines) {
         {{"--out", "o", "--script", "s.txt", "--headless"}, true, -1, "", "s.txt", "o", 0},
         {{"--headless", "--script", "s.txt", "--screenshot", "end.png", "--stats"},
          true, -1, "end.png", "s.txt", "", 1},
+        {{"--headless", "--script", "s.txt", "--verbose"}, true, -1, "", "s.txt", "", 0, true},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -53,6 +55,7 @@ TEST(ApplicationLaunchOptions, AcceptedCommandLines) {
         EXPECT_EQ(p.options.script, c.script);
         EXPECT_EQ(p.options.out, c.out);
         EXPECT_EQ(p.options.stats, c.stats);
+        EXPECT_EQ(p.options.verbose, c.verbose);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,28 @@ TEST_F(UserDefaults, ValuesOfTheWrongTypeCountAsUnset) {
     EXPECT_FLOAT_EQ(defaults().floatForKey("volume"), 0.75f);
     EXPECT_FALSE(defaults().boolForKey("flag"));
     EXPECT_EQ(defaults().integerForKey("count"), -3);
+}
+
+TEST_F(UserDefaults, CountersCountOnAndStopAtTheLargestInteger) {
+    struct Case {
+        const char* name;
+        PlistValue stored;
+        int64_t want;
+    };
+    const std::vector<Case> cases{
+        {"never set", PlistValue(), 1},
+        {"counting", 41, 42},
+        {"negative", -1, 0},
+        {"largest integer", INT64_MAX, INT64_MAX},
+        {"huge real", 1e300, INT64_MAX},
+        {"no number", "many", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults().setObject(c.stored, "counter");
+        EXPECT_EQ(defaults().incrementIntegerForKey("counter"), c.want);
+        EXPECT_EQ(defaults().integerForKey("counter"), c.want);
+    }
 }
 
 TEST_F(UserDefaults, FileOfTheWrongShapeCountsAsBroken) {

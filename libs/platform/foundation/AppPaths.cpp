@@ -42,8 +42,7 @@ static fs::path xdgFolder(const char* variable, const char* fallback) {
     return fs::path(home && *home ? home : "/tmp") / fallback;
 }
 
-// The home named by a test or the environment, or empty.
-static std::string namedHome() {
+std::string namedAppHomePath() {
     {
         std::lock_guard lock(m);
         if (!homeOverride.empty()) return homeOverride;
@@ -53,7 +52,7 @@ static std::string namedHome() {
 }
 
 std::string appHomePath() {
-    std::string named = namedHome();
+    std::string named = namedAppHomePath();
     if (!named.empty()) return ensured(named);
     return ensured((xdgFolder("XDG_DATA_HOME", ".local/share") / "ZuliCookie").string());
 }
@@ -61,7 +60,7 @@ std::string appHomePath() {
 std::string documentsPath() { return ensured((fs::path(appHomePath()) / "Documents").string()); }
 std::string cachesPath() {
     // A named home keeps everything together; the player's own caches go where the desktop keeps caches.
-    std::string named = namedHome();
+    std::string named = namedAppHomePath();
     if (!named.empty()) return ensured((fs::path(ensured(named)) / "Library/Caches").string());
     return ensured((xdgFolder("XDG_CACHE_HOME", ".cache") / "ZuliCookie").string());
 }

@@ -12,6 +12,9 @@
 namespace ns {
 std::string bundlePath();
 std::string appHomePath();
+// The home named by setAppHomePath or ZC_APP_HOME, or "" when the player's own
+// folders are in use; creates nothing.
+std::string namedAppHomePath();
 std::string documentsPath();    // <home>/Documents, created on demand
 std::string cachesPath();       // <home>/Library/Caches (or the XDG cache folder), created on demand
 std::string preferencesPath();  // <home>/Library/Preferences, created on demand

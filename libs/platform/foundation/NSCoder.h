@@ -39,6 +39,10 @@ public:
     virtual float decodeFloatForKey(const std::string& key) = 0;
     virtual double decodeDoubleForKey(const std::string& key) = 0;
     virtual PlistValue decodePlistForKey(const std::string& key) { return {}; }
+    // Called by an object being decoded that found a value it cannot read as
+    // its type: the object is damaged. The keyed unarchiver logs the reason
+    // and marks the archive (or the item being kept apart) broken.
+    virtual void failDecoding(const std::string& reason) {}
 
     // A factory builds an object (count 1, owned by the caller) from the coder
     // positioned on that object's keys, or answers null.

@@ -148,12 +148,22 @@ std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKey(const std::str
 }
 
 std::vector<NSObject*> NSKeyedUnarchiver::decodeObjectArrayForKeyKeepingGoodItems(const std::string& key,
-                                                                                 size_t* damaged) {
+                                                                                 size_t* damaged,
+                                                                                 bool* listDamaged) {
     std::vector<NSObject*> out;
     if (damaged) *damaged = 0;
-    const PlistValue* items = arrayItemsForKey(key);
-    if (!items) return out;
+    if (listDamaged) *listDamaged = false;
     const bool brokenBefore = error_;
+    error_ = false;
+    const PlistValue* items = arrayItemsForKey(key);
+    if (!items) {
+        if (error_ && listDamaged) {
+            *listDamaged = true;
+            error_ = brokenBefore;
+        }
+        error_ = error_ || brokenBefore;
+        return out;
+    }
     for (const PlistValue& item : items->asArray()) {
         error_ = false;  // so that each damaged item logs its own line
         std::vector<uint64_t> before;
@@ -259,7 +269,7 @@ PlistValue NSKeyedUnarchiver::plistForRef(const PlistValue& ref, int depth) {
     if ((*e)["NS.time"].isNumber()) return PlistValue::date((*e)["NS.time"].asDouble() + kReferenceDateOffset);
     if ((*e)["NS.data"].isData()) return (*e)["NS.data"];
     if ((*e)["NS.string"].isString()) return (*e)["NS.string"];
-    NSLog("NSKeyedUnarchiver: %s is not a plain value", className.empty() ? "entry" : className.c_str());
+    fail(ns::format("%s is not a plain value", className.empty() ? "entry" : className.c_str()));
     return {};
 }
 

@@ -49,10 +49,14 @@ public:
     double decodeDoubleForKey(const std::string& key) override;
     // Like decodeObjectArrayForKey, but an item that is malformed anywhere is
     // logged and left out instead of marking the archive broken; `damaged`
-    // counts those items. Damage in the array itself still marks it broken.
-    std::vector<NSObject*> decodeObjectArrayForKeyKeepingGoodItems(const std::string& key, size_t* damaged);
+    // counts those items. Damage in the array itself (a value that is no
+    // array) is logged and answered through `listDamaged`, the archive stays
+    // readable and the list reads empty.
+    std::vector<NSObject*> decodeObjectArrayForKeyKeepingGoodItems(const std::string& key, size_t* damaged,
+                                                                  bool* listDamaged = nullptr);
     // The counterpart of NSKeyedArchiver::encodePlist; also reads inline values.
     PlistValue decodePlistForKey(const std::string& key) override;
+    void failDecoding(const std::string& reason) override { fail(reason); }
 
     // The root object (autoreleased), or null with a log line when the archive
     // is malformed anywhere.

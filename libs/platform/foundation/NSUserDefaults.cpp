@@ -1,6 +1,7 @@
 #include "foundation/NSUserDefaults.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,13 @@ bool NSUserDefaults::boolForKey(const std::string& key) { return typedObjectForK
 
 int64_t NSUserDefaults::integerForKey(const std::string& key) {
     return typedObjectForKey(key, isIntegerValue).asInt();
+}
+
+int64_t NSUserDefaults::incrementIntegerForKey(const std::string& key) {
+    const int64_t value = integerForKey(key);
+    const int64_t next = value < INT64_MAX ? value + 1 : value;
+    setInteger(next, key);
+    return next;
 }
 
 float NSUserDefaults::floatForKey(const std::string& key) { return typedObjectForKey(key, isFloatValue).asFloat(); }

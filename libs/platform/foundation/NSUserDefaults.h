@@ -42,6 +42,10 @@ public:
     void setInteger(int64_t value, const std::string& key) { setObject(PlistValue(value), key); }
     void setFloat(float value, const std::string& key) { setObject(PlistValue(value), key); }
     void setString(const std::string& value, const std::string& key) { setObject(PlistValue(value), key); }
+    // Adds one to the counter under the key and answers the new value; a
+    // counter already at the largest integer (a damaged or hostile file) stays
+    // there rather than wrapping.
+    int64_t incrementIntegerForKey(const std::string& key);
 
     // Values answered for keys that hold nothing; merged into earlier registrations.
     void registerDefaults(const PlistValue::Dict& defaults);

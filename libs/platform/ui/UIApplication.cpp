@@ -49,6 +49,8 @@ LaunchOptions LaunchOptions::parse(int argc, char** argv, std::string* error) {
             if (*end || o.frames < 1) *error = "--frames needs a positive number";
         } else if (a == "--stats") {
             o.stats = 1;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--screenshot") {
             const char* v = next("--screenshot");
             if (!v) return o;

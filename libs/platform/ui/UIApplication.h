@@ -78,6 +78,7 @@ struct LaunchOptions {
     std::string script;        // a play-through to replay; the run ends when it does
     std::string out;           // folder for the script's pictures (empty: the current folder)
     bool help = false;         // --help or -h anywhere: print the usage and nothing else
+    bool verbose = false;      // --verbose: the debug lines on the terminal too
     // Sets `error` (and leaves the rest unspecified) on a bad command line.
     static LaunchOptions parse(int argc, char** argv, std::string* error);
 };
