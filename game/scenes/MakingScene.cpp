@@ -17,6 +17,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionTarget.h"
 #include "ui/Thumbnail.h"
 #include "ui/UIController.h"
 
@@ -266,6 +267,7 @@ void MakingScene::addButtons() {
         }
     }
 
+    CCMenuItem* undoArrow = nullptr;
     if (f.hasUndo) {
         CCSpriteTouchable* undoNormal = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
         CCSpriteTouchable* undoSelected = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "undo");
@@ -274,22 +276,23 @@ void MakingScene::addButtons() {
                 arrow->setAnchorPoint(CGPointMake(0, 0));
                 arrow->setPosition(l.undoArrow);
                 buttons.push_back(arrow);
+                undoArrow = arrow;
             }
         }
     }
 
     std::vector<CCMenuItem*> labels;
-    if (CCMenuItem* back = labelButton("Back", menu_selector(MakingScene::backToPreviousScene))) {
-        back->setPosition(l.backLabel);
-        uiController_->registerUIElement(back, kMakingBackButton);
-        labels.push_back(back);
+    CCMenuItem* backLabel = labelButton("Back", menu_selector(MakingScene::backToPreviousScene));
+    if (backLabel) {
+        backLabel->setPosition(l.backLabel);
+        uiController_->registerUIElement(backLabel, kMakingBackButton);
+        labels.push_back(backLabel);
     }
-    if (f.hasUndo) {
-        if (CCMenuItem* undoLabel = labelButton("Undo", menu_selector(MakingScene::undo))) {
-            undoLabel->setPosition(l.undoLabel);
-            uiController_->registerUIElement(undoLabel, kMakingUndoButton);
-            labels.push_back(undoLabel);
-        }
+    CCMenuItem* undoLabel = f.hasUndo ? labelButton("Undo", menu_selector(MakingScene::undo)) : nullptr;
+    if (undoLabel) {
+        undoLabel->setPosition(l.undoLabel);
+        uiController_->registerUIElement(undoLabel, kMakingUndoButton);
+        labels.push_back(undoLabel);
     }
 
     CCMenu* first = CCMenu::menuWithItems({});
@@ -301,6 +304,9 @@ void MakingScene::addButtons() {
     ns_assign(labelMenu_, second);
     worldLayer_->addChild(first, kButtonMenuZ);
     worldLayer_->addChild(second, kLabelMenuZ);
+    // Each arrow answers as its word does.
+    if (backArrow_) CaptionTarget::join(backArrow_, backLabel);
+    if (undoArrow) CaptionTarget::join(undoArrow, undoLabel);
 }
 
 void MakingScene::setCookieSprite(CCSpriteTouchable* sprite) { ns_assign(cookieSprite_, sprite); }
