@@ -153,7 +153,8 @@ void ShareUI::loadShareUI() {
     const float panelRight = background ? background->boundingBox().origin.x +
                                               background->boundingBox().size.width * (tablet ? 0.8f : 0.97f)
                                         : 2 * halfWindow;
-    const float gap = tablet ? 16 : 8;
+    // Measured from the icon as drawn, whose picture has a clear margin of its own.
+    const float gap = tablet ? 4 : 8;
     // The icon as drawn: our tablet pictures stand scaled inside their items.
     auto drawnBox = [](CCMenuItemSprite* icon) {
         const CGRect item = icon->boundingBox();
