@@ -23,6 +23,8 @@
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
 #include "ui/CCUIViewWrapper.h"
+#include "ui/CaptionLines.h"
+#include "ui/CaptionTarget.h"
 #include "ui/FramePictures.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
@@ -162,7 +164,6 @@ void CookieStorageScene::addUiToWorld() {
                                                                 [this](NSObject*) { deleteCookieButton(); });
     if (deleteText) {
         deleteText->setFontNameObj(kFont);
-        deleteText->setFontSizeObj(uint32_t(style.eatSize));
         deleteText->setAnchorPoint(CGPointMake(0, 0));
     }
 
@@ -177,33 +178,37 @@ void CookieStorageScene::addUiToWorld() {
     place(buttonMenu_, again, at(2, -195, 2 * r, -192 * r));
     place(buttonMenu_, back, at(-135, -225, -165 * r, -227 * r));
     place(textMenu_, deleteText, at(47, -217, 172.5f, -215 * r));
-    textMenu_->setColor(kButtonTextColor);
-    if (deleteText) uiController_->registerUIElement(deleteText, kDeleteType);
-
-    auto caption = [&](CCNode* button, const char* key, float size, CGPoint p) {
-        if (!button) return;
-        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), style.box, kCCTextAlignmentCenter, kFont, size);
-        if (!l) return;
-        l->setColor(kButtonTextColor);
-        l->setPosition(p);
-        button->addChild(l);
-    };
-    auto scaled = [&](float x, float y) { return CGPointMake(x * r, y * r); };
-    if (tablet) {
-        const CGPoint b[3] = {chinese ? scaled(32, 40) : scaled(38, 35), chinese ? scaled(32, 40) : scaled(38, 25),
-                              chinese ? scaled(32, 25) : scaled(38, 15)};
-        caption(back, "Back ", style.backSize, b[0]);
-        caption(back, "to", style.backSize, b[1]);
-        caption(back, "Main Menu", style.backSize, b[2]);
-        caption(again, "Eat", style.eatSize, chinese ? scaled(42, 35) : scaled(42, 28));
-        caption(again, "Again", style.eatSize, chinese ? scaled(42, 20) : scaled(42, 13));
-    } else {
-        caption(back, "Back ", style.backSize, chinese ? CGPointMake(35, 40) : CGPointMake(35, 30));
-        caption(back, "to", style.backSize, chinese ? CGPointMake(35, 30) : CGPointMake(35, 20));
-        caption(back, "Main Menu", style.backSize, chinese ? CGPointMake(35, 15) : CGPointMake(35, 10));
-        caption(again, "Eat", style.eatSize, CGPointMake(40, 25));
-        caption(again, "Again", style.eatSize, CGPointMake(40, 10));
+    // Our plates are wider than their offsets allow: the delete plate stays
+    // inside the window and the eat-again plate moves left, clear of it.
+    if (deletePicture) {
+        const float limit = CCDirector::sharedDirector()->winSize().width / 2 - 2;
+        const CGRect d = deletePicture->boundingBox();
+        if (d.origin.x + d.size.width > limit)
+            deletePicture->setPosition(
+                CGPointMake(deletePicture->position().x - (d.origin.x + d.size.width - limit), deletePicture->position().y));
+        if (again) {
+            const float overlap = again->boundingBox().origin.x + again->boundingBox().size.width + 4 -
+                                  deletePicture->boundingBox().origin.x;
+            if (overlap > 0) again->setPosition(CGPointMake(again->position().x - overlap, again->position().y));
+        }
     }
+    textMenu_->setColor(kButtonTextColor);
+    if (deleteText && deletePicture) {
+        // The word on the delete plate's face.
+        const CGRect room = wordRoomOf(deletePicture, kIconPlateWords);
+        deleteText->setFontSizeObj(uint32_t(captionFontSize({localized("Delete")}, kFont, style.eatSize, room.size)));
+        stackCentred({deleteText}, room);
+        deleteText->setColor(kButtonTextColor);
+    }
+    if (deleteText) uiController_->registerUIElement(deleteText, kDeleteType);
+    // The trash can deletes as its word does.
+    CaptionTarget::join(deletePicture, deleteText);
+
+    // The words on each plate's room for words, at their size or smaller.
+    addCaptionLines(back, {localized("Back "), localized("to"), localized("Main Menu")}, kFont, style.backSize,
+                    kButtonTextColor, kIconPlateWords);
+    addCaptionLines(again, {localized("Eat"), localized("Again")}, kFont, style.eatSize, kButtonTextColor,
+                    kIconPlateWords);
 
     worldLayer_->addChild(buttonMenu_, 3, kButtonMenuTag);
     worldLayer_->addChild(textMenu_, 4, kTextMenuTag);

@@ -10,6 +10,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionTarget.h"
 
 namespace {
 const char* const kSharedSheet = "sharedAssets";
@@ -43,8 +44,9 @@ void CreditScene::loadSystem() {
     CCSpriteTouchable* normal = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
     CCSpriteTouchable* selected = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
     CCMenu* iconMenu = CCMenu::menuWithItems({});
+    CCMenuItemSprite* icon = nullptr;
     if (normal && selected) {
-        CCMenuItemSprite* icon = CCMenuItemSprite::itemFromNormalSprite(normal, selected);
+        icon = CCMenuItemSprite::itemFromNormalSprite(normal, selected);
         icon->setPosition(tablet ? CGPointMake(-140, -450) : CGPointMake(-80, -210));
         // No action: it must not claim the taps meant for "Back" under it.
         icon->setIsEnabled(false);
@@ -66,10 +68,21 @@ void CreditScene::loadSystem() {
         if (deviceClass == 2 && chinese) p = CGPointMake(-135, -225);
         if (tablet) p = AssetManager::hasHighMemory() && chinese ? CGPointMake(-250, -480) : CGPointMake(-250, -500);
         back->setPosition(p);
+        // The arrow stands where the word would be: the word goes left of it.
+        if (icon) {
+            CCLabelTTF* word = CCLabelTTF::labelWithString(label->string(), kFont, label->fontSize());
+            back->setLabel(word);
+            const CGRect arrow = icon->boundingBox();
+            back->setPosition(CGPointMake(arrow.origin.x - 4 - word->contentSize().width,
+                                          arrow.origin.y + (arrow.size.height - word->contentSize().height) / 2));
+        }
         textMenu->addChild(back);
     }
     textMenu->setColor(kTextMenuColor);
     addChild(textMenu, 2, kBackTextMenuTag);
+    // The arrow answers as its word does.
+    if (icon && textMenu->children() && textMenu->children()->count() > 0)
+        CaptionTarget::join(icon, static_cast<CCMenuItem*>(textMenu->children()->objectAtIndex(0)));
 }
 
 void CreditScene::backToOptions(NSObject*) {

@@ -23,7 +23,8 @@
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
 #include "touch/TouchHandler.h"
-#include "ui/CaptionPlacement.h"
+#include "ui/CaptionLines.h"
+#include "ui/CaptionTarget.h"
 #include "ui/FramePictures.h"
 #include "ui/UIController.h"
 
@@ -31,6 +32,8 @@ namespace {
 
 const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kButtonTextColor{189, 55, 54};
+const ccColor3B kWordEdgeColor{255, 246, 222};
+const ccColor3B kTitleEdgeColor{150, 45, 70};
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 
@@ -82,17 +85,10 @@ CCMenuItemFont* textItem(const std::string& key, float fontSize, CCMenuBlock blo
     return item;
 }
 
-void addCaptions(CCNode* button, const char* top, const char* bottom, CGPoint topAt, CGPoint bottomAt,
+// Two lines on the button's room for words, at the captions' size or smaller.
+void addCaptions(CCNode* button, const char* top, const char* bottom, const WordRoom& room,
                  const CaptionStyle& style) {
-    if (!button) return;
-    if (CCLabelTTF* l = label(top, style.captionBox, style.fontSize, kButtonTextColor)) {
-        l->setPosition(topAt);
-        button->addChild(l);
-    }
-    if (CCLabelTTF* l = label(bottom, style.captionBox, style.fontSize, kButtonTextColor)) {
-        l->setPosition(bottomAt);
-        button->addChild(l);
-    }
+    addCaptionLines(button, {localized(top), localized(bottom)}, kFont, style.fontSize, kButtonTextColor, room);
 }
 
 }  // namespace
@@ -272,6 +268,8 @@ void EatCookieScene::addPeripherals() {
     }
     if (CCLabelTTF* l = label("let's", titleBox, style.fontSize1, letsColor)) {
         l->setPosition(letsAt);
+        // Pale words on the awning's pale stripes need an edge.
+        outlineLabel(l, kTitleEdgeColor, tablet ? 2.5f : 1.2f);
         worldLayer_->addChild(l, 5, 9);
     }
     if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, ccColor3B{99, 39, 45})) {
@@ -315,18 +313,24 @@ void EatCookieScene::addPeripherals() {
     // The tablet's arrow, at its offset, would stand partly left of the window.
     if (backPicture && backPicture->position().x < -w / 2)
         backPicture->setPosition(CGPointMake(-w / 2, backPicture->position().y));
-    centreCaptionOn(backText, backPicture, 2 - w / 2, w / 2 - 2);
+    // Each word under its picture; "Back" stands on the bricks, so it is outlined in cream.
+    placeUnder(backText, backPicture, 0, 2 - w / 2, w / 2 - 2);
+    placeUnder(shareText, sharePicture, 0, 2 - w / 2, w / 2 - 2);
+    if (backText) outlineLabel(dynamic_cast<CCLabelTTF*>(backText->label()), kWordEdgeColor, tablet ? 2.5f : 1.2f);
     textMenu_->setColor(kButtonTextColor);
 
-    addCaptions(store, "cookie", "storage", at(35, 30, 37, 33), at(35, 15, 37, 18), style);
-    addCaptions(again, "Eat", "Again", at(40, 40, 50, 45), at(40, 25, 50, 30), style);
-    addCaptions(another, "Make", "Another", at(42, 40, 50, 45), at(42, 25, 50, 30), style);
+    addCaptions(store, "cookie", "storage", kCookieTinWords, style);
+    addCaptions(again, "Eat", "Again", kIconPlateWords, style);
+    addCaptions(another, "Make", "Another", kIconPlateWords, style);
 
     if (sceneManager() && sceneManager()->didTapEatAgainCookie()) {
         // A reopened cookie has no way back to the topping scene.
         if (backPicture) backPicture->setVisible(false);
         if (backText) backText->setVisible(false);
     }
+    // The arrow and the share picture answer as their words do.
+    CaptionTarget::join(backPicture, backText);
+    CaptionTarget::join(sharePicture, shareText);
     if (backText) uiController_->registerUIElement(backText, kBackType);
     if (again) uiController_->registerUIElement(again, kEatAgainType);
     if (shareText) uiController_->registerUIElement(shareText, kShareType);

@@ -1,5 +1,6 @@
 #include "scenes/MainMenuScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CCDirector.h"
@@ -25,6 +26,8 @@
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
+#include "ui/CaptionLines.h"
+#include "ui/CaptionTarget.h"
 #include "ui/ConnectionFailedAlert.h"
 #include "ui/FramePictures.h"
 #include "ui/UIApplication.h"
@@ -171,33 +174,42 @@ void MainMenuScene::loadScene() {
         if (title) title->setIsEnabled(false);
         place(menu, title, p);
         worldLayer_->addChild(menu, 1, tag);
+        return title;
     };
-    titleMenu("optionsString", CGPointMake(70 * k, 90 * k), kOptionsTitleTag);
+    CCMenuItemSprite* optionsTitle = titleMenu("optionsString", CGPointMake(70 * k, 90 * k), kOptionsTitleTag);
     titleMenu("moreGamesString", CGPointMake(-150 * k, 115 * k), kMoreGamesTitleTag);
+    // Our options pill and sign are wider than their offset allows on phones: they move left into the window.
+    {
+        const float limit = CCDirector::sharedDirector()->winSize().width / 2 - 2;
+        float right = -limit;
+        for (CCNode* n : {static_cast<CCNode*>(optionsIcon), static_cast<CCNode*>(optionsTitle)})
+            if (n) right = std::max(right, n->boundingBox().origin.x + n->boundingBox().size.width);
+        if (right > limit)
+            for (CCNode* n : {static_cast<CCNode*>(optionsIcon), static_cast<CCNode*>(optionsTitle)})
+                if (n) n->setPosition(CGPointMake(n->position().x - (right - limit), n->position().y));
+    }
 
-    // `share`: the part of the box's width the text may take, from the left.
-    auto textItem = [&](const char* key, CCMenuBlock block, float share = 1.0f) -> CCMenuItemLabel* {
-        const CGSize box = CGSizeMake(std::floor(style.menuBox.width * share), style.menuBox.height);
-        // A text wider than its box would wrap onto a second line the box cuts off: it shrinks to one line.
-        float size = style.size;
-        if (CCLabelTTF* measure = CCLabelTTF::labelWithString(localized(key), kFont, size)) {
-            const float room = box.width - 4;
-            if (measure->contentSize().width > room) size = std::floor(size * room / measure->contentSize().width);
-        }
-        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), box, kCCTextAlignmentCenter, kFont, size);
+    // Each text on its pill, left of the pill's icon: one line at the label size or smaller.
+    auto textItem = [&](const char* key, CCNode* pill, CCMenuBlock block) -> CCMenuItemLabel* {
+        const CGRect room = pill ? wordRoomOf(pill, kIconPillWords) : CGRectMake(0, 0, style.menuBox.width, style.menuBox.height);
+        const float size = captionFontSize({localized(key)}, kFont, style.size, room.size);
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), kFont, size);
         if (!label) return nullptr;
         CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, std::move(block));
-        if (item) item->setAnchorPoint(CGPointMake(0, 0));
+        if (item) stackCentred({item}, room);
         return item;
     };
-    CCMenuItemLabel* optionsText = textItem("options", [this](NSObject* s) { tapOptionButton(s); });
-    // The right quarter of its box lies under the more-games icon.
-    CCMenuItemLabel* moreGamesText = textItem("more games", [this](NSObject* s) { tapMoreGamesButton(s); }, 0.75f);
+    CCMenuItemLabel* optionsText = textItem("options", optionsIcon, [this](NSObject* s) { tapOptionButton(s); });
+    CCMenuItemLabel* moreGamesText =
+        textItem("more games", moreGamesIcon, [this](NSObject* s) { tapMoreGamesButton(s); });
     CCMenu* textMenu = CCMenu::menuWithItems({});
-    place(textMenu, optionsText, CGPointMake(60 * k, 85 * k));
-    place(textMenu, moreGamesText, at(CGPointMake(-150, 90), CGPointMake(-143 * k, 90 * k)));
+    for (CCMenuItem* item : {static_cast<CCMenuItem*>(optionsText), static_cast<CCMenuItem*>(moreGamesText)})
+        if (item) textMenu->addChild(item);
     textMenu->setColor(kTextMenuColor);
     worldLayer_->addChild(textMenu, 4, kTextMenuTag);
+    // Each icon answers with its words, and the gap between them too.
+    CaptionTarget::join(optionsIcon, optionsText);
+    CaptionTarget::join(moreGamesIcon, moreGamesText);
 
     if (start) uiController_->registerUIElement(start, kStartType);
     if (optionsText) uiController_->registerUIElement(optionsText, kOptionsType);
@@ -217,18 +229,11 @@ void MainMenuScene::loadScene() {
     cookieStorageLabel_ = cookieStorageLabel2_ = nullptr;
     if (box) {
         place(boxMenu, box, at(CGPointMake(-137, 15), CGPointMake(-137 * k, 15 * k)));
-        auto line = [&](const char* key, CGPoint p) {
-            CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), style.boxBox, kCCTextAlignmentCenter, kFont,
-                                                        style.size);
-            if (!l) return static_cast<CCLabelTTF*>(nullptr);
-            l->setColor(kCookieBoxTextColor);
-            l->setAnchorPoint(CGPointMake(0.5f, 0.5f));
-            l->setPosition(p);
-            box->addChild(l);
-            return l;
-        };
-        cookieStorageLabel_ = line("cookie", at(CGPointMake(33, 30), CGPointMake(35 * k, 33 * k)));
-        cookieStorageLabel2_ = line("storage", at(CGPointMake(33, 15), CGPointMake(35 * k, 18 * k)));
+        // The two lines on the tin's label.
+        const std::vector<CCLabelTTF*> lines = addCaptionLines(box, {localized("cookie"), localized("storage")}, kFont,
+                                                               style.size, kCookieBoxTextColor, kCookieTinWords);
+        cookieStorageLabel_ = lines[0];
+        cookieStorageLabel2_ = lines[1];
     }
     boxMenu->setVisible(hasCookies);
     worldLayer_->addChild(boxMenu, 1, kCookieBoxMenuTag);

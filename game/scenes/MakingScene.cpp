@@ -19,6 +19,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionTarget.h"
 #include "ui/Thumbnail.h"
 #include "ui/UIController.h"
 
@@ -310,17 +311,17 @@ void MakingScene::addButtons() {
         return MakingSceneLayout::under(caption->contentSize(), arrow->boundingBox(), leftEdge, rightEdge);
     };
     std::vector<CCMenuItem*> labels;
-    if (CCMenuItem* back = labelButton("Back", menu_selector(MakingScene::backToPreviousScene))) {
-        back->setPosition(underArrow(back, backArrow_, l.backLabel));
-        uiController_->registerUIElement(back, kMakingBackButton);
-        labels.push_back(back);
+    CCMenuItem* backLabel = labelButton("Back", menu_selector(MakingScene::backToPreviousScene));
+    if (backLabel) {
+        backLabel->setPosition(underArrow(backLabel, backArrow_, l.backLabel));
+        uiController_->registerUIElement(backLabel, kMakingBackButton);
+        labels.push_back(backLabel);
     }
-    if (f.hasUndo) {
-        if (CCMenuItem* undoLabel = labelButton("Undo", menu_selector(MakingScene::undo))) {
-            undoLabel->setPosition(underArrow(undoLabel, undoArrow, l.undoLabel));
-            uiController_->registerUIElement(undoLabel, kMakingUndoButton);
-            labels.push_back(undoLabel);
-        }
+    CCMenuItem* undoLabel = f.hasUndo ? labelButton("Undo", menu_selector(MakingScene::undo)) : nullptr;
+    if (undoLabel) {
+        undoLabel->setPosition(underArrow(undoLabel, undoArrow, l.undoLabel));
+        uiController_->registerUIElement(undoLabel, kMakingUndoButton);
+        labels.push_back(undoLabel);
     }
 
     CCMenu* first = CCMenu::menuWithItems({});
@@ -332,6 +333,9 @@ void MakingScene::addButtons() {
     ns_assign(labelMenu_, second);
     worldLayer_->addChild(first, kButtonMenuZ);
     worldLayer_->addChild(second, kLabelMenuZ);
+    // Each arrow answers as its word does.
+    if (backArrow_) CaptionTarget::join(backArrow_, backLabel);
+    if (undoArrow) CaptionTarget::join(undoArrow, undoLabel);
 }
 
 void MakingScene::setCookieSprite(CCSpriteTouchable* sprite) { ns_assign(cookieSprite_, sprite); }

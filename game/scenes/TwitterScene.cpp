@@ -27,6 +27,7 @@
 #include "ui/CCUIViewWrapper.h"
 #include "text/UIFont.h"
 #include "ui/CaptionPlacement.h"
+#include "ui/CaptionTarget.h"
 #include "ui/FramePictures.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIColor.h"
@@ -228,6 +229,9 @@ void TwitterScene::buildScreen() {
     place(texts, logoutButtonString_, at(-40, -130, -10 * f, -110 * f));
     texts->setColor(kTextColor);
     uiLayer_->addChild(texts, 3, kTextMenuTag);
+    CaptionTarget::join(backIcon, backText);
+    CaptionTarget::join(submitIcon, submitText);
+    CaptionTarget::join(logoutButton_, logoutButtonString_);
 }
 
 void TwitterScene::addTextFields() {

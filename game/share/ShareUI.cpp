@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
@@ -26,6 +28,8 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionLines.h"
+#include "ui/CaptionTarget.h"
 #include "ui/FacebookFailedAlert.h"
 #include "ui/FramePictures.h"
 #include "ui/TWTweetComposeViewController.h"
@@ -38,6 +42,8 @@ const char* const kFont = "Helvetica35-Thin";
 const char* const kSheet = "shareUI";
 const ccColor3B kTextColor{189, 55, 54};
 const ccColor3B kTitleColor{255, 251, 221};
+// The album button's face left of its picture.
+constexpr WordRoom kAlbumWords{0.055f, 0.12f, 0.65f, 0.76f};
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 
@@ -72,10 +78,6 @@ float fittedSize(const std::string& key, float fontSize, float maxWidth, float m
     if (size.width > maxWidth && size.width > 0) shrink = std::min(shrink, maxWidth / size.width);
     if (size.height > maxHeight && size.height > 0) shrink = std::min(shrink, maxHeight / size.height);
     return shrink < 1.0f ? std::max(1.0f, std::floor(fontSize * shrink)) : fontSize;
-}
-
-CCLabelTTF* fittedLabel(const std::string& key, float fontSize, float maxWidth, float maxHeight) {
-    return CCLabelTTF::labelWithString(localized(key), kFont, fittedSize(key, fontSize, maxWidth, maxHeight));
 }
 
 constexpr FramePictures kPictures("ShareUI", kSheet, false);
@@ -152,15 +154,31 @@ void ShareUI::loadShareUI() {
     const float panelRight = background ? background->boundingBox().origin.x +
                                               background->boundingBox().size.width * (tablet ? 0.8f : 0.97f)
                                         : 2 * halfWindow;
-    const float gap = tablet ? 16 : 8;
-    auto textLeft = [&](CCMenuItem* icon) {
-        const CGRect box = icon->boundingBox();
+    // Measured from the icon as drawn, whose picture has a clear margin of its own.
+    const float gap = tablet ? 4 : 8;
+    // The icon as drawn: our tablet pictures stand scaled inside their items.
+    auto drawnBox = [](CCMenuItemSprite* icon) {
+        const CGRect item = icon->boundingBox();
+        CCNode* image = icon->normalImage();
+        if (!image) return item;
+        const CGRect inner = image->boundingBox();
+        return CGRectMake(item.origin.x + inner.origin.x, item.origin.y + inner.origin.y, inner.size.width,
+                          inner.size.height);
+    };
+    auto textLeft = [&](CCMenuItemSprite* icon) {
+        const CGRect box = drawnBox(icon);
         return box.origin.x + box.size.width + gap;
     };
-    auto textItem = [&](const char* key, CCMenuItem* icon, CCMenuBlock block) -> CCMenuItemLabel* {
+    // The three words at one size: the base size, or the largest at which each fits.
+    float textSize = style.fontSize;
+    for (auto [key, icon] : {std::pair{"Facebook", facebookIcon}, {"Twitter", twitterIcon}, {"Email", emailIcon}})
+        if (icon)
+            textSize = std::min(textSize, fittedSize(key, style.fontSize, panelRight - halfWindow - gap - textLeft(icon),
+                                                     drawnBox(icon).size.height));
+    auto textItem = [&](const char* key, CCMenuItemSprite* icon, CCMenuBlock block) -> CCMenuItemLabel* {
         if (!icon) return nullptr;
-        const CGRect box = icon->boundingBox();
-        CCLabelTTF* l = fittedLabel(key, style.fontSize, panelRight - halfWindow - gap - textLeft(icon), box.size.height);
+        const CGRect box = drawnBox(icon);
+        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, textSize);
         CCMenuItemLabel* item = l ? CCMenuItemLabel::itemWithLabel(l, std::move(block)) : nullptr;
         place(item, CGPointMake(0, 0.5f), CGPointMake(textLeft(icon), box.origin.y + box.size.height / 2));
         return item;
@@ -172,20 +190,11 @@ void ShareUI::loadShareUI() {
     CCMenuItemSprite* albumItem = pictureItem("save2album", [this](NSObject*) { tapSavePhotoButton(); });
     if (albumItem) {
         place(albumItem, corner, at(-70, -150, -90 * k, -160 * k));
-        // Two lines left of the picture on the button's right end.
-        const CGSize size = albumItem->contentSize();
-        saveToLabel_ = fittedLabel("Save to", style.fontSize - 3, size.width * 0.68f, size.height * 0.45f);
-        albumLabel_ = fittedLabel("album", style.fontSize - 3, size.width * 0.68f, size.height * 0.45f);
-        if (saveToLabel_) {
-            saveToLabel_->setColor(kTextColor);
-            place(saveToLabel_, centre, CGPointMake(size.width * 0.4f, size.height * 0.7f));
-            albumItem->addChild(saveToLabel_);
-        }
-        if (albumLabel_) {
-            albumLabel_->setColor(kTextColor);
-            place(albumLabel_, centre, CGPointMake(size.width * 0.4f, size.height * 0.3f));
-            albumItem->addChild(albumLabel_);
-        }
+        // Two lines on the button's cream face, left of its picture.
+        const std::vector<CCLabelTTF*> lines = addCaptionLines(
+            albumItem, {localized("Save to"), localized("album")}, kFont, style.fontSize - 3, kTextColor, kAlbumWords);
+        saveToLabel_ = lines[0];
+        albumLabel_ = lines[1];
     }
 
     CCMenuItemSprite* closeItem = pictureItem("close", [this](NSObject* s) { closeShareUI(s); });
@@ -202,6 +211,10 @@ void ShareUI::loadShareUI() {
                           static_cast<CCMenuItem*>(emailText)})
         if (i) textMenu->addChild(i);
     textMenu->setColor(kTextColor);
+    // An icon shares as the word beside it does.
+    CaptionTarget::join(facebookIcon, facebookText);
+    CaptionTarget::join(twitterIcon, twitterText);
+    CaptionTarget::join(emailIcon, emailText);
     if (facebookText) uiController_->registerUIElement(facebookText, kFacebookType);
     if (twitterText) uiController_->registerUIElement(twitterText, kTwitterType);
     if (emailText) uiController_->registerUIElement(emailText, kEmailType);

@@ -155,12 +155,12 @@ TEST_F(CookieStorageSceneTest, EatAgainReopensTheSelectedCookieWithoutAWayBack) 
     ASSERT_NE(eating, nullptr);
     // The stored cookie is shown, not the one being made.
     EXPECT_EQ(eating->dough()->doughId(), doughOf(static_cast<Food*>(root()->userData()->foodArray()->objectAtIndex(1))));
-    // Its back picture and "Back" are hidden (the only invisible items).
+    // Its back picture, "Back" and the touch area they share are hidden (the only invisible items).
     int hidden = 0;
     for (CCMenu* m : {eating->buttonMenu(), eating->textMenu()})
         for (uint32_t i = 0; i < m->children()->count(); ++i)
             hidden += !static_cast<CCNode*>(m->children()->objectAtIndex(i))->visible();
-    EXPECT_EQ(hidden, 2);
+    EXPECT_EQ(hidden, 3);
 }
 
 TEST_F(CookieStorageSceneTest, DeleteRemovesTheSelectedCookieForGood) {

@@ -70,7 +70,7 @@ TEST_P(MakingPlayThrough, MakesStoresReopensAndSharesACookie) {
     const std::vector<std::string> expected = {
         "dough.png",    "ingredients.png", "mixing.png",       "shape.png",     "bake.png",  "frosting.png",
         "frosting-painted.png", "topping.png", "topping-placed.png", "eat.png", "eat-bitten.png", "box.png",
-        "box-selected.png", "eat-again.png", "share.png", "album.png"};
+        "menu.png", "box-selected.png", "eat-again.png", "share.png", "album.png"};
     ASSERT_EQ(shots, expected);
     ASSERT_EQ(parts, (std::vector<std::string>{"eat-cookie.png", "eat-again-cookie.png"}));
 

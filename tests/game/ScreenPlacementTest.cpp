@@ -32,6 +32,7 @@
 #include "scenes/TwitterScene.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
+#include "ui/CaptionTarget.h"
 #include "ui/UIButton.h"
 
 namespace {
@@ -115,7 +116,8 @@ protected:
             ASSERT_NE(menu, nullptr);
             for (uint32_t i = 0; i < menu->children()->count(); ++i) {
                 auto* item = dynamic_cast<CCNode*>(menu->children()->objectAtIndex(i));
-                if (!item || !item->visible()) continue;
+                // A picture's and its words' shared touch area draws nothing.
+                if (!item || !item->visible() || dynamic_cast<CaptionTarget*>(item)) continue;
                 CGRect drawn;
                 ASSERT_TRUE(drawnBounds([item](bool shown) { item->setVisible(shown); }, everywhere(), &drawn));
                 const CGPoint corner = menu->convertToWorldSpace(item->boundingBox().origin);

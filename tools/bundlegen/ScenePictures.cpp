@@ -446,6 +446,7 @@ PictureJob nextButton(const std::string& key, const std::string& label, int widt
 
 PictureJob backFrame() { return frame("back", 40, 36, [](cairo_t* cr) { arrowLeft(cr, 40, 36, hotPink); }); }
 
+// The tin keeps a cream label on its front for the game's two lines of words.
 PictureJob cookieTinFrame() {
     return frame("cookieStorage", 70, 60, [](cairo_t* cr) {
         cookieIcon(cr, 35, 14, 12);
@@ -456,33 +457,49 @@ PictureJob cookieTinFrame() {
         cairo_stroke(cr);
         roundRect(cr, 2, 10, 66, 9, 4);
         fillStroke(cr, Color::rgb(150, 210, 240), Color::rgb(40, 90, 140), 1.5);
-        roundRect(cr, 10, 24, 50, 30, 6);
+        roundRect(cr, 8, 22, 54, 33, 6);
         fillStroke(cr, cream, Color::rgb(40, 90, 140), 1.2);
     });
 }
 
+// A coloured plate with its icon at the right end and a cream panel on the
+// left for the game's words: berry words read on cream, not on the plate.
 PictureJob captionPlate(const std::string& name, const Color& base, int icon) {
     return frame(name, 84, 56, [base, icon](cairo_t* cr) {
         plate(cr, 2, 2, 80, 52, base);
+        roundRect(cr, 7, 7, 55, 40, 7);
+        fillStroke(cr, cream, base.darker(0.3), 1.2);
         if (icon == 1) {  // a bitten cookie
-            cookieIcon(cr, 70, 13, 8);
-            circle(cr, 76, 7, 4);
+            cookieIcon(cr, 72, 27, 8);
+            circle(cr, 78, 21, 4);
             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
             cairo_fill(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         } else if (icon == 2) {  // a plus
-            circle(cr, 70, 13, 8);
+            circle(cr, 72, 27, 8);
             fillStroke(cr, white, base.darker(0.4), 1.2);
-            cairo_move_to(cr, 66, 13);
-            cairo_line_to(cr, 74, 13);
-            cairo_move_to(cr, 70, 9);
-            cairo_line_to(cr, 70, 17);
+            cairo_move_to(cr, 68, 27);
+            cairo_line_to(cr, 76, 27);
+            cairo_move_to(cr, 72, 23);
+            cairo_line_to(cr, 72, 31);
             setColor(cr, base.darker(0.3));
             cairo_set_line_width(cr, 2.2);
             cairo_stroke(cr);
         } else if (icon == 3) {  // a house
-            polygon(cr, {{63, 14}, {70, 7}, {77, 14}, {75, 14}, {75, 20}, {65, 20}, {65, 14}});
+            polygon(cr, {{65, 28}, {72, 21}, {79, 28}, {77, 28}, {77, 34}, {67, 34}, {67, 28}});
             fillStroke(cr, white, base.darker(0.4), 1.2);
+        } else if (icon == 4) {  // a trash can
+            roundRect(cr, 66, 22, 12, 16, 2);
+            fillStroke(cr, Color::rgb(240, 242, 248), Color::rgb(90, 92, 104), 1.4);
+            roundRect(cr, 64, 18, 16, 4, 1.5);
+            fillStroke(cr, Color::rgb(220, 224, 232), Color::rgb(90, 92, 104), 1.4);
+            for (double x : {69.5, 72.0, 74.5}) {
+                cairo_move_to(cr, x, 25);
+                cairo_line_to(cr, x, 35);
+            }
+            setColor(cr, Color::rgb(120, 122, 134));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
         }
     });
 }
@@ -963,19 +980,7 @@ std::vector<PictureJob> cookieBoxFrames() {
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }));
-    f.push_back(frame("delete", 56, 48, [](cairo_t* cr) {
-        roundRect(cr, 16, 12, 24, 32, 4);
-        fillStroke(cr, Color::rgb(230, 232, 240), Color::rgb(90, 92, 104), 2);
-        roundRect(cr, 11, 6, 34, 7, 3);
-        fillStroke(cr, Color::rgb(200, 204, 214), Color::rgb(90, 92, 104), 2);
-        for (double x : {23.0, 28.0, 33.0}) {
-            cairo_move_to(cr, x, 17);
-            cairo_line_to(cr, x, 39);
-        }
-        setColor(cr, Color::rgb(140, 142, 154));
-        cairo_set_line_width(cr, 1.6);
-        cairo_stroke(cr);
-    }));
+    f.push_back(captionPlate("delete", Color::rgb(200, 204, 214), 4));
     f.push_back(captionPlate("eatAgain", hotPink, 1));
     f.push_back(captionPlate("backToMenu", Color::rgb(150, 200, 236), 3));
     f.push_back(shareIcon());

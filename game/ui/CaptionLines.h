@@ -1,0 +1,44 @@
+#pragma once
+// Words on or beside a button's picture, by one rule: each line is a label of
+// its own size; the lines are stacked, centred in the room the picture keeps
+// for words (or under the picture when it keeps none), at the wanted font size
+// or the largest smaller one at which the widest line and the stack fit.
+// Nodes stand in their parent's space, as menu items and their captions do.
+#include <string>
+#include <vector>
+
+#include "CCNode.h"
+#include "ccTypes.h"
+
+class CCLabelTTF;
+
+// A part of a picture, in fractions of its content size, origin bottom left.
+struct WordRoom {
+    float x = 0, y = 0, width = 1, height = 1;
+};
+
+// Where our pictures keep room for words: the plates with an icon at their
+// right end (eat again, make another, back to the menu), the cookie tin's
+// label, the menu's pills with an icon at their right end.
+inline constexpr WordRoom kIconPlateWords{0.107f, 0.196f, 0.607f, 0.643f};
+inline constexpr WordRoom kCookieTinWords{0.143f, 0.117f, 0.714f, 0.483f};
+inline constexpr WordRoom kIconPillWords{0.0625f, 0.11f, 0.625f, 0.78f};
+
+// At most `size`, never below `smallest`.
+float captionFontSize(const std::vector<std::string>& lines, const std::string& font, float size, CGSize room,
+                      float smallest = 8);
+// The picture's room for words in the picture's parent space (or in the
+// picture's own space when `inside`, for captions that are its children).
+CGRect wordRoomOf(CCNode* picture, const WordRoom& room, bool inside = false);
+// The nodes, top line first, centred as a stack in `rect` (their parent's space).
+void stackCentred(const std::vector<CCNode*>& lines, CGRect rect);
+// The node centred under the picture, `gap` points below it, kept between left and right.
+void placeUnder(CCNode* node, CCNode* picture, float gap, float left, float right);
+// The lines (texts already localized) as labels, children of the picture, in
+// its room for words; the labels, a null one for a line that could not be made.
+std::vector<CCLabelTTF*> addCaptionLines(CCNode* picture, const std::vector<std::string>& lines, const std::string& font,
+                                         float size, ccColor3B colour, const WordRoom& room);
+// Copies of the label's text in `colour` all around it and behind it, `width`
+// points out: words over busy art, or over art of nearly their own colour,
+// keep a clear edge.
+void outlineLabel(CCLabelTTF* label, ccColor3B colour, float width);
