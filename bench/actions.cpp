@@ -1,5 +1,6 @@
 // One action-manager step over 1k, 10k and 100k nodes, each running a sequence
 // of a move and an eased rotate (items_per_second: nodes stepped per second).
+// At the end each one's cost per node at 10k and 100k is printed against 1k.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,6 +10,8 @@
 #include "CCScheduler.h"
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInterval.h"
+#include "support/PerItemRatios.h"
+#include "support/Smoke.h"
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
@@ -54,7 +57,7 @@ static void BM_ActionManagerStep_Sequence(benchmark::State& state) {
     for (auto _ : state) scene.manager->update(kFrame);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ActionManagerStep_Sequence)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionManagerStep_Sequence)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, bench::upTo(100000, 1000))->Unit(benchmark::kMicrosecond);
 
 // 1 s parts repeated for ever: the frames cycle through the move, the switch
 // to the eased rotate, the rotate, and the restart.
@@ -64,4 +67,6 @@ static void BM_ActionManagerStep_SequenceCycling(benchmark::State& state) {
     for (auto _ : state) scene.manager->update(kFrame);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ActionManagerStep_SequenceCycling)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActionManagerStep_SequenceCycling)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, bench::upTo(100000, 1000))->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) { return bench::runWithPerItemRatios(argc, argv); }

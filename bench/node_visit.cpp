@@ -5,6 +5,7 @@
 
 #include "CCNode.h"
 #include "kazmath/kmGL.h"
+#include "support/Smoke.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ void BM_VisitStillTree(benchmark::State& state) {
 }
 BENCHMARK(BM_VisitStillTree)
     ->ArgNames({"nodes", "fanOut"})
-    ->ArgsProduct({{1000, 10000, 100000}, {1, 100}})
-    ->Args({10000, 1000})
-    ->Args({100000, 1000})
+    ->ArgsProduct({bench::sizes({1000, 10000, 100000}), {1, 100}})
+    ->Args({10000, bench::upTo(1000, 100)})
+    ->Args({bench::upTo(100000, 10000), bench::upTo(1000, 100)})
     ->Unit(benchmark::kMicrosecond);
 
 // Every node moved since the last frame: each transform is recomputed.
@@ -91,7 +92,7 @@ void BM_VisitMovingTree(benchmark::State& state) {
 }
 BENCHMARK(BM_VisitMovingTree)
     ->ArgNames({"nodes", "fanOut"})
-    ->ArgsProduct({{1000, 10000, 100000}, {100}})
+    ->ArgsProduct({bench::sizes({1000, 10000, 100000}), {100}})
     ->Unit(benchmark::kMicrosecond);
 
 // Every child reordered since the last frame: one lazy sort per parent.
@@ -110,5 +111,5 @@ void BM_VisitAfterReorder(benchmark::State& state) {
     perNode(state, nodes);
     root->release();
 }
-BENCHMARK(BM_VisitAfterReorder)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisitAfterReorder)->ArgName("nodes")->RangeMultiplier(10)->Range(1000, bench::upTo(100000, 1000))->Unit(benchmark::kMicrosecond);
 }  // namespace

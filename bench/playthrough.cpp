@@ -1,7 +1,10 @@
 // bench_playthrough: the making-and-eating play-through replayed headless on
 // each device profile, timing every frame on the wall clock.
 //
-//   bench_playthrough [--runs N] [--top N] [--box N] [DEVICE...]   (default: phone phone-hd tablet)
+//   bench_playthrough [--runs N] [--top N] [--box N] [--smoke] [DEVICE...]   (default: phone phone-hd tablet)
+//
+// --smoke (or ZC_BENCH_SMOKE set, as ./test runs it) plays it once on the
+// first device only: it checks that the play-through still runs to the end.
 //
 // --box N puts N more cookies in the box before the play-through stores its
 // own, so the box's thumbnails of a player who kept many are timed too.
@@ -303,7 +306,16 @@ Run playThrough(const std::string& device, int boxed) {
         return game.step(1);
     });
     step("e-mail scene", [&] { return game.wait(2.5) && expectScene("EmailScene"); });
-    step("back to the cookie", [&] { return game.changeScene(EatCookieScene::kSceneKey) && game.wait(2.5); });
+    // Headless there is no mail program: the scene says no account is set up;
+    // the player's OK leads back to the cookie (an alert left open would take
+    // the taps that follow).
+    step("back to the cookie", [&] {
+        while (game.visibleAlertCount() > 0)
+            if (!game.answerAlert(0)) return false;
+        if (game.currentSceneKey() != EatCookieScene::kSceneKey && !game.changeScene(EatCookieScene::kSceneKey))
+            return false;
+        return game.wait(2.5) && expectScene(EatCookieScene::kSceneKey);
+    });
     // The box: the store button (the save, then the box's thumbnails).
     step("store: save", [&] {
         EatCookieScene* s = eatingScene();
@@ -409,20 +421,27 @@ void report(const std::vector<Run>& runs, int top, int boxed) {
 
 int main(int argc, char** argv) {
     int runs = 1, top = 8, boxed = 0;
+    const char* smokeEnv = std::getenv("ZC_BENCH_SMOKE");
+    bool smoke = smokeEnv && *smokeEnv && *smokeEnv != '0';
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--runs" || a == "--top" || a == "--box") && i + 1 < argc) {
+        if (a == "--smoke") {
+            smoke = true;
+        } else if ((a == "--runs" || a == "--top" || a == "--box") && i + 1 < argc) {
             int& n = a == "--runs" ? runs : a == "--top" ? top : boxed;
             n = std::max(a == "--box" ? 0 : 1, std::atoi(argv[++i]));
         } else if (a == "--help" || a.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: bench_playthrough [--runs N] [--top N] [--box N] [phone|phone-hd|tablet ...]\n");
+            std::fprintf(stderr,
+                         "usage: bench_playthrough [--runs N] [--top N] [--box N] [--smoke] [phone|phone-hd|tablet ...]\n");
             return a == "--help" ? 0 : 2;
         } else {
             devices.push_back(a);
         }
     }
     if (devices.empty()) devices = {"phone", "phone-hd", "tablet"};
+    if (smoke && devices.size() > 1) devices.resize(1);
+    if (smoke) runs = 1;
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 0);
 

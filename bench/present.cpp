@@ -27,6 +27,7 @@
 #include "gl/EAGLContext.h"
 #include "gl/GLDisplay.h"
 #include "support/HeadlessStage.h"
+#include "support/Smoke.h"
 
 namespace {
 struct WindowStage {
@@ -106,9 +107,9 @@ void BM_WindowFrames(benchmark::State& state) {
 BENCHMARK(BM_WindowFrames)
     ->ArgName("sprites")
     ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Repetitions(5)
+    ->Arg(bench::upTo(10000, 1000))
+    ->Arg(bench::upTo(50000, 1000))
+    ->Repetitions(bench::repetitions(5))
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,10 +1,13 @@
 // Cost of one scheduler tick with many registered targets, at 1k, 10k and 100k
 // targets so that growth with the count shows (items_per_second: callbacks per second).
+// At the end each one's cost per item at 10k and 100k is printed against 1k.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "CCScheduler.h"
+#include "support/PerItemRatios.h"
+#include "support/Smoke.h"
 
 namespace {
 class Ticker : public NSObject {
@@ -38,7 +41,7 @@ void scheduleTimers(const Population& p) {
 }
 
 void counts(benchmark::internal::Benchmark* b) {
-    b->ArgName("targets")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+    b->ArgName("targets")->RangeMultiplier(10)->Range(1000, bench::upTo(100000, 1000))->Unit(benchmark::kMicrosecond);
 }
 
 void BM_TickUpdates(benchmark::State& state) {
@@ -88,5 +91,7 @@ void BM_ScheduleUnscheduleAmongMany(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     extra->release();
 }
-BENCHMARK(BM_ScheduleUnscheduleAmongMany)->ArgName("targets")->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(BM_ScheduleUnscheduleAmongMany)->ArgName("targets")->RangeMultiplier(10)->Range(1000, bench::upTo(100000, 1000));
 }  // namespace
+
+int main(int argc, char** argv) { return bench::runWithPerItemRatios(argc, argv); }

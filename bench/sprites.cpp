@@ -32,6 +32,7 @@
 #include "CCTexture2D.h"
 #include "ccGLStateCache.h"
 #include "support/HeadlessStage.h"
+#include "support/Smoke.h"
 
 namespace {
 constexpr float kSide = 16;
@@ -251,8 +252,8 @@ void BM_HandWrittenSingleBuffer(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"sprites", "scale"})
-        ->ArgsProduct({{1000, 10000, 50000}, {1, 2}})
-        ->Repetitions(5)
+        ->ArgsProduct({bench::sizes({1000, 10000, 50000}), {1, 2}})
+        ->Repetitions(bench::repetitions(5))
         ->ReportAggregatesOnly(true)
         ->MeasureProcessCPUTime()
         ->UseRealTime()

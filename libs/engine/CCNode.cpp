@@ -489,6 +489,13 @@ CGAffineTransform CCNode::nodeToParentTransform() {
             x += anchorPointInPoints_.x;
             y += anchorPointInPoints_.y;
         }
+        if (rotation_ == 0 && skewX_ == 0 && skewY_ == 0) {
+            // Most nodes only move and scale: no trigonometry.
+            transform_ = CGAffineTransformMake(scaleX_, 0, 0, scaleY_, x - anchorPointInPoints_.x * scaleX_,
+                                               y - anchorPointInPoints_.y * scaleY_);
+            isTransformDirty_ = false;
+            return transform_;
+        }
 
         float c = 1, s = 0;
         if (rotation_ != 0) {

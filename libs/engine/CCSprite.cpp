@@ -210,7 +210,33 @@ void CCSprite::updateTransform() {
              "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
     if (!batchNode_) return;
 
-    if (dirty_) {
+    if (dirty_ && parent_ == batchNode_ && visible_ && rotation_ == 0 && skewX_ == 0 && skewY_ == 0) {
+        // The common case, a child of the batch itself that moved or was scaled:
+        // the corners straight from position and scale, no matrix product (the
+        // same figures as the general path below).
+        shouldBeHidden_ = false;
+        const float sx = scaleX_, sy = scaleY_;
+        float x = position_.x, y = position_.y;
+        if (!isRelativeAnchorPoint_) {
+            x += anchorPointInPoints_.x;
+            y += anchorPointInPoints_.y;
+        }
+        const float tx = x - anchorPointInPoints_.x * sx, ty = y - anchorPointInPoints_.y * sy;
+        transformToBatch_ = CGAffineTransformMake(sx, 0, 0, sy, tx, ty);
+        const float x1 = offsetPosition_.x * sx + tx, y1 = offsetPosition_.y * sy + ty;
+        const float x2 = (offsetPosition_.x + rect_.size.width) * sx + tx;
+        const float y2 = (offsetPosition_.y + rect_.size.height) * sy + ty;
+        const float z = vertexZ_;
+        quad_.bl.vertices = {x1, y1, z};
+        quad_.br.vertices = {x2, y1, z};
+        quad_.tl.vertices = {x1, y2, z};
+        quad_.tr.vertices = {x2, y2, z};
+        if (atlasIndex_ < textureAtlas_->capacity())
+            textureAtlas_->updateQuadInPlace(quad_, atlasIndex_);
+        else
+            textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
+        recursiveDirty_ = dirty_ = false;
+    } else if (dirty_) {
         // Between the batch node and this sprite every ancestor is a sprite.
         CCSprite* spriteParent = parent_ && parent_ != batchNode_ ? dynamic_cast<CCSprite*>(parent_) : nullptr;
         if (!visible_ || (spriteParent && spriteParent->shouldBeHidden_)) {
@@ -235,7 +261,10 @@ void CCSprite::updateTransform() {
             quad_.tl.vertices = {t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z};
             quad_.tr.vertices = {t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z};
         }
-        textureAtlas_->updateQuad(&quad_, atlasIndex_);
+        if (atlasIndex_ < textureAtlas_->capacity())
+            textureAtlas_->updateQuadInPlace(quad_, atlasIndex_);
+        else
+            textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
         recursiveDirty_ = dirty_ = false;
     }
 

@@ -354,6 +354,83 @@ TEST_F(SpriteBatchTest, OnlyDirtySpritesRewriteTheirQuads) {
     EXPECT_NE(batch->textureAtlas()->quadsForReading()[1].bl.vertices.x, 1234);
 }
 
+// After a first draw only what changed is rewritten: every change below must
+// still reach the atlas. Each quad is checked against the corners the nodes'
+// own transforms give (parent chain up to the batch), and against the sprite's
+// texture coordinates and colours.
+TEST_F(SpriteBatchTest, ChangesAfterAVisitReachTheAtlas) {
+    struct Tree {
+        CCSprite *arm, *hand, *other;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Tree&)> change;
+    } cases[] = {
+        {"parent moved", [](Tree& t) { t.arm->setPosition({70, 30}); }},
+        {"parent turned and scaled", [](Tree& t) { t.arm->setRotation(30); t.arm->setScaleX(2); }},
+        {"parent's anchor moved", [](Tree& t) { t.arm->setAnchorPoint({0, 0}); }},
+        {"child moved", [](Tree& t) { t.hand->setPosition({1, 9}); }},
+        {"child re-parented", [](Tree& t) {
+             t.hand->retain();
+             t.arm->removeChild(t.hand, false);
+             t.other->addChild(t.hand);
+             t.hand->release();
+         }},
+        {"child's rect changed", [](Tree& t) { t.hand->setTextureRect(CGRectMake(1, 1, 2, 3)); }},
+        {"child flipped", [](Tree& t) { t.hand->setTextureRect(CGRectMake(0, 0, 2, 4)); t.hand->setFlipX(true); }},
+        {"child recoloured", [](Tree& t) { t.hand->setColor({1, 2, 3}); t.hand->setOpacity(40); }},
+        {"parent hidden", [](Tree& t) { t.arm->setVisible(false); }},
+        {"parent hidden and shown again", [](Tree& t) { t.arm->setVisible(false); t.arm->setVisible(true); }},
+        {"child hidden, then its parent moved", [](Tree& t) {
+             t.hand->setVisible(false);
+             t.arm->setPosition({5, 5});
+         }},
+    };
+    auto hiddenInBatch = [&](CCNode* n) {
+        for (; n && n != batch; n = n->parent())
+            if (!n->visible()) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        batch = CCSpriteBatchNode::batchNodeWithTexture(texture);
+        Tree t{sprite(1), sprite(2), sprite(3)};
+        t.arm->setPosition({40, 50});
+        t.hand->setPosition({4, 0});
+        t.other->setPosition({10, 10});
+        t.other->setScale(0.5f);
+        t.arm->addChild(t.hand);
+        batch->addChild(t.arm);
+        batch->addChild(t.other);
+        visit();
+        c.change(t);
+        visit();
+
+        const ccV3F_C4B_T2F_Quad* quads = batch->textureAtlas()->quadsForReading();
+        for (CCSprite* s : batch->descendants()->as<CCSprite>()) {
+            SCOPED_TRACE(s->tag());
+            const ccV3F_C4B_T2F_Quad& q = quads[s->atlasIndex()];
+            float x1 = s->offsetPosition().x, y1 = s->offsetPosition().y;
+            float x2 = x1 + s->textureRect().size.width, y2 = y1 + s->textureRect().size.height;
+            CGPoint bl{0, 0}, tr{0, 0};
+            if (!hiddenInBatch(s)) {
+                CGAffineTransform m = s->nodeToParentTransform();
+                for (CCNode* p = s->parent(); p != batch; p = p->parent())
+                    m = CGAffineTransformConcat(m, p->nodeToParentTransform());
+                bl = CGPointApplyAffineTransform(CGPointMake(x1, y1), m);
+                tr = CGPointApplyAffineTransform(CGPointMake(x2, y2), m);
+            }
+            EXPECT_NEAR(q.bl.vertices.x, bl.x, 1e-3);
+            EXPECT_NEAR(q.bl.vertices.y, bl.y, 1e-3);
+            EXPECT_NEAR(q.tr.vertices.x, tr.x, 1e-3);
+            EXPECT_NEAR(q.tr.vertices.y, tr.y, 1e-3);
+            EXPECT_EQ(q.bl.texCoords.u, s->quad().bl.texCoords.u);
+            EXPECT_EQ(q.tr.texCoords.v, s->quad().tr.texCoords.v);
+            EXPECT_EQ(q.tr.colors, s->quad().tr.colors);
+        }
+    }
+}
+
 TEST_F(SpriteBatchTest, AnEmptyBatchTouchesNoGLState) {
     CCNode::node()->addChild(batch);
     glUseProgram(0);
