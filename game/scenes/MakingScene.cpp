@@ -277,7 +277,8 @@ void MakingScene::addButtons() {
         if (CCMenuItemSprite* arrow = CCMenuItemSprite::itemFromNormalSprite(
                 backNormal, backSelected, nullptr, this, menu_selector(MakingScene::backToPreviousScene))) {
             arrow->setAnchorPoint(CGPointMake(0, 0));
-            arrow->setPosition(l.backArrow);
+            // Inside the window: the tablet's offset puts the arrow's tip past its left edge.
+            arrow->setPosition(CGPointMake(std::max(l.backArrow.x, -windowSize_.width / 2), l.backArrow.y));
             buttons.push_back(arrow);
             backArrow_ = arrow;
         }

@@ -14,6 +14,7 @@
 #include "scenes/ChooseFrostingScene.h"
 #include "scenes/ChooseIngredientsScene.h"
 #include "scenes/ChooseToppingScene.h"
+#include "ui/CaptionTarget.h"
 
 namespace {
 
@@ -87,7 +88,11 @@ TEST_F(MakingCaptions, TitlesOnTheirBandsAndCaptionsOffThePictures) {
                     const CGRect box = inWorld(caption);
                     EXPECT_TRUE(inside(box, window));
                     EXPECT_TRUE(inside(box, body));
-                    for (CCNode* picture : pictures) EXPECT_FALSE(CGRectIntersectsRect(box, inWorld(picture)));
+                    for (CCNode* picture : pictures) {
+                        // The arrow's touch area covers its caption on purpose; it draws nothing.
+                        if (dynamic_cast<CaptionTarget*>(picture)) continue;
+                        EXPECT_FALSE(CGRectIntersectsRect(box, inWorld(picture)));
+                    }
                 }
             }
         }

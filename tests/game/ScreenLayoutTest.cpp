@@ -38,16 +38,6 @@ struct Exception {
     const char* reason;
 };
 const std::vector<Exception> kExceptions = {
-    {"ChooseDoughScene", "Back", "fixed on branch h-making"},
-    {"ChooseIngredientsScene", "Back", "fixed on branch h-making"},
-    {"MixingScene", "Back", "fixed on branch h-making"},
-    {"ChooseShape", "Back", "fixed on branch h-making"},
-    {"BakeCookieScene", "Back", "fixed on branch h-making"},
-    {"ChooseFrostings", "Back", "fixed on branch h-making"},
-    {"ChooseToppings", "Back", "fixed on branch h-making"},
-    {"ChooseIngredientsScene", "Undo", "fixed on branch h-making"},
-    {"ChooseFrostings", "Undo", "fixed on branch h-making"},
-    {"ChooseToppings", "Undo", "fixed on branch h-making"},
 };
 
 const char* exceptionFor(const std::string& scene, const std::string& text) {
