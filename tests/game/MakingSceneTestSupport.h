@@ -19,6 +19,7 @@
 #include "Support/CCArray.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSBundle.h"
+#include "data/UserData.h"
 #include "foundation/NSUserDefaults.h"
 #include "harness/GameHarness.h"
 #include "model/Food.h"
@@ -44,6 +45,16 @@ protected:
     template <class T> static T* scene(const std::string& key) { return dynamic_cast<T*>(scenes()->sceneForKey(key)); }
     static NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
     static Food* cookie() { return root()->food(); }
+    // A copy of the shared cookie kept in the box, as storing it would.
+    static void storeOneCookie() {
+        Food* copy = Food::food();
+        for (const char* key : GAME_SCENE_ALL_COMPONENTS) {
+            auto* c = static_cast<FoodComponent*>(cookie()->componentsForKey(key)->copy());
+            copy->setFoodComponents(c, key);
+            c->release();
+        }
+        root()->userData()->foodArray()->addObject(copy);
+    }
     // The first launch may offer the sign-up form in the dough scene; the main
     // menu's Play asks the form's rule first, but these tests enter the scenes
     // directly, so the offer is taken back.

@@ -41,15 +41,6 @@ protected:
                    CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2))) &&
                game.step(3);
     }
-    static void storeOneCookie() {
-        Food* copy = Food::food();
-        for (const char* key : GAME_SCENE_ALL_COMPONENTS) {
-            auto* c = static_cast<FoodComponent*>(cookie()->componentsForKey(key)->copy());
-            copy->setFoodComponents(c, key);
-            c->release();
-        }
-        root()->userData()->foodArray()->addObject(copy);
-    }
     // The eating scene (entered afresh) with its share panel open.
     EatCookieScene* eatingWithPanel() {
         if (game.currentSceneKey() == EatCookieScene::kSceneKey && !enter<MainMenuScene>("MainMenuScene"))

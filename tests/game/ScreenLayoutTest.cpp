@@ -223,16 +223,6 @@ protected:
             }
         }
     }
-    // One cookie in the box, so the main menu shows its button and the box a picture.
-    static void storeOneCookie() {
-        Food* copy = Food::food();
-        for (const char* key : GAME_SCENE_ALL_COMPONENTS) {
-            auto* c = static_cast<FoodComponent*>(cookie()->componentsForKey(key)->copy());
-            copy->setFoodComponents(c, key);
-            c->release();
-        }
-        root()->userData()->foodArray()->addObject(copy);
-    }
 
     std::vector<Text> texts_;
     std::vector<Picture> pictures_;

@@ -82,6 +82,12 @@ protected:
     }
 
     // Opens the panel with a recording delegate in front of the scene.
+    // The connectivity status says Wi-Fi from now on.
+    void goOnline() {
+        auto probe = std::make_shared<FakeReachabilityProbe>();
+        probe->setStatus(kNetworkReachableViaWiFi);
+        scene->networkManager()->setProbe(probe);
+    }
     ShareUI* openPanel() {
         scene->share();
         ShareUI* panel = scene->shareUI();
@@ -282,9 +288,7 @@ TEST_F(ShareUITest, FacebookLogsInWhenNeededPostsUploadsAndClosesAfterTheUpload)
         {"the upload fails", false, S::Open, {500, "down"}, true, false},
         {"the log-in is cancelled", false, S::ClosedLoginFailed, {}, false, false},
     };
-    auto probe = std::make_shared<FakeReachabilityProbe>();
-    probe->setStatus(kNetworkReachableViaWiFi);
-    scene->networkManager()->setProbe(probe);
+    goOnline();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
@@ -371,9 +375,7 @@ TEST_F(ShareUITest, AFailedFacebookLogInIsToldOnceAndThePanelStaysUsable) {
         {"cancelled", {FacebookError::kLoginCancelled, "cancelled"}, false},
         {"declined", {FacebookError::kLoginDenied, "declined"}, false},
     };
-    auto probe = std::make_shared<FakeReachabilityProbe>();
-    probe->setStatus(kNetworkReachableViaWiFi);
-    scene->networkManager()->setProbe(probe);
+    goOnline();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
@@ -406,9 +408,7 @@ TEST_F(ShareUITest, WithNoReachableFacebookServiceTheLogInSaysSo) {
     FakePlatformServer gone;
     gone.stop();
     setenv(FacebookSettings::kEnvironmentVariable, gone.baseURL().c_str(), 1);
-    auto probe = std::make_shared<FakeReachabilityProbe>();
-    probe->setStatus(kNetworkReachableViaWiFi);
-    scene->networkManager()->setProbe(probe);
+    goOnline();
     vnFacebookManager::sharedInstance()->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
     ShareUI* panel = openPanel();
     ASSERT_NE(panel, nullptr);
@@ -435,9 +435,7 @@ TEST_F(ShareUITest, FacebookShareRunsOnTheRealClientAndTheLogOutLeavesNothing) {
         opened.push_back(url);
         return true;
     });
-    auto probe = std::make_shared<FakeReachabilityProbe>();
-    probe->setStatus(kNetworkReachableViaWiFi);
-    scene->networkManager()->setProbe(probe);
+    goOnline();
     vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
     facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
     ASSERT_FALSE(facebook->isLoggedIn());
