@@ -154,23 +154,39 @@ void TwitterScene::buildScreen() {
             panel->addChild(remember);
         }
     }
-    auto circle = [&](int tag, CGPoint p, const char* key) {
-        CCSpriteTouchable* c = sprite(frameSprite(kSheet, "pinkcircle"), 3, tag, p);
-        if (!c) return;
-        if (CCLabelTTF* l = label(key, base)) {
-            if (smallRetinaPhone) {
-                l->setScale(0.5f);
-                l->setPosition(CGPointMake(25, 3));
-            } else {
-                l->setPosition(at(50, 5, large ? 100 : 55, large ? 40 : 5));
-            }
-            c->addChild(l);
-        }
+    CCSpriteTouchable* userCircle = sprite(frameSprite(kSheet, "pinkcircle"), 3, kUsernameCircleTag, at(20, 290, 20, 600));
+    CCSpriteTouchable* passCircle = sprite(frameSprite(kSheet, "pinkcircle"), 3, kPasswordCircleTag, at(20, 220, 20, 470));
+    CCSpriteTouchable* userBar = sprite(frameSprite(kSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
+    CCSpriteTouchable* passBar = sprite(frameSprite(kSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
+    // Each field's word stands between its circle and its bar where it fits
+    // there at nearly its size (the tablet), else just above the bar from the
+    // bar's left end (the phones): beside its circle, where the offsets put it,
+    // our face covered the circle and ran into the bar.
+    float gapAbove = base;
+    if (userBar && passBar)
+        gapAbove = userBar->position().y - (passBar->position().y + passBar->contentSize().height);
+    auto word = [&](CCSpriteTouchable* circle, CCSpriteTouchable* bar, const char* key) {
+        if (!circle || !bar) return;
+        const float circleRight = circle->position().x + circle->contentSize().width;
+        const float room = bar->position().x - circleRight - 8;
+        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, base);
+        if (!l || l->contentSize().width <= 0) return;
+        const float besideSize = std::min(base, std::floor(base * room / l->contentSize().width));
+        const bool beside = besideSize >= base * 0.75f;
+        const float size = beside ? besideSize : std::min(base, std::floor(std::max(gapAbove, 1.0f) * 0.5f));
+        if (size != base) l = CCLabelTTF::labelWithString(localized(key), kFont, size);
+        if (!l) return;
+        l->setColor(kTextColor);
+        l->setAnchorPoint(CGPointMake(0, beside ? 0.5f : 0.0f));
+        const CGPoint world =
+            beside ? CGPointMake(circleRight + 4, circle->position().y + circle->contentSize().height / 2)
+                   : CGPointMake(bar->position().x + bar->contentSize().height * 0.3f,
+                                 bar->position().y + bar->contentSize().height);
+        l->setPosition(CGPointMake(world.x - circle->position().x, world.y - circle->position().y));
+        circle->addChild(l);
     };
-    circle(kUsernameCircleTag, at(20, 290, 20, 600), "username");
-    circle(kPasswordCircleTag, at(20, 220, 20, 470), "password");
-    sprite(frameSprite(kSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
-    sprite(frameSprite(kSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
+    word(userCircle, userBar, "username");
+    word(passCircle, passBar, "password");
 
     // Icons carry no action: the text menu's labels do.
     CCMenu* icons = CCMenu::menuWithItems({});
