@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/CaptionPlacement.h"
+
 namespace {
 
 struct TextSizes {
@@ -106,7 +108,5 @@ MakingSceneLayout::Fit MakingSceneLayout::fitInto(CGSize caption, const CGRect& 
 }
 
 CGPoint MakingSceneLayout::under(CGSize caption, const CGRect& picture, float leftEdge, float rightEdge) {
-    const float x = picture.origin.x + picture.size.width / 2 - caption.width / 2;
-    return CGPointMake(std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - caption.width)),
-                       picture.origin.y - caption.height);
+    return captionCornerUnder(caption, picture, 0, leftEdge, rightEdge);
 }

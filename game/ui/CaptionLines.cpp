@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CCLabelTTF.h"
+#include "ui/CaptionPlacement.h"
 
 namespace {
 CGSize textSize(const std::string& text, const std::string& font, float size) {
@@ -55,12 +56,10 @@ void stackCentred(const std::vector<CCNode*>& lines, CGRect rect) {
 
 void placeUnder(CCNode* node, CCNode* picture, float gap, float left, float right) {
     if (!node || !picture) return;
-    const CGRect box = picture->boundingBox();
-    const CGSize size = node->contentSize();
-    const float w = size.width * std::abs(node->scaleX()), h = scaledHeight(node);
-    const float x = std::clamp(box.origin.x + box.size.width / 2 - w / 2, left, std::max(left, right - w));
+    const CGSize scaled = CGSizeMake(node->contentSize().width * std::abs(node->scaleX()), scaledHeight(node));
+    const CGPoint corner = captionCornerUnder(scaled, picture->boundingBox(), gap, left, right);
     node->setAnchorPoint(CGPointMake(0, 0));
-    node->setPosition(CGPointMake(std::round(x), std::round(box.origin.y - gap - h)));
+    node->setPosition(CGPointMake(std::round(corner.x), std::round(corner.y)));
 }
 
 std::vector<CCLabelTTF*> addCaptionLines(CCNode* picture, const std::vector<std::string>& lines, const std::string& font,

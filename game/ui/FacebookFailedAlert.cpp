@@ -1,20 +1,10 @@
 #include "ui/FacebookFailedAlert.h"
 
-#include <string>
-
 #include "foundation/Log.h"
-#include "foundation/NSBundle.h"
 #include "services/FacebookClient.h"
-#include "ui/UIAlertView.h"
+#include "ui/ConnectionFailedAlert.h"
 
-void showFacebookFailedAlert(int tag) {
-    auto localized = [](const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); };
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Network Error"), localized("Failed to connect to Facebook"),
-                                                     nullptr, localized("Dismiss"), {});
-    if (!alert) return;
-    alert->setTag(tag);
-    alert->show();
-}
+void showFacebookFailedAlert(int tag) { showDismissAlert("Network Error", "Failed to connect to Facebook", tag); }
 
 bool showFacebookLoginFailedAlert(const FacebookError& error, int tag) {
     if (error.code == FacebookError::kLoginCancelled || error.code == FacebookError::kLoginDenied) return false;

@@ -36,6 +36,13 @@
 using namespace launchfx;
 
 namespace {
+// A reminder due long after the test.
+ScheduledNotification farReminder() {
+    ScheduledNotification n;
+    n.fireDate = 1e10;
+    n.alertBody = "Bake!";
+    return n;
+}
 
 // Whether the user-defaults file itself holds the key (registered defaults are never written).
 bool storedInFile(const std::string& key) {
@@ -335,13 +342,13 @@ TEST_F(Launch, BackgroundStopsTheFramesAndPurgesUnusedPicturesForegroundStartsTh
     LocalNotificationCenter& reminders = LocalNotificationCenter::shared();
 
     LogCapture quiet;
-    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+    reminders.schedule(farReminder());
     delegate->applicationDidEnterBackground(app());
     EXPECT_EQ(displayLinked->displayLink(), nullptr);
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("bricksBG.png"), nullptr);
     EXPECT_TRUE(reminders.scheduled().empty());
 
-    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+    reminders.schedule(farReminder());
     delegate->applicationWillEnterForeground(app());
     EXPECT_NE(displayLinked->displayLink(), nullptr);
     EXPECT_TRUE(reminders.scheduled().empty());
@@ -377,7 +384,7 @@ TEST_F(Launch, ALocalNotificationWhileTheGameRunsGoesToTheCrossPromotionAsReceiv
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
         reminders.cancelAll();
-        reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+        reminders.schedule(farReminder());
         app()->setApplicationState(c.state);
         delegate->applicationDidReceiveLocalNotification(app(), notification);
         EXPECT_EQ(reminders.scheduled().empty(), c.dropsTheReminders);
@@ -442,7 +449,7 @@ TEST_F(Launch, TerminationPlansTheRemindersAndFinishesAPendingSaveBeforeTheDirec
     // Offline there is no promotion day: planning at the end drops the reminders.
     vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
     LocalNotificationCenter& reminders = LocalNotificationCenter::shared();
-    reminders.schedule(ScheduledNotification{.fireDate = 1e10, .alertBody = "Bake!"});
+    reminders.schedule(farReminder());
     LogCapture quiet;
     delegate->applicationWillTerminate(app());
     EXPECT_EQ(written.load(), 2);

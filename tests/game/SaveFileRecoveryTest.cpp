@@ -212,12 +212,12 @@ TEST_F(SaveFileRecoveryTest, HostileSaveFiles) {
         EXPECT_EQ(log.lines.size(), c.logLines) << ::testing::PrintToString(log.lines);
         const std::string kept = path + ".unreadable";
         EXPECT_EQ(fs::exists(kept), c.setAside);
-        if (c.setAside) EXPECT_EQ(readAll(kept), damaged);
+        if (c.setAside) { EXPECT_EQ(readAll(kept), damaged); }
 
         // The launch's save writes back what was kept; the set-aside file stays as it was.
         saveAndWait(user);
         user->release();
-        if (c.setAside) EXPECT_EQ(readAll(kept), damaged);
+        if (c.setAside) { EXPECT_EQ(readAll(kept), damaged); }
         UserData* again = ns_retain(UserData::loadGameState());
         EXPECT_EQ(doughIds(again), c.kept);
         EXPECT_EQ(flagsOf(again), c.flags);

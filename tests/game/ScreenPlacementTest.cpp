@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE(drawnCentre(cookie, CGRectMake(target.x - reach, target.y - reach, 2 * reach, 2 * reach), &seen))
             << "the cookie draws nothing near it";
         EXPECT_NEAR(seen.x, target.x, 8.0f);
-        if (!horizontalOnly) EXPECT_NEAR(seen.y, target.y, 15.0f);
+        if (!horizontalOnly) { EXPECT_NEAR(seen.y, target.y, 15.0f); }
     }
 };
 

@@ -44,7 +44,7 @@ TEST(DownloadAlertLayout, BarAndSpinnerStandInsideTheBoxAboveTheButton) {
             const CGRect frame = part->convertRectToView(part->bounds(), nullptr);
             EXPECT_GT(frame.size.width, 0);
             EXPECT_TRUE(inside(frame, box)) << frame.origin.x << "," << frame.origin.y;
-            if (c.canCancel) EXPECT_FALSE(CGRectIntersectsRect(frame, alert->buttonFrameAtIndex(0)));
+            if (c.canCancel) { EXPECT_FALSE(CGRectIntersectsRect(frame, alert->buttonFrameAtIndex(0))); }
         }
         EXPECT_FALSE(CGRectIntersectsRect(parts[0]->frame(), parts[1]->frame()));
 

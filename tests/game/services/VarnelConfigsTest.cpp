@@ -167,7 +167,7 @@ TEST_P(VarnelConfigsFetch, RunsOnTheReplyTheCacheOrTheBuiltInText) {
     PlistValue cached = defaults().objectForKey(kDefaultsResultFromLink);
     EXPECT_EQ(cached.isNull() ? std::nullopt : std::optional<std::string>(cached.asString()), c.wantCached);
     EXPECT_EQ(defaults().boolForKey(kDefaultsDidReset), c.wantDidReset);
-    if (c.wantLog) EXPECT_TRUE(log.has(c.wantLog)) << c.wantLog;
+    if (c.wantLog) { EXPECT_TRUE(log.has(c.wantLog)) << c.wantLog; }
     for (const Section& s : c.want) expectSection(configs, s);
     EXPECT_EQ(requestsAfterALongWait(), 1u) << "one fetch per launch, never retried";
 }

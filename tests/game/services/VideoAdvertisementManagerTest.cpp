@@ -170,7 +170,7 @@ TEST_P(VideoAdWithoutPlay, EndsTheRequestAtOnce) {
     EXPECT_EQ(music, std::vector<std::string>{});
     expectEnded(1);
     EXPECT_EQ(counter("numOfTimesShownRhythm"), c.wantChances);
-    if (c.playedKey) EXPECT_EQ(counter(c.playedKey), 1);
+    if (c.playedKey) { EXPECT_EQ(counter(c.playedKey), 1); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -209,7 +209,7 @@ TEST_F(vnFacebookManagerTest, RequestsThatNeedASessionDoNothingWithoutOne) {
         {
             LogCapture log;
             c.call(m);
-            if (*c.line) EXPECT_TRUE(log.has(c.line));
+            if (*c.line) { EXPECT_TRUE(log.has(c.line)); }
         }
         EXPECT_TRUE(fake->graphCalls.empty());
         m->loginWithPermissions({}, "vorezuzuzedari");
@@ -263,7 +263,7 @@ TEST_F(vnFacebookManagerTest, OnlyTheLogInsSchemeReachesTheSessionAndOthersAreNo
         LogCapture log;
         EXPECT_EQ(m->handleOpenURL(c.url), c.reaches);
         EXPECT_EQ(fake->openedURLs.size(), c.reaches ? 1u : 0u);
-        if (!c.reaches && !c.url.empty()) EXPECT_FALSE(log.contains(c.url)) << "logged in full";
+        if (!c.reaches && !c.url.empty()) { EXPECT_FALSE(log.contains(c.url)) << "logged in full"; }
     }
 }
 
