@@ -29,9 +29,18 @@ std::string NSBundle::pathForResource(const std::string& name, const std::string
 }
 
 std::string NSBundle::infoDictionaryString(const std::string& key) const {
-    const std::string path = pathForResource("Info", "plist");
-    if (path.empty()) return {};
-    return PlistValue::readFile(path)[key].asString();
+    // Read once per bundle folder, as the string tables are: the reports ask
+    // for the version at every report.
+    static std::mutex mutex;
+    static std::map<std::string, PlistValue> infos;
+    const std::string bundle = bundlePath();
+    std::lock_guard lock(mutex);
+    auto it = infos.find(bundle);
+    if (it == infos.end()) {
+        const std::string path = pathForResource("Info", "plist");
+        it = infos.emplace(bundle, path.empty() ? PlistValue() : PlistValue::readFile(path)).first;
+    }
+    return it->second[key].asString();
 }
 
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
