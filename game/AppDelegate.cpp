@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "CCDirector.h"
+#include "CCShaderCache.h"
 #include "CCTexture2D.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "RootViewController.h"
@@ -9,6 +10,7 @@
 #include "data/UserData.h"
 #include "device/UIDevice.h"
 #include "device/UIScreen.h"
+#include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/GameConfigParser.h"
 #include "share/SharePhotoGenerator.h"
@@ -23,12 +25,18 @@
 #include "shell/SceneManager.h"
 
 AppDelegate::~AppDelegate() {
+    stopShaderWarmUp();
     // Only while the director still has its view: after the end the GL display is gone.
     CCDirector* director = CCDirector::existingDirector();
     if (director && director->openGLView()) director->end();
     CC_SAFE_RELEASE(window_);
     CC_SAFE_RELEASE(viewController_);
     CC_SAFE_RELEASE(videoAdMan_);
+}
+
+void AppDelegate::stopShaderWarmUp() {
+    if (shaderWarmUp_) shaderWarmUp_->invalidate();
+    CC_SAFE_RELEASE_NULL(shaderWarmUp_);
 }
 
 void AppDelegate::setWindow(UIWindow* window) { ns_assign(window_, window); }
@@ -97,6 +105,12 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     featured->setAppId(kGameStoreIdentifier);
 
     MailingListManager::initMngrForGameType(kMailingListGameType, kMailingListAppId);
+
+    // The first frame compiles only the programs it draws with; the rest are
+    // built while the loading scene shows, before any later scene needs them.
+    ns_assign(shaderWarmUp_, NSTimer::scheduledTimerWithTimeInterval(
+                                 kShaderWarmUpDelay, false,
+                                 [](NSTimer*) { CCShaderCache::sharedShaderCache()->loadPendingShaders(); }));
     return true;
 }
 
@@ -158,6 +172,7 @@ bool AppDelegate::applicationOpenURL(UIApplication*, const std::string& url, con
 }
 
 void AppDelegate::applicationWillTerminate(UIApplication*) {
+    stopShaderWarmUp();
     if (vnFeaturedAppManager* featured = vnFeaturedAppManager::existingInstance())
         featured->onNotificationWillTerminate();
     // A save still being written would be lost with the process.

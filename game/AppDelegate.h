@@ -9,6 +9,7 @@
 #include "foundation/NSObject.h"
 #include "ui/UIApplication.h"
 
+class NSTimer;
 class RootViewController;
 class VideoAdvertisementManager;
 
@@ -41,11 +42,16 @@ public:
     VideoAdvertisementManager* videoAdMan() const { return videoAdMan_; }
     void setVideoAdMan(VideoAdvertisementManager* manager);
 
+    // Seconds after the launch at which the GL programs the first frame did not use are built.
+    static constexpr double kShaderWarmUpDelay = 0.1;
+
 private:
     // Steps of the launch.
     static void updateLaunchCounters();
+    void stopShaderWarmUp();
 
     UIWindow* window_ = nullptr;
     RootViewController* viewController_ = nullptr;
     VideoAdvertisementManager* videoAdMan_ = nullptr;
+    NSTimer* shaderWarmUp_ = nullptr;
 };

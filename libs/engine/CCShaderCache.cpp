@@ -45,8 +45,13 @@ CCShaderCache::CCShaderCache() {
     programs_.reserve(10);
 }
 
+// Compiling a program costs milliseconds of the launch: the programs every
+// texture and sprite is given are built now, each other built-in one when it
+// is first asked for (or by loadPendingShaders).
 bool CCShaderCache::init() {
-    loadDefaultShaders();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const BuiltInProgram& row : kBuiltInPrograms) pending_.insert(row.key);
+    for (const char* key : {kCCShader_PositionTexture, kCCShader_PositionTextureColor}) buildPending(key);
     return true;
 }
 
@@ -56,26 +61,62 @@ CCShaderCache::~CCShaderCache() {
     if (sharedShaderCache_ == this) sharedShaderCache_ = nullptr;
 }
 
+namespace {
+GLProgram* buildProgram(const BuiltInProgram& row) {
+    auto* p = new GLProgram();
+    p->initWithVertexShaderFilename(row.vertexFile, row.fragmentFile);
+    p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    if (row.color) p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+    if (row.texCoords) p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
+    p->link();
+    p->updateUniforms();
+    return p;
+}
+}  // namespace
+
 void CCShaderCache::loadDefaultShaders() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
     for (const BuiltInProgram& row : kBuiltInPrograms) {
-        auto* p = new GLProgram();
-        p->initWithVertexShaderFilename(row.vertexFile, row.fragmentFile);
-        p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
-        if (row.color) p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
-        if (row.texCoords) p->addAttribute(kCCAttributeNameTexCoord, kCCVertexAttrib_TexCoords);
-        p->link();
-        p->updateUniforms();
-        addProgram(p, row.key);
+        GLProgram* p = buildProgram(row);
+        setProgram(p, row.key);
         p->release();
     }
 }
 
-GLProgram* CCShaderCache::programForKey(const std::string& key) const {
+void CCShaderCache::loadPendingShaders() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const BuiltInProgram& row : kBuiltInPrograms) buildPending(row.key);
+}
+
+GLProgram* CCShaderCache::buildPending(const std::string& key) {
+    auto waiting = pending_.find(key);
+    if (waiting == pending_.end()) return nullptr;
+    pending_.erase(waiting);
+    for (const BuiltInProgram& row : kBuiltInPrograms) {
+        if (key != row.key) continue;
+        GLProgram* p = buildProgram(row);
+        setProgram(p, row.key);
+        p->release();
+        return p;
+    }
+    return nullptr;
+}
+
+GLProgram* CCShaderCache::programForKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = programs_.find(key);
-    return it == programs_.end() ? nullptr : it->second;
+    if (it != programs_.end()) return it->second;
+    return buildPending(key);
 }
 
 void CCShaderCache::addProgram(GLProgram* program, const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.erase(key);  // a program put in (or taken out) by hand is never built over it
+    setProgram(program, key);
+}
+
+void CCShaderCache::setProgram(GLProgram* program, const std::string& key) {
     if (!program) {
         auto it = programs_.find(key);
         if (it != programs_.end()) {

@@ -248,3 +248,57 @@ TEST_F(ShaderCache, MissingShaderFilesAreReportedNotFatal) {
     EXPECT_TRUE(readError);
     EXPECT_TRUE(linkError);
 }
+
+// Only what is asked for is compiled: a launch builds the programs of textures
+// and sprites and those its first frame draws with; loadPendingShaders builds
+// the rest later.
+TEST_F(ShaderCache, BuiltInProgramsAreBuiltOnFirstUseAndThePendingOnesOnRequest) {
+    auto readFailures = [this](const std::string& file) {
+        int n = 0;
+        for (const std::string& line : logs)
+            n += line.find("Failed to read shader file") != std::string::npos && line.find(file) != std::string::npos;
+        return n;
+    };
+    // Without shader files every build says so in the log.
+    ns::setBundlePath(::testing::TempDir() + "/no-shaders-here");
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    EXPECT_EQ(readFailures("PositionTextureColor.vsh"), 1);
+    EXPECT_EQ(readFailures("PositionTexture.vsh"), 1);
+    EXPECT_EQ(readFailures(".vsh"), 2);
+
+    GLProgram* first = cache->programForKey(kCCShader_PositionColor);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(readFailures("PositionColor.vsh"), 1);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), first);  // built once
+    EXPECT_EQ(readFailures(".vsh"), 3);
+
+    ns::setBundlePath(ZC_TEST_DATA_DIR "/../../resources/shaders");
+    cache->loadPendingShaders();
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), first);  // not built again
+    EXPECT_EQ(readFailures(".vsh"), 3);
+    for (const char* key : {kCCShader_PositionTextureColorAlphaTest, kCCShader_PositionTexture_uColor,
+                            kCCShader_PositionTextureA8Color}) {
+        SCOPED_TRACE(key);
+        GLProgram* p = cache->programForKey(key);
+        ASSERT_NE(p, nullptr);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(p->program_, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+    }
+}
+
+// A built-in program taken out or put in by hand before its first use is never built over it.
+TEST_F(ShaderCache, ProgramsSetByHandBeforeTheirFirstUseAreKept) {
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    cache->addProgram(nullptr, kCCShader_PositionTexture);
+    auto* mine = new GLProgram();
+    mine->initWithVertexShaderFilename(nullptr, nullptr);
+    mine->link();
+    cache->addProgram(mine, kCCShader_PositionColor);
+    mine->release();
+
+    cache->loadPendingShaders();
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionTexture), nullptr);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), mine);
+    EXPECT_NE(cache->programForKey(kCCShader_PositionTextureColor), nullptr);
+}
