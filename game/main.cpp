@@ -12,6 +12,7 @@
 
 #include "AppDelegate.h"
 #include "CDAudioDevice.h"
+#include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogLevels.h"
 #include "harness/GameHarness.h"
@@ -65,12 +66,18 @@ int run(const LaunchOptions& options) {
     if (!checkHome()) return 1;
     ns::setLogFile(ns::cachesPath() + "/" + harness::kLogFileName);
     if (!ns::namedAppHomePath().empty()) harness::keepShaderCacheIn(ns::cachesPath());
+    // The sound device and its mixer start on a thread of their own (which says
+    // so if there is no device) while GL and the first scene are set up; the
+    // sound engine takes them when it starts.
+    cdPrepareDefaultOutput(static_cast<int>(CDSoundEngine::mixerSampleRate()));
     // From here on a crash leaves a report, which the loading scene of the next launch sends.
     vnCrashLogger::sharedInstance()->installHandlers();
     // A replay draws the same numbers every run; play does not.
     GameRandom::shared().seed(std::random_device{}());
     AppDelegate delegate;
-    return UIApplication::sharedApplication()->run(options, &delegate);
+    int status = UIApplication::sharedApplication()->run(options, &delegate);
+    cdDiscardPreparedOutput();  // a run that ended before its sound engine started
+    return status;
 }
 }  // namespace
 

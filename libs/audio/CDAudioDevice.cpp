@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "foundation/Log.h"
 
@@ -142,6 +144,61 @@ CDAudioDevice cdOpenSilentDevice(int frequency) {
         alcCloseDevice(device);
     };
     return result;
+}
+
+namespace {
+struct Preparation {
+    std::mutex m;
+    std::thread thread;
+    int frequency = 0;
+    CDPreparedOutput output;
+};
+Preparation& preparation() {
+    static Preparation& p = *new Preparation;  // used until the very end of the process
+    return p;
+}
+
+// Under the preparation's lock: waits for the thread and answers its output.
+CDPreparedOutput joinPreparation(Preparation& p) {
+    if (p.thread.joinable()) p.thread.join();
+    p.frequency = 0;
+    return std::exchange(p.output, CDPreparedOutput{});
+}
+}  // namespace
+
+void cdPrepareDefaultOutput(int frequency) {
+    Preparation& p = preparation();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (p.thread.joinable() || frequency <= 0) return;
+    p.frequency = frequency;
+    p.thread = std::thread([&p, frequency] {
+        CDPreparedOutput out;
+        out.device = cdOpenDefaultDevice(frequency);
+        if (out.device.device) {
+            std::vector<ALCint> attributes = out.device.contextAttributes;
+            if (!attributes.empty() && attributes.back() != 0) attributes.push_back(0);
+            out.context = alcCreateContext(out.device.device, attributes.empty() ? nullptr : attributes.data());
+            if (!out.context) cdCloseDevice(out.device);
+        }
+        p.output = std::move(out);  // read only after the join
+    });
+}
+
+bool cdTakePreparedOutput(int frequency, CDPreparedOutput* output) {
+    Preparation& p = preparation();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (!p.thread.joinable() || p.frequency != frequency) return false;
+    *output = joinPreparation(p);
+    return true;
+}
+
+void cdDiscardPreparedOutput() {
+    Preparation& p = preparation();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (!p.thread.joinable()) return;
+    CDPreparedOutput out = joinPreparation(p);
+    if (out.context) alcDestroyContext(out.context);
+    cdCloseDevice(out.device);
 }
 
 void cdCloseDevice(CDAudioDevice& device) {

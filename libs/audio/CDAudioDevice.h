@@ -54,3 +54,22 @@ bool cdRenderLoopbackSamples(ALCdevice* device, void* buffer, int frames);
 
 // Closes through the device's own closer (or alcCloseDevice) and forgets it.
 void cdCloseDevice(CDAudioDevice& device);
+
+// Opening the default device and making a context on it take tens of
+// milliseconds (backend probing, the mixer's set-up). A launch starts that on
+// a thread of its own with cdPrepareDefaultOutput, and the first sound engine
+// that would open the default device at the same frequency takes the result
+// with cdTakePreparedOutput (waiting for it if need be) instead. Only one
+// preparation at a time; the context is made with the device's attributes and
+// is not current anywhere.
+struct CDPreparedOutput {
+    CDAudioDevice device;
+    ALCcontext* context = nullptr;
+};
+void cdPrepareDefaultOutput(int frequency);
+// True (and the output moved out) when a preparation for `frequency` was
+// started and has not been taken; its device may have failed to open
+// (device null), in which case the caller opens as usual.
+bool cdTakePreparedOutput(int frequency, CDPreparedOutput* output);
+// Closes a preparation nobody took (at the end of a run that never played).
+void cdDiscardPreparedOutput();

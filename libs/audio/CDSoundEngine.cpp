@@ -135,11 +135,18 @@ bool CDSoundEngine::_initOpenAL(const CDDeviceFactory& deviceFactory) {
     const float rate = gMixerRate.load();
     cdSetMixerOutputRate(rate);
 
-    device_ = deviceFactory ? deviceFactory() : cdOpenDefaultDevice(static_cast<int>(rate));
-    if (!device_.device) return false;
-    std::vector<ALCint> attributes = device_.contextAttributes;
-    if (!attributes.empty() && attributes.back() != 0) attributes.push_back(0);
-    context = alcCreateContext(device_.device, attributes.empty() ? nullptr : attributes.data());
+    // The default device may have been opened ahead, while the launch did other work.
+    CDPreparedOutput prepared;
+    if (!deviceFactory && cdTakePreparedOutput(static_cast<int>(rate), &prepared) && prepared.context) {
+        device_ = std::move(prepared.device);
+        context = prepared.context;
+    } else {
+        device_ = deviceFactory ? deviceFactory() : cdOpenDefaultDevice(static_cast<int>(rate));
+        if (!device_.device) return false;
+        std::vector<ALCint> attributes = device_.contextAttributes;
+        if (!attributes.empty() && attributes.back() != 0) attributes.push_back(0);
+        context = alcCreateContext(device_.device, attributes.empty() ? nullptr : attributes.data());
+    }
     if (!context) {
         cdCloseDevice(device_);
         return false;

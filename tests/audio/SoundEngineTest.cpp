@@ -62,6 +62,50 @@ TEST(SoundEngineDevice, DefaultDeviceWorksWithoutASoundCard) {
     engine->release();
 }
 
+// The launch opens the default output ahead on a thread; the first engine that
+// opens the default device at that rate takes it, and plays on it.
+TEST(SoundEngineDevice, PreparedDefaultOutputIsTakenByTheFirstDefaultEngine) {
+    const int rate = static_cast<int>(CDSoundEngine::mixerSampleRate());
+    CDPreparedOutput taken;
+    cdDiscardPreparedOutput();  // nothing prepared: nothing to do
+    EXPECT_FALSE(cdTakePreparedOutput(rate, &taken));
+
+    cdPrepareDefaultOutput(rate + 1);  // another rate is left alone, then closed
+    EXPECT_FALSE(cdTakePreparedOutput(rate, &taken));
+    cdDiscardPreparedOutput();
+    EXPECT_FALSE(cdTakePreparedOutput(rate + 1, &taken));
+
+    cdPrepareDefaultOutput(rate);
+    auto* engine = new CDSoundEngine();
+    engine->init();
+    EXPECT_FALSE(cdTakePreparedOutput(rate, &taken));  // the engine took it
+    ASSERT_TRUE(engine->functioning());
+    EXPECT_EQ(alcGetCurrentContext(), engine->openALContext());
+    std::vector<short> data = sine(kRate / 20);
+    ASSERT_TRUE(engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, data.size() * 2, kRate));
+    ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+    ASSERT_LT(source, kRefused);
+    ALint state = AL_PLAYING;
+    for (int i = 0; i < 500 && state == AL_PLAYING; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_EQ(state, AL_STOPPED);
+    engine->release();
+
+    // An engine with a device factory of its own never takes a prepared output.
+    cdPrepareDefaultOutput(rate);
+    int closes = 0;
+    engine = new CDSoundEngine();
+    engine->init(observedLoopback(&closes));
+    EXPECT_TRUE(engine->functioning());
+    engine->release();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(cdTakePreparedOutput(rate, &taken));
+    if (taken.context) alcDestroyContext(taken.context);
+    cdCloseDevice(taken.device);
+}
+
 TEST(SoundEngineDevice, SilentFallbackDevicePlaysSoundsToTheirEnd) {
     // What the engine plays on when the system has no default device.
     auto* engine = new CDSoundEngine();
