@@ -73,8 +73,11 @@ bool encodePNG(int width, int height, const uint8_t* rgba, std::vector<uint8_t>&
     png_set_write_fn(png, &out, appendToVector, nullptr);
     // Screenshots and share pictures are written while the player waits:
     // zlib's fastest level costs a fraction of the default's time for files a
-    // little larger.
+    // little larger. No row filter: libpng's adaptive choice tries all five on
+    // every row and cost three times the compression itself, and on the game's
+    // flat-coloured pictures the unfiltered rows even compress better.
     png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
