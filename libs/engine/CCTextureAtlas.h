@@ -55,20 +55,22 @@ public:
 
     // --- quads
     void updateQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index);
-    // updateQuad without the call, for writers that rewrite many quads a frame
-    // (batched sprites); the caller keeps the index below capacity.
-    void updateQuadInPlace(const ccV3F_C4B_T2F_Quad& quad, uint32_t index) {
+    // The quad at the index for writing in place, marked for upload; for
+    // writers that rewrite many quads a frame (batched sprites write only the
+    // corners). The caller keeps the index below capacity.
+    ccV3F_C4B_T2F_Quad& quadForWriting(uint32_t index) {
         if (index >= totalQuads_) totalQuads_ = index + 1;
-        quads_[index] = quad;
         if (changedFrom_ >= changedTo_) {
             changedFrom_ = index;
             changedTo_ = index + 1;
         } else {
             if (index < changedFrom_) changedFrom_ = index;
-            if (index + 1 > changedTo_) changedTo_ = index + 1;
+            if (index >= changedTo_) changedTo_ = index + 1;
         }
         dirty_ = true;
+        return quads_[index];
     }
+    void updateQuadInPlace(const ccV3F_C4B_T2F_Quad& quad, uint32_t index) { quadForWriting(index) = quad; }
     void insertQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index);
     void insertQuads(const ccV3F_C4B_T2F_Quad* quads, uint32_t index, uint32_t amount);
     void insertQuadFromIndex(uint32_t oldIndex, uint32_t newIndex);
