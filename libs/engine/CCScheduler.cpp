@@ -462,11 +462,6 @@ void CCScheduler::tick(float dt) {
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
-        // The next target's first timer and the target itself are fetched while this one fires.
-        if (auto* ahead = static_cast<_hashSelectorEntry*>(element->hh.next)) {
-            if (ahead->timers && ahead->timers->count > 0) __builtin_prefetch(ahead->timers->objects[0]);
-            __builtin_prefetch(ahead->target);
-        }
         if (!element->paused) {
             // The count is re-read every step: callbacks add and remove timers.
             for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers->count);
