@@ -1,5 +1,6 @@
 #include "CCSprite.h"
 
+#include <bit>
 #include <utility>
 
 #include "CCAnimation.h"
@@ -233,7 +234,11 @@ void CCSprite::updateTransform() {
              "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
     if (!batchNode_) return;
 
-    if (dirty_ && parent_ == batchNode_ && visible_ && rotation_ == 0 && skewX_ == 0 && skewY_ == 0) {
+    // Neither turned nor skewed (either zero counts): one test on the three angles' bits.
+    const bool upright = ((std::bit_cast<uint32_t>(rotation_) | std::bit_cast<uint32_t>(skewX_) |
+                           std::bit_cast<uint32_t>(skewY_)) &
+                          0x7fffffffu) == 0;
+    if (dirty_ && parent_ == batchNode_ && visible_ && upright) {
         // The common case, a child of the batch itself that moved or was scaled:
         // the corners straight from position and scale, no matrix product (the
         // same figures as the general path below).
@@ -245,7 +250,8 @@ void CCSprite::updateTransform() {
             y += anchorPointInPoints_.y;
         }
         const float tx = x - anchorPointInPoints_.x * sx, ty = y - anchorPointInPoints_.y * sy;
-        transformToBatch_ = CGAffineTransformMake(sx, 0, 0, sy, tx, ty);
+        // Only children read it (a first child marks its parent dirty).
+        if (hasChildren_) transformToBatch_ = CGAffineTransformMake(sx, 0, 0, sy, tx, ty);
         const float x1 = offsetPosition_.x * sx + tx, y1 = offsetPosition_.y * sy + ty;
         const float x2 = (offsetPosition_.x + rect_.size.width) * sx + tx;
         const float y2 = (offsetPosition_.y + rect_.size.height) * sy + ty;
@@ -398,6 +404,9 @@ void CCSprite::addChild(CCNode* child, int z, int tag) {
         if (child->parent()) return;
         batchNode_->appendChild(sprite);
         if (!isReorderChildDirty_) setReorderChildDirtyRecursively();
+        // The child's corners start from this sprite's transform to the batch,
+        // which a childless sprite's pass does not keep.
+        dirty_ = true;
     }
 
     CCNode::addChild(child, z, tag);
