@@ -80,6 +80,14 @@ inline CGPoint placeOf(int i, float t) {
     return CGPointMake(homeX + 20 * std::sin(t + phase), homeY + 20 * std::cos(t + phase));
 }
 
+// One frame: the sprites moved, then drawn. Kept out of line so that
+// `valgrind --tool=callgrind --toggle-collect='*movedFrame*'` counts exactly this.
+template <class Move>
+[[gnu::noinline]] void movedFrame(HeadlessStage& s, Move& move, float t) {
+    move(t);
+    s.frame();
+}
+
 // Runs frames until the benchmark is satisfied, moving the sprites before each.
 template <class Move>
 void runFrames(benchmark::State& state, HeadlessStage& s, Move&& move) {
@@ -88,8 +96,7 @@ void runFrames(benchmark::State& state, HeadlessStage& s, Move&& move) {
     for (auto _ : state) {
         double before = bench::threadCPUSeconds();
         t += 1.0f / 60;
-        move(t);
-        s.frame();
+        movedFrame(s, move, t);
         cpu += bench::threadCPUSeconds() - before;
     }
     const double frames = double(state.iterations());

@@ -12,6 +12,7 @@
 // dropped at the end of that turn. Main thread only.
 #include <cstdint>
 
+#include "Support/ccRecordPool.h"
 #include "foundation/NSObject.h"
 
 class CCAction;
@@ -60,4 +61,6 @@ private:
     _hashElement* targets = nullptr;
     _hashElement* currentTarget = nullptr;
     bool currentTargetSalvaged = false;
+    // The records come from one arena, in the order their targets first got an action.
+    ccRecordPool records_;
 };

@@ -169,17 +169,37 @@ public:
     static int walkDepth();
 
     // --- fields that drawing subclasses and batch nodes read directly
+    // (a move writes only the first cache line and a frame's transform reads
+    // the first two: a batch of many moving sprites streams through them)
     CCArray* children_ = nullptr;  // owned
     CCNode* parent_ = nullptr;      // not owned
     CGSize contentSize_{};
     CGPoint anchorPoint_{};
     CGPoint position_{};
-    int tag_ = kCCTagNone;
-    float vertexZ_ = 0.0f;
     bool visible_ = true;
-    CCGridBase* grid_ = nullptr;  // owned
     bool isRunning_ = false;
     bool isReorderChildDirty_ = false;
+
+protected:
+    bool isTransformDirty_ = true;
+    bool isInverseDirty_ = true;
+    bool isRelativeAnchorPoint_ = true;
+
+public:
+    int tag_ = kCCTagNone;
+    float vertexZ_ = 0.0f;
+
+protected:
+    float rotation_ = 0.0f;
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    float skewX_ = 0.0f;
+    float skewY_ = 0.0f;
+    CGPoint anchorPointInPoints_{};
+    CGAffineTransform transform_{};
+
+public:
+    CCGridBase* grid_ = nullptr;  // owned
     uint32_t orderOfArrival_ = 0;
     int glServerState_ = int(CC_GL_BLEND);
     GLProgram* shaderProgram_ = nullptr;  // owned
@@ -193,20 +213,10 @@ protected:
     // Sets the z-order on behalf of the child operations.
     void _setZOrder(int z) { zOrder_ = z; }
 
-    float rotation_ = 0.0f;
-    float scaleX_ = 1.0f;
-    float scaleY_ = 1.0f;
-    float skewX_ = 0.0f;
-    float skewY_ = 0.0f;
-    CGPoint anchorPointInPoints_{};
-    CGAffineTransform transform_{};
     CGAffineTransform inverse_{};
     CCCamera* camera_ = nullptr;  // owned
     int zOrder_ = 0;
     void* userData_ = nullptr;
-    bool isTransformDirty_ = true;
-    bool isInverseDirty_ = true;
-    bool isRelativeAnchorPoint_ = true;
 
 private:
     template <class F> void forEachChild(F&& step);

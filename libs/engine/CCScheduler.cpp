@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <uthash.h>
 #include <utlist.h>
 
@@ -54,8 +55,8 @@ uint32_t indexOfSelector(const ccArray* timers, SEL_SCHEDULE selector) {
     return NSNotFound;
 }
 
-_listEntry* newListEntry(NSObject* target, int priority, bool paused) {
-    auto* entry = static_cast<_listEntry*>(std::calloc(1, sizeof(_listEntry)));
+_listEntry* newListEntry(ccRecordPool& pool, NSObject* target, int priority, bool paused) {
+    auto* entry = static_cast<_listEntry*>(pool.allocate());
     if (!entry) std::exit(-1);
     entry->target = target;
     entry->priority = priority;
@@ -64,18 +65,37 @@ _listEntry* newListEntry(NSObject* target, int priority, bool paused) {
 }
 
 // The record that finds a target's entry and keeps the target alive.
-void addUpdateRecord(_hashUpdateEntry*& table, _listEntry** list, _listEntry* entry) {
-    auto* hashElement = static_cast<_hashUpdateEntry*>(std::calloc(1, sizeof(_hashUpdateEntry)));
+void addUpdateRecord(ccRecordPool& pool, _hashUpdateEntry*& table, _listEntry** list, _listEntry* entry) {
+    auto* hashElement = static_cast<_hashUpdateEntry*>(pool.allocate());
     if (!hashElement) std::exit(-1);
     hashElement->target = entry->target->retain();
     hashElement->list = list;
     hashElement->entry = entry;
     HASH_ADD_PTR(table, target, hashElement);
 }
+ccRecordPool& timerPool() {
+    // Never destroyed: timers may outlive static destruction at exit.
+    static auto* pool = new ccRecordPool(sizeof(CCTimer));
+    return *pool;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // CCTimer
+
+void* CCTimer::operator new(size_t size) {
+    if (size != sizeof(CCTimer)) return ::operator new(size);
+    void* timer = timerPool().allocate();
+    if (!timer) throw std::bad_alloc();
+    return timer;
+}
+
+void CCTimer::operator delete(void* timer, size_t size) {
+    if (size != sizeof(CCTimer))
+        ::operator delete(timer);
+    else
+        timerPool().release(timer);
+}
 
 CCTimer* CCTimer::timerWithTarget(NSObject* target, SEL_SCHEDULE selector) {
     return timerWithTarget(target, selector, 0.0f);
@@ -168,7 +188,10 @@ void CCScheduler::purgeSharedScheduler() {
     sharedScheduler_ = nullptr;
 }
 
-CCScheduler::CCScheduler() {
+CCScheduler::CCScheduler()
+    : listEntries_(sizeof(_listEntry)),
+      updateRecords_(sizeof(_hashUpdateEntry)),
+      selectorRecords_(sizeof(_hashSelectorEntry)) {
     NSAssert(sharedScheduler_ == nullptr, "Attempted to allocate a second instance of a singleton.");
 }
 
@@ -196,7 +219,7 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, floa
 
     _hashSelectorEntry* element = findEntry(hashForSelectors, target);
     if (!element) {
-        element = static_cast<_hashSelectorEntry*>(std::calloc(1, sizeof(_hashSelectorEntry)));
+        element = static_cast<_hashSelectorEntry*>(selectorRecords_.allocate());
         if (!element) std::exit(-1);
         element->target = target->retain();
         element->paused = paused;
@@ -208,7 +231,7 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, floa
     }
 
     if (!element->timers) {
-        element->timers = ccArrayNew(10);
+        element->timers = ccArrayNew(2);  // most targets have one or two
         if (!element->timers) std::exit(-1);
     } else {
         uint32_t i = indexOfSelector(element->timers, selector);
@@ -271,14 +294,14 @@ void CCScheduler::removeHashElement(_hashSelectorEntry* element) {
     ccArrayFree(element->timers);
     NSObject* target = element->target;
     HASH_DEL(hashForSelectors, element);
-    std::free(element);
+    selectorRecords_.release(element);
     target->release();
 }
 
 // --- updates
 
 void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, bool paused) {
-    _listEntry* entry = newListEntry(target, priority, paused);
+    _listEntry* entry = newListEntry(listEntries_, target, priority, paused);
 
     // Before the first entry of a greater priority, so equal priorities keep their order.
     _listEntry* at = *list;
@@ -288,20 +311,23 @@ void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, 
     } else {
         DL_APPEND(*list, entry);
     }
-    addUpdateRecord(hashForUpdates, list, entry);
+    addUpdateRecord(updateRecords_, hashForUpdates, list, entry);
 }
 
 void CCScheduler::appendIn(_listEntry** list, NSObject* target, bool paused) {
-    _listEntry* entry = newListEntry(target, 0, paused);
+    _listEntry* entry = newListEntry(listEntries_, target, 0, paused);
     DL_APPEND(*list, entry);
-    addUpdateRecord(hashForUpdates, list, entry);
+    addUpdateRecord(updateRecords_, hashForUpdates, list, entry);
 }
 
 void CCScheduler::scheduleUpdateForTarget(NSObject* target, int priority, bool paused) {
     if (!target) return;
     if (_hashUpdateEntry* hashElement = findEntry(hashForUpdates, target)) {
         // Unscheduled and rescheduled within one tick: the removal is cancelled, the place kept.
-        hashElement->entry->markedForDeletion = false;
+        if (hashElement->entry->markedForDeletion) {
+            hashElement->entry->markedForDeletion = false;
+            --markedUpdates_;
+        }
         return;
     }
     if (priority == 0) {
@@ -317,10 +343,11 @@ void CCScheduler::removeUpdateFromHash(_listEntry* entry) {
     _hashUpdateEntry* element = findEntry(hashForUpdates, entry->target);
     if (!element) return;
     DL_DELETE(*element->list, element->entry);
-    std::free(element->entry);
+    if (element->entry->markedForDeletion) --markedUpdates_;
+    listEntries_.release(element->entry);
     NSObject* target = element->target;
     HASH_DEL(hashForUpdates, element);
-    std::free(element);
+    updateRecords_.release(element);
     target->release();
 }
 
@@ -329,7 +356,10 @@ void CCScheduler::unscheduleUpdateForTarget(NSObject* target) {
     _hashUpdateEntry* element = findEntry(hashForUpdates, target);
     if (!element) return;
     if (updateHashLocked) {
-        element->entry->markedForDeletion = true;
+        if (!element->entry->markedForDeletion) {
+            element->entry->markedForDeletion = true;
+            ++markedUpdates_;
+        }
     } else {
         removeUpdateFromHash(element->entry);
     }
@@ -422,6 +452,8 @@ void CCScheduler::tick(float dt) {
     for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
         for (_listEntry* entry = *list; entry;) {
             _listEntry* next = entry->next;
+            // The next target is fetched while this one updates.
+            if (next) __builtin_prefetch(next->target);
             if (!entry->paused && !entry->markedForDeletion) entry->target->update(dt);
             entry = next;
         }
@@ -447,11 +479,13 @@ void CCScheduler::tick(float dt) {
         element = next;
     }
 
-    for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
-        for (_listEntry* entry = *list; entry;) {
-            _listEntry* next = entry->next;
-            if (entry->markedForDeletion) removeUpdateFromHash(entry);
-            entry = next;
+    if (markedUpdates_ > 0) {
+        for (_listEntry** list : {&updatesNeg, &updates0, &updatesPos}) {
+            for (_listEntry* entry = *list; entry;) {
+                _listEntry* next = entry->next;
+                if (entry->markedForDeletion) removeUpdateFromHash(entry);
+                entry = next;
+            }
         }
     }
 

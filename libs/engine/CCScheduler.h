@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Support/ccRecordPool.h"
 #include "ccMacros.h"
 #include "foundation/NSObject.h"
 #include "foundation/Selector.h"
@@ -53,6 +54,10 @@ public:
     // "<CCTimer = ADDRESS | target:Class selector:(CODE)>"; a member pointer has no name,
     // so the selector is shown as its code address (a virtual one as its table offset + 1).
     std::string description() const override;
+
+    // Timers come from one pool: a tick walks them all.
+    static void* operator new(size_t size);
+    static void operator delete(void* timer, size_t size);
 
 private:
     NSObject* target_ = nullptr;  // not retained
@@ -133,4 +138,10 @@ private:
     _hashSelectorEntry* currentTarget = nullptr;
     bool currentTargetSalvaged = false;
     bool updateHashLocked = false;
+    // Update entries marked for removal during the tick (its last pass runs only when some are).
+    uint32_t markedUpdates_ = 0;
+    // One arena per kind of record, so that a tick's walks stay in few cache lines.
+    ccRecordPool listEntries_;
+    ccRecordPool updateRecords_;
+    ccRecordPool selectorRecords_;
 };

@@ -1,5 +1,6 @@
 #include "CCSprite.h"
 
+#include <bit>
 #include <utility>
 
 #include "CCAnimation.h"
@@ -205,12 +206,39 @@ void CCSprite::setReorderChildDirtyRecursively() {
         if (auto* sprite = dynamic_cast<CCSprite*>(node)) sprite->setReorderChildDirtyRecursively();
 }
 
+[[gnu::always_inline]] inline void CCSprite::writeCorners(const ccVertex3F& bl, const ccVertex3F& br,
+                                                         const ccVertex3F& tl, const ccVertex3F& tr) {
+    const bool placed = atlasIndex_ < textureAtlas_->capacity();
+    if (placed && !quadDirty_) {
+        ccV3F_C4B_T2F_Quad& q = textureAtlas_->quadForWriting(atlasIndex_);
+        q.tl.vertices = tl;
+        q.bl.vertices = bl;
+        q.tr.vertices = tr;
+        q.br.vertices = br;
+        return;
+    }
+    quad_.tl.vertices = tl;
+    quad_.bl.vertices = bl;
+    quad_.tr.vertices = tr;
+    quad_.br.vertices = br;
+    if (placed) {
+        textureAtlas_->updateQuadInPlace(quad_, atlasIndex_);
+        quadDirty_ = false;
+    } else {
+        textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
+    }
+}
+
 void CCSprite::updateTransform() {
     NSAssert(batchNode_ != nullptr,
              "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
     if (!batchNode_) return;
 
-    if (dirty_ && parent_ == batchNode_ && visible_ && rotation_ == 0 && skewX_ == 0 && skewY_ == 0) {
+    // Neither turned nor skewed (either zero counts): one test on the three angles' bits.
+    const bool upright = ((std::bit_cast<uint32_t>(rotation_) | std::bit_cast<uint32_t>(skewX_) |
+                           std::bit_cast<uint32_t>(skewY_)) &
+                          0x7fffffffu) == 0;
+    if (dirty_ && parent_ == batchNode_ && visible_ && upright) {
         // The common case, a child of the batch itself that moved or was scaled:
         // the corners straight from position and scale, no matrix product (the
         // same figures as the general path below).
@@ -222,26 +250,20 @@ void CCSprite::updateTransform() {
             y += anchorPointInPoints_.y;
         }
         const float tx = x - anchorPointInPoints_.x * sx, ty = y - anchorPointInPoints_.y * sy;
-        transformToBatch_ = CGAffineTransformMake(sx, 0, 0, sy, tx, ty);
+        // Only children read it (a first child marks its parent dirty).
+        if (hasChildren_) transformToBatch_ = CGAffineTransformMake(sx, 0, 0, sy, tx, ty);
         const float x1 = offsetPosition_.x * sx + tx, y1 = offsetPosition_.y * sy + ty;
         const float x2 = (offsetPosition_.x + rect_.size.width) * sx + tx;
         const float y2 = (offsetPosition_.y + rect_.size.height) * sy + ty;
         const float z = vertexZ_;
-        quad_.bl.vertices = {x1, y1, z};
-        quad_.br.vertices = {x2, y1, z};
-        quad_.tl.vertices = {x1, y2, z};
-        quad_.tr.vertices = {x2, y2, z};
-        if (atlasIndex_ < textureAtlas_->capacity())
-            textureAtlas_->updateQuadInPlace(quad_, atlasIndex_);
-        else
-            textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
+        writeCorners({x1, y1, z}, {x2, y1, z}, {x1, y2, z}, {x2, y2, z});
         recursiveDirty_ = dirty_ = false;
     } else if (dirty_) {
         // Between the batch node and this sprite every ancestor is a sprite.
         CCSprite* spriteParent = parent_ && parent_ != batchNode_ ? dynamic_cast<CCSprite*>(parent_) : nullptr;
         if (!visible_ || (spriteParent && spriteParent->shouldBeHidden_)) {
-            quad_.br.vertices = quad_.tl.vertices = quad_.tr.vertices = quad_.bl.vertices = ccVertex3F{0, 0, 0};
             shouldBeHidden_ = true;
+            writeCorners({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
         } else {
             shouldBeHidden_ = false;
             if (!parent_ || parent_ == batchNode_) {
@@ -256,20 +278,19 @@ void CCSprite::updateTransform() {
             float x1 = offsetPosition_.x, y1 = offsetPosition_.y;
             float x2 = x1 + rect_.size.width, y2 = y1 + rect_.size.height;
             float z = vertexZ_;
-            quad_.bl.vertices = {t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z};
-            quad_.br.vertices = {t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z};
-            quad_.tl.vertices = {t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z};
-            quad_.tr.vertices = {t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z};
+            writeCorners({t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty, z},
+                         {t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty, z},
+                         {t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z},
+                         {t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z});
         }
-        if (atlasIndex_ < textureAtlas_->capacity())
-            textureAtlas_->updateQuadInPlace(quad_, atlasIndex_);
-        else
-            textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
         recursiveDirty_ = dirty_ = false;
     }
 
     if (hasChildren_ && children_)
-        for (CCNode* child : children_->as<CCNode>()) static_cast<CCSprite*>(child)->updateTransform();
+        for (CCNode* child : children_->as<CCNode>()) {
+            auto* sprite = static_cast<CCSprite*>(child);
+            if (sprite->needsTransformUpdate()) sprite->updateTransform();
+        }
 }
 
 // ---------------------------------------------------------------- texture rect
@@ -332,6 +353,16 @@ void CCSprite::setTextureCoords(CGRect rect) {
         quad_.tl.texCoords = {left, top};
         quad_.tr.texCoords = {right, top};
     }
+
+    // Batched with a place in the atlas: the coordinates go there at once (the
+    // transform pass writes only corners).
+    if (batchNode_ && textureAtlas_ && atlasIndex_ < textureAtlas_->capacity()) {
+        ccV3F_C4B_T2F_Quad& q = textureAtlas_->quadForWriting(atlasIndex_);
+        q.bl.texCoords = quad_.bl.texCoords;
+        q.br.texCoords = quad_.br.texCoords;
+        q.tl.texCoords = quad_.tl.texCoords;
+        q.tr.texCoords = quad_.tr.texCoords;
+    }
 }
 
 // ---------------------------------------------------------------- drawing
@@ -373,6 +404,9 @@ void CCSprite::addChild(CCNode* child, int z, int tag) {
         if (child->parent()) return;
         batchNode_->appendChild(sprite);
         if (!isReorderChildDirty_) setReorderChildDirtyRecursively();
+        // The child's corners start from this sprite's transform to the batch,
+        // which a childless sprite's pass does not keep.
+        dirty_ = true;
     }
 
     CCNode::addChild(child, z, tag);
@@ -420,7 +454,9 @@ void CCSprite::sortAllChildren() {
 // ---------------------------------------------------------------- transform setters
 
 void CCSprite::setPosition(CGPoint p) {
-    CCNode::setPosition(p);
+    // CCNode's setter written out: many sprites move every frame.
+    position_ = p;
+    isTransformDirty_ = isInverseDirty_ = true;
     markDirtyForBatch();
 }
 
@@ -494,10 +530,15 @@ void CCSprite::updateColor() {
     quad_.bl.colors = quad_.br.colors = quad_.tl.colors = quad_.tr.colors = c;
 
     if (batchNode_) {
-        if (atlasIndex_ != CCSpriteIndexNotInitialized && textureAtlas_)
-            textureAtlas_->updateQuad(&quad_, atlasIndex_);
-        else
-            dirty_ = true;  // written with the next transform pass
+        // Only the colours: the atlas quad's corners are newer than quad_'s.
+        if (textureAtlas_ && atlasIndex_ < textureAtlas_->capacity()) {
+            ccV3F_C4B_T2F_Quad& q = textureAtlas_->quadForWriting(atlasIndex_);
+            q.bl.colors = q.br.colors = q.tl.colors = q.tr.colors = c;
+        } else if (atlasIndex_ != CCSpriteIndexNotInitialized && textureAtlas_) {
+            textureAtlas_->updateQuad(&quad_, atlasIndex_);  // reports the bad index
+        } else {
+            dirty_ = quadDirty_ = true;  // the quad goes into the atlas whole when the sprite gets its place
+        }
     }
 }
 

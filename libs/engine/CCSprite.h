@@ -2,7 +2,8 @@
 // A node showing a rectangle of a texture as one tinted quad. Standalone, it
 // owns its quad and draws it itself; batched, its quad lives in a sprite batch
 // node's texture atlas at the sprite's atlas index, and the sprite rewrites
-// that quad from its transform relative to the batch node only when dirty.
+// that quad's corners from its transform relative to the batch node only when
+// dirty (colour and texture coordinates go to the atlas as they change).
 #include <cstdint>
 #include <string>
 
@@ -68,10 +69,19 @@ public:
     uint32_t atlasIndex() const { return atlasIndex_; }
     void setAtlasIndex(uint32_t index) { atlasIndex_ = index; }
     bool dirty() const { return dirty_; }
-    void setDirty(bool dirty) { dirty_ = dirty; }
+    // Dirty from outside (a new place in the atlas, a reused sprite): the next
+    // transform pass writes the whole quad, not only its corners.
+    void setDirty(bool dirty) {
+        dirty_ = dirty;
+        if (dirty) quadDirty_ = true;
+    }
+    // Colours and texture coordinates; the corners only while standalone (a
+    // batched sprite writes its corners straight into its atlas quad).
     const ccV3F_C4B_T2F_Quad& quad() const { return quad_; }
-    // Batched: rewrites the atlas quad when dirty, then passes the call to the children.
-    virtual void updateTransform();
+    // Batched: rewrites the atlas quad's corners when dirty, then passes the call to the children.
+    void updateTransform();
+    // Whether updateTransform has anything to do here or below.
+    bool needsTransformUpdate() const { return dirty_ || hasChildren_; }
     virtual void setDirtyRecursively(bool dirty);
     virtual void setReorderChildDirtyRecursively();
     bool shouldBeHidden() const { return shouldBeHidden_; }
@@ -147,20 +157,25 @@ protected:
     void layoutStandaloneQuad();
     // The dirty rule of the transform setters.
     void markDirtyForBatch();
+    // Puts the corners into the atlas quad (and the whole quad when quadDirty_).
+    void writeCorners(const ccVertex3F& bl, const ccVertex3F& br, const ccVertex3F& tl, const ccVertex3F& tr);
 
+    // What a batched sprite's frame reads and writes, together after the node's own.
     CCTextureAtlas* textureAtlas_ = nullptr;  // not owned
-    uint32_t atlasIndex_ = CCSpriteIndexNotInitialized;
     CCSpriteBatchNode* batchNode_ = nullptr;  // not owned
+    uint32_t atlasIndex_ = CCSpriteIndexNotInitialized;
     bool dirty_ = false;
     bool recursiveDirty_ = false;
     bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
+    bool quadDirty_ = false;  // the atlas quad lacks more than the corners of quad_
     CGAffineTransform transformToBatch_{};
+    CGPoint offsetPosition_{};
+    CGRect rect_{};
+
     ccBlendFunc blendFunc_{};
     CCTexture2D* texture_ = nullptr;  // owned
-    CGRect rect_{};
     bool rectRotated_ = false;
-    CGPoint offsetPosition_{};
     CGPoint unflippedOffsetPositionFromCenter_{};
     ccV3F_C4B_T2F_Quad quad_{};
     GLubyte opacity_ = 255;

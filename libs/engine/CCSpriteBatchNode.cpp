@@ -81,7 +81,8 @@ void CCSpriteBatchNode::visit() {
 
 void CCSpriteBatchNode::updateQuads() {
     if (children_)
-        for (CCSprite* child : children_->as<CCSprite>()) child->updateTransform();
+        for (CCSprite* child : children_->as<CCSprite>())
+            if (child->needsTransformUpdate()) child->updateTransform();
 }
 
 // ---------------------------------------------------------------- children

@@ -110,13 +110,8 @@ void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads) {
 
 void CCTextureAtlas::changed(uint32_t from, uint32_t to) {
     if (from >= to) return;
-    if (changedFrom_ >= changedTo_) {
-        changedFrom_ = from;
-        changedTo_ = to;
-    } else {
-        changedFrom_ = std::min(changedFrom_, from);
-        changedTo_ = std::max(changedTo_, to);
-    }
+    changedFrom_ = std::min(changedFrom_, from);
+    changedTo_ = std::max(changedTo_, to);
 }
 
 // ---------------------------------------------------------------- GL objects
@@ -286,7 +281,7 @@ bool CCTextureAtlas::resizeCapacity(uint32_t newCapacity) {
 
     initIndices();
     mapBuffers();  // the whole array goes up with the new buffers
-    changedFrom_ = changedTo_ = 0;
+    clearChanged();
     dirty_ = true;
     return true;
 }
@@ -314,6 +309,7 @@ void CCTextureAtlas::drawNumberOfQuads(uint32_t n, uint32_t start) {
                             GLsizeiptr(size_t(to - changedFrom_) * kQuadSize), quads_ + changedFrom_);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             changedFrom_ = std::max(changedFrom_, totalQuads_);
+            if (changedFrom_ >= changedTo_) clearChanged();
         }
         dirty_ = false;
     }

@@ -55,20 +55,17 @@ public:
 
     // --- quads
     void updateQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index);
-    // updateQuad without the call, for writers that rewrite many quads a frame
-    // (batched sprites); the caller keeps the index below capacity.
-    void updateQuadInPlace(const ccV3F_C4B_T2F_Quad& quad, uint32_t index) {
-        if (index >= totalQuads_) totalQuads_ = index + 1;
-        quads_[index] = quad;
-        if (changedFrom_ >= changedTo_) {
-            changedFrom_ = index;
-            changedTo_ = index + 1;
-        } else {
-            if (index < changedFrom_) changedFrom_ = index;
-            if (index + 1 > changedTo_) changedTo_ = index + 1;
-        }
+    // The quad at the index for writing in place, marked for upload; for
+    // writers that rewrite many quads a frame (batched sprites write only the
+    // corners). The caller keeps the index below capacity.
+    ccV3F_C4B_T2F_Quad& quadForWriting(uint32_t index) {
+        totalQuads_ = totalQuads_ > index ? totalQuads_ : index + 1;
+        changedFrom_ = changedFrom_ < index ? changedFrom_ : index;
+        changedTo_ = changedTo_ > index ? changedTo_ : index + 1;
         dirty_ = true;
+        return quads_[index];
     }
+    void updateQuadInPlace(const ccV3F_C4B_T2F_Quad& quad, uint32_t index) { quadForWriting(index) = quad; }
     void insertQuad(const ccV3F_C4B_T2F_Quad* quad, uint32_t index);
     void insertQuads(const ccV3F_C4B_T2F_Quad* quads, uint32_t index, uint32_t amount);
     void insertQuadFromIndex(uint32_t oldIndex, uint32_t newIndex);
@@ -107,6 +104,11 @@ private:
     GLuint VAOname_ = 0;
     GLuint buffersVBO_[2] = {0, 0};
     bool dirty_ = false;
-    // Quads [changedFrom_, changedTo_) differ from the GL copy (empty when from >= to).
-    uint32_t changedFrom_ = 0, changedTo_ = 0;
+    // Quads [changedFrom_, changedTo_) differ from the GL copy; nothing is
+    // {UINT32_MAX, 0}, so that widening the span needs no test for empty.
+    void clearChanged() {
+        changedFrom_ = UINT32_MAX;
+        changedTo_ = 0;
+    }
+    uint32_t changedFrom_ = UINT32_MAX, changedTo_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
+#include <vector>
 
 #include "ActionTestSupport.h"
 #include "actions/CCActionInstant.h"
@@ -448,6 +450,30 @@ TEST_F(ActionManager, TargetsAreVisitedInTheOrderTheyFirstGotActions) {
     frame(0);
     EXPECT_EQ(journal, (Journal{"T0.update(0)", "T2.update(0)", "T3.update(0)", "T4.update(0)", "T5.update(0)",
                                 "T1.update(0)"}));
+    for (Target* t : targets) t->release();
+}
+
+// Records freed by dropped targets are reused by later ones (more targets than
+// one block of records holds): the walk still follows first-action order.
+TEST_F(ActionManager, ManyTargetsComingAndGoingKeepTheirOrder) {
+    std::vector<Target*> targets;
+    std::vector<std::string> order;
+    auto add = [&](int i) {
+        targets.push_back(new Target());
+        order.push_back("T" + std::to_string(i));
+        run(Recorder::make(order.back(), 1, &journal), targets.back());
+    };
+    for (int i = 0; i < 100; i++) add(i);
+    for (int i = 0; i < 100; i += 3) {
+        manager->removeAllActionsFromTarget(targets[size_t(i)]);
+        std::erase(order, "T" + std::to_string(i));
+    }
+    for (int i = 100; i < 140; i++) add(i);
+    journal.clear();
+    frame(0);
+    Journal expected;
+    for (const std::string& name : order) expected.push_back(name + ".update(0)");
+    EXPECT_EQ(journal, expected);
     for (Target* t : targets) t->release();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <string>
@@ -435,6 +436,75 @@ TEST_F(Scheduler, UpdateUnscheduledByAnEarlierOneIsSkippedInThatTick) {
     run(2, 0.1f);
     EXPECT_EQ(journal, (Journal{"a.update", "a.update"}));
     EXPECT_EQ(b->retainCount(), 1u);
+}
+
+TEST_F(Scheduler, RemovalsMarkedDuringATickAreSettledOnceEach) {
+    Probe* a = probe("a");
+    Probe* b = probe("b");
+    Probe* c = probe("c");
+    Probe* d = probe("d");
+    a->onUpdate = [&] {
+        if (frame == 0) {
+            // b: marked twice, cancelled, marked again; c: marked and cancelled.
+            scheduler->unscheduleUpdateForTarget(b);
+            scheduler->unscheduleUpdateForTarget(b);
+            scheduler->scheduleUpdateForTarget(b, 0, false);
+            scheduler->unscheduleUpdateForTarget(b);
+            scheduler->unscheduleUpdateForTarget(c);
+            scheduler->scheduleUpdateForTarget(c, 0, false);
+        } else if (frame == 2) {
+            scheduler->unscheduleUpdateForTarget(d);
+        }
+    };
+    for (Probe* p : {a, b, c, d}) scheduler->scheduleUpdateForTarget(p, 0, false);
+    run(4, 0.1f);
+    EXPECT_EQ(journal, (Journal{"a.update", "c.update", "d.update",  // b is skipped at once
+                                "a.update", "c.update", "d.update",  //
+                                "a.update", "c.update",              // d unscheduled by a
+                                "a.update", "c.update"}));
+    EXPECT_FALSE(scheduler->hasUpdateForTarget(b));
+    EXPECT_FALSE(scheduler->hasUpdateForTarget(d));
+    EXPECT_EQ(b->retainCount(), 1u);
+    EXPECT_EQ(d->retainCount(), 1u);
+}
+
+// Records are reused after removals: many targets coming and going (more than
+// fit in one block of records) keep the order rules of updates and timers.
+TEST_F(Scheduler, ManyTargetsComingAndGoingKeepTheOrderRules) {
+    struct Expected {
+        int priority;
+        int seq;
+        std::string name;
+    };
+    std::vector<Expected> updates;
+    std::vector<std::string> timers;
+    int seq = 0;
+    auto add = [&](int i) {
+        Probe* p = probe("p" + std::to_string(i));
+        int priority = i % 5 - 2;
+        scheduler->scheduleUpdateForTarget(p, priority, false);
+        scheduler->scheduleSelector(selA, p, 0, false);
+        updates.push_back({priority, seq++, p->name});
+        timers.push_back(p->name);
+        return p;
+    };
+    std::vector<Probe*> first;
+    for (int i = 0; i < 150; i++) first.push_back(add(i));
+    for (int i = 0; i < 150; i += 3) {
+        scheduler->unscheduleAllSelectorsForTarget(first[size_t(i)]);
+        std::erase_if(updates, [&](const Expected& e) { return e.name == first[size_t(i)]->name; });
+        std::erase(timers, first[size_t(i)]->name);
+    }
+    for (int i = 150; i < 250; i++) add(i);
+
+    run(2, 0.1f);  // timers are armed in the first tick and fire in the second
+    std::stable_sort(updates.begin(), updates.end(),
+                     [](const Expected& x, const Expected& y) { return x.priority < y.priority; });
+    Journal expected;
+    for (const Expected& e : updates) expected.push_back(e.name + ".update");
+    for (const Expected& e : updates) expected.push_back(e.name + ".update");
+    for (const std::string& t : timers) expected.push_back(t + ".a");
+    EXPECT_EQ(journal, expected);
 }
 
 TEST_F(Scheduler, FinishedTimerDoesNotTakeASuccessorScheduledInItsLastCall) {

@@ -385,6 +385,24 @@ TEST_F(SpriteBatchTest, ChangesAfterAVisitReachTheAtlas) {
              t.hand->setVisible(false);
              t.arm->setPosition({5, 5});
          }},
+        // A move writes only the corners: colour and rect changes around it
+        // (in the same frame or the next) must neither lose them nor be lost.
+        {"parent moved, then recoloured", [](Tree& t) { t.arm->setPosition({70, 30}); t.arm->setColor({9, 8, 7}); }},
+        {"child recoloured, then moved", [](Tree& t) { t.hand->setOpacity(90); t.hand->setPosition({2, 2}); }},
+        {"parent moved and drawn, then recoloured", [this](Tree& t) {
+             t.arm->setPosition({70, 30});
+             visit();
+             t.arm->setColor({9, 8, 7});
+         }},
+        {"other moved and drawn, then its rect changed", [this](Tree& t) {
+             t.other->setPosition({33, 44});
+             visit();
+             t.other->setTextureRect(CGRectMake(1, 0, 3, 2));
+         }},
+        {"other's rect changed, then moved", [](Tree& t) {
+             t.other->setTextureRect(CGRectMake(1, 0, 3, 2));
+             t.other->setPosition({33, 44});
+         }},
     };
     auto hiddenInBatch = [&](CCNode* n) {
         for (; n && n != batch; n = n->parent())

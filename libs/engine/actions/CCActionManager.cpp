@@ -14,9 +14,9 @@ struct _hashElement {
     uint32_t stepIndex;    // slot being stepped during update
     bool stepActionKept;   // stepAction was removed during its own step and holds an extra retain
     bool paused;
-    UT_hash_handle hh;
     NSObject* target;      // the key; retained
     CCAction* stepAction;  // being stepped; not retained
+    UT_hash_handle hh;
 };
 
 namespace {
@@ -47,7 +47,7 @@ void CCActionManager::purgeSharedManager() {
     sharedManager_ = nullptr;
 }
 
-CCActionManager::CCActionManager() {
+CCActionManager::CCActionManager() : records_(sizeof(_hashElement)) {
     NSAssert(sharedManager_ == nullptr, "Attempted to allocate a second instance of a singleton.");
 }
 
@@ -73,7 +73,7 @@ void CCActionManager::deleteHashElement(_hashElement* element) {
     ccArrayFree(list);
     NSObject* target = element->target;
     element->target = nullptr;
-    std::free(element);
+    records_.release(element);
     if (target) target->release();
 }
 
@@ -116,7 +116,7 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
 
     _hashElement* element = findElement(targets, target);
     if (!element) {
-        element = static_cast<_hashElement*>(std::calloc(1, sizeof(_hashElement)));
+        element = static_cast<_hashElement*>(records_.allocate());
         if (!element) std::abort();
         element->paused = paused;
         element->target = target->retain();
@@ -227,6 +227,12 @@ void CCActionManager::update(float dt) {
     for (_hashElement* element = targets; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
+
+        // The next record's first action and target are fetched while this one steps.
+        if (auto* ahead = static_cast<_hashElement*>(element->hh.next)) {
+            if (ahead->actionList && ahead->actionList->count > 0) __builtin_prefetch(ahead->actionList->objects[0]);
+            __builtin_prefetch(ahead->target);
+        }
 
         if (!element->paused) {
             // The count is read again before every action: actions added to this
