@@ -225,6 +225,7 @@ void CookieStorageScene::getFoodFromUserData() {
     // A cookie without a picture keeps its place (and its index) with an empty button.
     thumbnails_.assign(n, nullptr);
     nextPicture_ = 0;
+    prepareFrom(0);
     unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     schedule(schedule_selector(CookieStorageScene::drawNextPicture));
 }
@@ -235,9 +236,16 @@ void CookieStorageScene::drawNextPicture(float) {
         return;
     }
     const size_t n = nextPicture_++;
+    prepareFrom(n + 1);
     UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(n))));
     thumbnails_[n] = ns_retain(image);
     if (image && n < buttons_.size()) buttons_[n]->setBackgroundImage(image, UIControlStateNormal);
+}
+
+void CookieStorageScene::prepareFrom(size_t n) {
+    // Two ahead: the worker reads a picture while the frame before it draws one.
+    for (size_t i = n; i < n + 2 && i < thumbnails_.size(); ++i)
+        CookieComposer::prepare(CookieParts::of(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(i)))));
 }
 
 UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
@@ -265,8 +273,18 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     pictureTexture_->beginWithClear(0, 0, 0, 0);
     composer->draw();
     pictureTexture_->end();
-    return CookieThumbnail::forButton(pictureTexture_->getUIImageFromBuffer(),
-                                      thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
+    // Only what the cookie covers is read back: the thumbnail is cut to the
+    // drawn part anyway, and the rest of the window is transparent.
+    const CGRect drawn = composer->drawnBounds();
+    const float s = CCDirector::sharedDirector()->contentScaleFactor();
+    constexpr int kMargin = 2;  // pixels; filtering may reach past a bounding box's edge
+    const int left = int(std::floor(drawn.origin.x * s)) - kMargin;
+    const int top = int(std::floor((size.height - drawn.origin.y - drawn.size.height) * s)) - kMargin;
+    const int right = int(std::ceil((drawn.origin.x + drawn.size.width) * s)) + kMargin;
+    const int bottom = int(std::ceil((size.height - drawn.origin.y) * s)) + kMargin;
+    UIImage* picture = pictureTexture_->getUIImageFromBuffer(left, top, right - left, bottom - top);
+    if (!picture) picture = pictureTexture_->getUIImageFromBuffer();  // drawn wholly outside: a blank thumbnail
+    return CookieThumbnail::forButton(picture, thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
 }
 
 void CookieStorageScene::addCookieLayer() {

@@ -84,6 +84,8 @@ private:
     void addUiToWorld();
     void getFoodFromUserData();
     UIImage* thumbnailForFood(Food* stored);
+    // Has the frosting pictures of thumbnails n and n + 1 read on a worker.
+    void prepareFrom(size_t n);
     // Draws the next missing picture and gives it to its button.
     void drawNextPicture(float dt);
     void addCookieLayer();

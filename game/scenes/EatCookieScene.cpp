@@ -144,6 +144,8 @@ void EatCookieScene::loadSystem() {
     else
         setFood(sharedFood_);
 
+    // The frosting picture is read on a worker while the buttons and words are made.
+    CookieComposer::prepare(CookieParts{dough(), shape(), temperature(), frosting(), toppings()});
     windowSize_ = CCDirector::sharedDirector()->winSize();
     addChipmunkVerticesToWorld();
     if (user()) user()->setDelegate(this);
@@ -471,6 +473,13 @@ void EatCookieScene::storeCookie() {
 void EatCookieScene::eatAgain() {
     tapSound(sceneManager());
     bites_.clear();
+    if (cookieTexture_ && composer_ && composer_->cookieSprite()) {
+        // The same cookie drawn whole again on a cleared picture.
+        cookieTexture_->beginWithClear(0, 0, 0, 0);
+        composer_->draw();
+        cookieTexture_->end();
+        return;
+    }
     removeTexture();
     addCookieToWorld();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "CCDirector.h"
@@ -10,6 +11,7 @@
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
 #include "data/UserData.h"
+#include "foundation/AppPaths.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
@@ -34,6 +36,12 @@ struct PendingPictures {
     uint64_t encoded = 0;     // the newest share encoded well
     PlistValue::Bytes png;    // its picture, until stored
     uint64_t stored = 0;      // the share in the defaults
+    // The newest share's picture in straight alpha, as its PNG decodes, for
+    // readers of the picture itself: they neither wait for the encoding nor decode.
+    uint64_t straight = 0;
+    std::shared_ptr<const CGImage> picture;
+    std::string home;  // the application home the picture was shared in
+    std::condition_variable straightened;
 };
 
 PendingPictures& pending() {
@@ -150,6 +158,16 @@ void SharePhotoGenerator::finishPendingPicture() {
 }
 
 UIImage* SharePhotoGenerator::storedImage() {
+    {
+        PendingPictures& p = pending();
+        std::unique_lock<std::mutex> lock(p.mutex);
+        p.straightened.wait(lock, [&] { return p.straight >= p.handedOver || p.ended >= p.handedOver; });
+        if (p.picture && p.straight == p.handedOver && p.home == ns::appHomePath()) {
+            // The newest share, unless its encoding failed (then the stored one stands).
+            const bool failed = p.ended >= p.straight && p.encoded < p.straight;
+            if (!failed) return UIImage::imageWithCGImage(*p.picture);
+        }
+    }
     PlistValue::Bytes png = storedPicture();
     CGImage picture;
     if (png.empty() || !ns::decodeImage(png.data(), png.size(), picture)) return nullptr;
@@ -195,7 +213,25 @@ bool SharePhotoGenerator::addCookieToShare() {
         serial = ++p.handedOver;
     }
     retain();  // until the stored picture is handed back on the main thread
-    encodingQueue()->async([this, serial, picture = std::move(*pixels)] {
+    encodingQueue()->async([this, serial, picture = std::move(*pixels), home = ns::appHomePath()] {
+        {
+            auto image = std::make_shared<CGImage>();
+            image->width = uint32_t(picture.width);
+            image->height = uint32_t(picture.height);
+            image->bitsPerComponent = 8;
+            image->alphaInfo = kCGImageAlphaLast;
+            image->colorSpace = CGColorSpaceModel::RGB;
+            image->pixels = picture.rgba;
+            unpremultiply(image->pixels);
+            PendingPictures& p = pending();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            if (serial > p.straight) {
+                p.straight = serial;
+                p.picture = std::move(image);
+                p.home = home;
+            }
+        }
+        pending().straightened.notify_all();
         std::optional<std::vector<uint8_t>> png = encodePicture(picture);
         const bool ok = png && !png->empty();
         if (!ok) NSLog("SharePhotoGenerator: the picture could not be encoded; the previous picture stays");
@@ -206,9 +242,12 @@ bool SharePhotoGenerator::addCookieToShare() {
                 p.encoded = serial;
                 p.png = std::move(*png);
             }
+            // A picture that never reaches the defaults is not shown either.
+            if (!ok && p.straight == serial) p.picture.reset();
             p.ended = std::max(p.ended, serial);
         }
         pending().encodingEnded.notify_all();
+        pending().straightened.notify_all();
         dispatch_async(dispatch_get_main_queue(), [this] {
             storeNewestPicture();
             release();

@@ -27,6 +27,19 @@ GLint boundFramebuffer() {
     return fbo;
 }
 
+// Clears the bound framebuffer's whole colour buffer to transparent, leaving
+// the clear colour and the scissor test as they were.
+void clearAttached() {
+    GLfloat saved[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(saved[0], saved[1], saved[2], saved[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 // The viewport the director uses for a surface of `size` pixels.
 void setViewportLikeTheDirector(CGSize size) {
     float s = ccContentScaleFactor;
@@ -111,18 +124,12 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
-    // Freed and released on every way out, a throwing precondition included.
-    std::unique_ptr<void, decltype(&std::free)> data(std::calloc(std::max<size_t>(size_t(powW) * powH * 4, 4), 1),
-                                                     &std::free);
-    if (!data) {
-        CCLOG("engine: CCRenderTexture: no memory for a %ux%u texture", powW, powH);
-        return false;
-    }
+    // No picture is uploaded: the framebuffer is cleared below, which costs a
+    // fraction of zeroing and uploading a window-sized buffer.
     std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
                                                                  [](CCTexture2D* t) { t->release(); });
-    if (!texture->initWithData(data.get(), format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
+    if (!texture->initWithData(nullptr, format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
         return false;
-    data.reset();
     texture_ = texture.release();
     pixelFormat_ = uint32_t(format);
 
@@ -139,6 +146,7 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
+    clearAttached();
     texture_->setAliasTexParameters();
 
     sprite_ = CCSprite::spriteWithTexture(texture_);
@@ -207,8 +215,10 @@ void CCRenderTexture::clear(float r, float g, float b, float a) {
 
 bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
     CGSize size = texture_->contentSizeInPixels();
-    w = int(size.width);
-    h = int(size.height);
+    return readPixels(out, 0, 0, w = int(size.width), h = int(size.height));
+}
+
+bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     try {
         out.assign(size_t(w) * 4 * size_t(h), 0);
@@ -217,17 +227,27 @@ bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
     }
     begin();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     end();
     return true;
 }
 
 UIImage* CCRenderTexture::getUIImageFromBuffer() {
+    const CGSize size = texture_ ? texture_->contentSizeInPixels() : CGSizeZero;
+    return getUIImageFromBuffer(0, 0, int(size.width), int(size.height));
+}
+
+UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
     NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
     if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return nullptr;
+    const CGSize size = texture_->contentSizeInPixels();
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + w, int(size.width)), bottom = std::min(y + h, int(size.height));
     std::vector<uint8_t> read;
-    int w = 0, h = 0;
-    if (!readPixels(read, w, h)) return nullptr;
+    // GL counts rows from the bottom.
+    if (!readPixels(read, left, int(size.height) - bottom, right - left, bottom - top)) return nullptr;
+    w = right - left;
+    h = bottom - top;
 
     CGImage image;
     try {
