@@ -1,6 +1,7 @@
 #include "scenes/CookieComposer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -74,10 +75,11 @@ public:
             entry = find(png);
             if (!entry) {
                 entry = add(png);
-                mine = true;
+                entry->taken = mine = true;
             }
         }
-        if (mine) decodeInto(*entry);
+        // One the worker has not started yet is read here rather than waited for.
+        if (mine || entry->taken.exchange(true) == false) decodeInto(*entry);
         std::unique_lock<std::mutex> lock(entry->mutex);
         entry->ready.wait(lock, [&] { return entry->picture != nullptr; });
         return entry->picture;
@@ -90,13 +92,16 @@ public:
             if (find(png)) return;
             entry = add(std::move(png));
         }
-        worker_->async([entry] { decodeInto(*entry); });
+        worker_->async([entry] {
+            if (!entry->taken.exchange(true)) decodeInto(*entry);
+        });
     }
 
 private:
     struct Entry {
         PlistValue::Bytes png;
         size_t hash = 0;
+        std::atomic<bool> taken{false};  // someone is reading it
         std::mutex mutex;
         std::condition_variable ready;
         std::shared_ptr<const DecodedFrosting> picture;  // set once

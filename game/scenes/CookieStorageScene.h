@@ -7,10 +7,11 @@
 // without a selection.
 //
 // The thumbnails are drawn once per load and per delete through the cookie
-// drawing rule (CookieComposer) into render textures and live on as button
-// images, so paging costs no engine drawing. One thumbnail takes about a
-// frame's time, so the buttons stand at once and their pictures are drawn one
-// per frame, in stored order. Leaving trims the box to kMaxStoredCookies.
+// drawing rule (CookieComposer) into one render texture and live on as button
+// images, so paging costs no engine drawing. The buttons stand at once and
+// their pictures are drawn one per frame, in stored order: only the part the
+// cookie covers is read back, and the frosting pictures of the next two are
+// read on a worker meanwhile. Leaving trims the box to kMaxStoredCookies.
 // Main thread only.
 #include <vector>
 
