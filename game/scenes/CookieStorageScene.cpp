@@ -16,6 +16,7 @@
 #include "image/UIImage.h"
 #include "model/Dough.h"
 #include "model/Food.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/CookieThumbnail.h"
 #include "shell/SceneManager.h"
@@ -226,6 +227,8 @@ void CookieStorageScene::getFoodFromUserData() {
     thumbnails_.assign(n, nullptr);
     nextPicture_ = 0;
     prepareFrom(0);
+    // Taken now: the scene we came from may still hold it.
+    if (!pictureTexture_) pictureTexture_ = ns_retain(CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height)));
     unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     schedule(schedule_selector(CookieStorageScene::drawNextPicture));
 }
@@ -257,20 +260,17 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     // The whole window, so that toppings beyond the edge of a plain cookie's
     // picture are kept; the thumbnail is cut to what is drawn.
     const CGSize size = windowSize_;
-    // Making a window-sized render texture costs as much as the rest of a
-    // thumbnail: one serves them all, cleared for each.
+    // One window-sized picture serves every thumbnail (and the share picture).
     const int w = int(size.width), h = int(size.height);
-    if (!pictureTexture_ || pictureTextureWidth_ != w || pictureTextureHeight_ != h) {
+    if (!pictureTexture_ || CookieCanvas::canvas(w, h) != pictureTexture_) {
         CC_SAFE_RELEASE_NULL(pictureTexture_);
-        pictureTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(w, h));
-        pictureTextureWidth_ = w;
-        pictureTextureHeight_ = h;
+        pictureTexture_ = ns_retain(CookieCanvas::canvas(w, h));
     }
     if (!pictureTexture_) {
         NSLog("CookieStorageScene: no render texture for a thumbnail");
         return nullptr;
     }
-    pictureTexture_->beginWithClear(0, 0, 0, 0);
+    pictureTexture_->beginClean();
     composer->draw();
     pictureTexture_->end();
     // Only what the cookie covers is read back: the thumbnail is cut to the

@@ -23,6 +23,7 @@ class CCLayer;
 class CCMenu;
 class CCRenderTexture;
 class CCUIViewWrapper;
+class CookieCanvas;
 class CookieComposer;
 class UIButton;
 class UIController;
@@ -101,8 +102,7 @@ private:
     CCArray* foodArray_ = nullptr;              // retained snapshot of the box
     std::vector<UIImage*> thumbnails_;          // retained; null until drawn
     size_t nextPicture_ = 0;                    // the next thumbnail to draw
-    CCRenderTexture* pictureTexture_ = nullptr; // retained; every thumbnail is drawn in it
-    int pictureTextureWidth_ = 0, pictureTextureHeight_ = 0;
+    CookieCanvas* pictureTexture_ = nullptr;    // retained; every thumbnail is drawn in it
     std::vector<UIButton*> buttons_;            // in scrollView_
     UIButton* tempSender_ = nullptr;            // in scrollView_
     UIScrollView* scrollView_ = nullptr;        // retained

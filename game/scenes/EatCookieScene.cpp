@@ -15,6 +15,7 @@
 #include "foundation/NSBundle.h"
 #include "model/Food.h"
 #include "model/Shape.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/ShareReturn.h"
 #include "share/ShareUI.h"
@@ -95,6 +96,7 @@ void addCaptions(CCNode* button, const char* top, const char* bottom, const Word
 
 EatCookieScene::~EatCookieScene() {
     removeTexture();
+    CC_SAFE_RELEASE_NULL(canvas_);
     CC_SAFE_RELEASE_NULL(composer_);
     CC_SAFE_RELEASE_NULL(worldLayer_);
     CC_SAFE_RELEASE_NULL(uiController_);
@@ -170,6 +172,8 @@ void EatCookieScene::loadSystem() {
 
 void EatCookieScene::onEnterTransitionDidFinish() {
     GameScene::onEnterTransitionDidFinish();
+    // Kept for the share picture and the box's thumbnails, made once the scene stands.
+    if (!canvas_) canvas_ = ns_retain(CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height)));
     // Only now: taps during the entering transition bite nothing.
     if (touchHandler()) touchHandler()->registerTouch(this, 0, false);
 }
@@ -598,5 +602,7 @@ void EatCookieScene::cleanScene() {
         shareLayer_->release();
         shareLayer_ = nullptr;
     }
+    // Held by the box when it comes next; otherwise freed here.
+    CC_SAFE_RELEASE_NULL(canvas_);
     AssetManager::removedAllUnused();
 }

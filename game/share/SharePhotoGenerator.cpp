@@ -20,6 +20,7 @@
 #include "image/ImageEncoder.h"
 #include "image/UIImage.h"
 #include "model/Food.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "shell/SceneManager.h"
 #include "touch/CCSpriteTouchable.h"
@@ -75,7 +76,6 @@ bool SharePhotoGenerator::init() {
 
 SharePhotoGenerator::~SharePhotoGenerator() {
     CC_SAFE_RELEASE(composer_);
-    CC_SAFE_RELEASE(cookieTexture_);
 }
 
 Food* SharePhotoGenerator::cookieToDraw() const {
@@ -188,20 +188,19 @@ bool SharePhotoGenerator::addCookieToShare() {
     if (!composer_->compose(CookieParts::of(cookieToDraw()), config_, CookieLayout::share(windowSize_, device)))
         NSLog("SharePhotoGenerator: the cookie cannot be drawn; sharing the background alone");
 
-    CC_SAFE_RELEASE_NULL(cookieTexture_);
-    cookieTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(int(windowSize_.width), int(windowSize_.height),
-                                                                       kCCTexture2DPixelFormat_RGBA8888));
-    if (!cookieTexture_) {
+    // Drawn in the canvas the box's thumbnails use, held only while drawing and reading.
+    CookieCanvas* canvas = CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height));
+    if (!canvas) {
         NSLog("SharePhotoGenerator: no render texture; the previous picture stays");
         return false;
     }
-    cookieTexture_->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2));
-    cookieTexture_->begin();
+    canvas->retain();
+    canvas->beginClean();
     addCookieBackground();
     composer_->draw();
-    cookieTexture_->end();
-
-    std::optional<Pixels> pixels = readPicture(cookieTexture_);
+    canvas->end();
+    std::optional<Pixels> pixels = readPicture(canvas);
+    canvas->release();
     if (!pixels || pixels->rgba.empty()) {
         NSLog("SharePhotoGenerator: the picture could not be read back; the previous picture stays");
         return false;

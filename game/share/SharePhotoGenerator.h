@@ -98,5 +98,4 @@ private:
     SceneManager* sceneManager_ = nullptr;
     UserData* user_ = nullptr;
     CookieComposer* composer_ = nullptr;        // retained
-    CCRenderTexture* cookieTexture_ = nullptr;  // retained
 };

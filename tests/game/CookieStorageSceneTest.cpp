@@ -13,6 +13,7 @@
 #include "device/DeviceProfile.h"
 #include "image/ImageEncoder.h"
 #include "image/UIImage.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/CookieThumbnail.h"
 #include "scenes/CookieStorageScene.h"
@@ -203,6 +204,25 @@ INSTANTIATE_TEST_SUITE_P(Devices, CookieStorageDeviceTest, ::testing::Values("ph
                              std::string n = info.param;
                              return n == "phone-hd" ? std::string("phoneHD") : n;
                          });
+
+// The box draws its thumbnails in the canvas already in use (the eating
+// scene's, kept for the share picture) and holds it while it stands.
+TEST_F(CookieStorageSceneTest, TheBoxDrawsInTheCanvasInUse) {
+    launchGame();
+    const CGSize w = director->winSize();
+    CookieCanvas* held = ns_retain(CookieCanvas::canvas(int(w.width), int(w.height)));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(CookieCanvas::canvas(int(w.width), int(w.height)), held);
+    const auto alone = held->retainCount();
+    storeCookies(2);
+    CookieStorageScene* box = enterBox();
+    ASSERT_NE(box, nullptr);
+    frames(3);
+    EXPECT_FALSE(box->isDrawingPictures());
+    EXPECT_EQ(CookieCanvas::canvas(int(w.width), int(w.height)), held) << "the box made its own";
+    EXPECT_GT(held->retainCount(), alone) << "the box does not hold it";
+    held->release();
+}
 
 TEST_F(CookieStorageSceneTest, SelectingRocksOnlyTheLastTappedPicture) {
     launchGame();
