@@ -97,6 +97,12 @@ public:
         });
     }
 
+    // Drops the pictures kept (one still being read is finished by its reader).
+    void forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
+    }
+
 private:
     struct Entry {
         PlistValue::Bytes png;
@@ -106,7 +112,8 @@ private:
         std::condition_variable ready;
         std::shared_ptr<const DecodedFrosting> picture;  // set once
     };
-    static constexpr size_t kKept = 4;
+    // The box draws one while the next two are read ahead.
+    static constexpr size_t kKept = 3;
 
     static size_t hashOf(const PlistValue::Bytes& png) {
         return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
@@ -299,6 +306,8 @@ void CookieComposer::prepare(const CookieParts& parts) {
     std::vector<FoodRecord> frostings = parts.frosting->frostingArray();
     if (!frostings.empty()) FrostingPictures::shared().prefetch(frostings.back()["imageData"].asData());
 }
+
+void CookieComposer::forgetPictures() { FrostingPictures::shared().forget(); }
 
 CGRect CookieComposer::drawnBounds() const {
     CGRect bounds = CGRectZero;

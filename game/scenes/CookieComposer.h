@@ -86,6 +86,8 @@ public:
     // compose() of the same cookie soon after finds it ready (it waits for a
     // reading still running). Main thread: it copies the picture's bytes.
     static void prepare(const CookieParts& parts);
+    // Lets go of the frosting pictures kept for the next compose().
+    static void forgetPictures();
     // Visits the cookie picture, then the toppings in order: call it between a
     // render texture's begin and end.
     void draw() const;

@@ -425,6 +425,8 @@ void CookieStorageScene::cleanScene() {
     removeGallery();
     removeCookie();
     CC_SAFE_RELEASE_NULL(pictureTexture_);
+    // The box's frosting pictures are not drawn again soon.
+    CookieComposer::forgetPictures();
     removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     AssetManager::removedAllUnused();
 }
