@@ -27,19 +27,6 @@ GLint boundFramebuffer() {
     return fbo;
 }
 
-// Clears the bound framebuffer's whole colour buffer to transparent, leaving
-// the clear colour and the scissor test as they were.
-void clearAttached() {
-    GLfloat saved[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissor) glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(saved[0], saved[1], saved[2], saved[3]);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
-}
-
 // The viewport the director uses for a surface of `size` pixels.
 void setViewportLikeTheDirector(CGSize size) {
     float s = ccContentScaleFactor;
@@ -124,12 +111,18 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
-    // No picture is uploaded: the framebuffer is cleared below, which costs a
-    // fraction of zeroing and uploading a window-sized buffer.
+    // Freed and released on every way out, a throwing precondition included.
+    std::unique_ptr<void, decltype(&std::free)> data(std::calloc(std::max<size_t>(size_t(powW) * powH * 4, 4), 1),
+                                                     &std::free);
+    if (!data) {
+        CCLOG("engine: CCRenderTexture: no memory for a %ux%u texture", powW, powH);
+        return false;
+    }
     std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
                                                                  [](CCTexture2D* t) { t->release(); });
-    if (!texture->initWithData(nullptr, format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
+    if (!texture->initWithData(data.get(), format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
         return false;
+    data.reset();
     texture_ = texture.release();
     pixelFormat_ = uint32_t(format);
 
@@ -146,7 +139,6 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
-    clearAttached();
     texture_->setAliasTexParameters();
 
     sprite_ = CCSprite::spriteWithTexture(texture_);
