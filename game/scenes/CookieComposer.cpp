@@ -1,10 +1,19 @@
 #include "scenes/CookieComposer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <optional>
 
 #include "CCTexture2D.h"
 #include "assets/AssetManager.h"
 #include "data/CookiesConfig.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "image/ImageDecoder.h"
 #include "model/Dough.h"
@@ -17,6 +26,127 @@
 
 namespace {
 constexpr float kTabletFactor = 2.1f;  // the scene manager's ipadResolution on tablets
+struct DecodedFrosting {
+    bool ok = false;
+    std::string error;
+    CGImage image;
+    CGRect part{};  // what is drawn of it, pixels from the top left
+};
+
+// The part of `image` (RGBA) that is not fully transparent, in pixels from
+// the top left; the whole picture when it cannot tell or nothing is drawn.
+CGRect drawnPart(const CGImage& image) {
+    const int w = int(image.width), h = int(image.height);
+    const CGRect whole = CGRectMake(0, 0, float(w), float(h));
+    if (image.bitsPerComponent != 8 || image.pixels.size() != size_t(w) * h * 4 || w == 0 || h == 0) return whole;
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = &image.pixels[size_t(y) * w * 4];
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (row[x * 4 + 3] != 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        left = std::min(left, first), right = std::max(right, last);
+        top = std::min(top, y), bottom = y;
+    }
+    if (right < 0) return whole;
+    return CGRectMake(float(left), float(top), float(right - left + 1), float(bottom - top + 1));
+}
+
+// Decoded frosting pictures, the newest few, by their PNG bytes: the eating
+// scene, its share picture and the box draw the same cookie more than once,
+// and a worker may decode one before it is needed. A picture asked for while
+// it is being decoded is waited for, never decoded twice.
+class FrostingPictures {
+public:
+    static FrostingPictures& shared() {
+        static FrostingPictures* pictures = new FrostingPictures();  // never freed: its worker may outlive exit
+        return *pictures;
+    }
+
+    std::shared_ptr<const DecodedFrosting> get(const PlistValue::Bytes& png) {
+        std::shared_ptr<Entry> entry;
+        bool mine = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            entry = find(png);
+            if (!entry) {
+                entry = add(png);
+                entry->taken = mine = true;
+            }
+        }
+        // One the worker has not started yet is read here rather than waited for.
+        if (mine || entry->taken.exchange(true) == false) decodeInto(*entry);
+        std::unique_lock<std::mutex> lock(entry->mutex);
+        entry->ready.wait(lock, [&] { return entry->picture != nullptr; });
+        return entry->picture;
+    }
+
+    void prefetch(PlistValue::Bytes png) {
+        std::shared_ptr<Entry> entry;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (find(png)) return;
+            entry = add(std::move(png));
+        }
+        worker_->async([entry] {
+            if (!entry->taken.exchange(true)) decodeInto(*entry);
+        });
+    }
+
+    // Drops the pictures kept (one still being read is finished by its reader).
+    void forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.clear();
+    }
+
+private:
+    struct Entry {
+        PlistValue::Bytes png;
+        size_t hash = 0;
+        std::atomic<bool> taken{false};  // someone is reading it
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::shared_ptr<const DecodedFrosting> picture;  // set once
+    };
+    // The box draws one while the next two are read ahead.
+    static constexpr size_t kKept = 3;
+
+    static size_t hashOf(const PlistValue::Bytes& png) {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    }
+    std::shared_ptr<Entry> find(const PlistValue::Bytes& png) {
+        const size_t h = hashOf(png);
+        for (const auto& e : entries_)
+            if (e->hash == h && e->png == png) return e;
+        return nullptr;
+    }
+    std::shared_ptr<Entry> add(PlistValue::Bytes png) {
+        auto e = std::make_shared<Entry>();
+        e->hash = hashOf(png);
+        e->png = std::move(png);
+        entries_.push_back(e);
+        if (entries_.size() > kKept) entries_.erase(entries_.begin());
+        return e;
+    }
+    static void decodeInto(Entry& entry) {
+        auto decoded = std::make_shared<DecodedFrosting>();
+        decoded->ok = ns::decodeImage(entry.png.data(), entry.png.size(), decoded->image, &decoded->error);
+        if (decoded->ok) decoded->part = drawnPart(decoded->image);
+        {
+            std::lock_guard<std::mutex> lock(entry.mutex);
+            entry.picture = std::move(decoded);
+        }
+        entry.ready.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<Entry>> entries_;  // oldest first
+    DispatchQueue* worker_ = dispatch_queue_create("frosting pictures");
+};
 }
 
 CGPoint CookieLayout::decoratingCentre(CGSize w, int deviceClass) {
@@ -77,6 +207,7 @@ CookieComposer::~CookieComposer() { clear(); }
 void CookieComposer::clear() {
     if (cookieSprite_) cookieSprite_->release();
     cookieSprite_ = nullptr;
+    cookieDrawn_.reset();
     for (CCSpriteTouchable* s : toppingSprites_) s->release();
     toppingSprites_.clear();
 }
@@ -107,12 +238,16 @@ CCSpriteTouchable* CookieComposer::makeCookieSprite(const CookieParts& parts, Co
     std::vector<FoodRecord> frostings = parts.frosting ? parts.frosting->frostingArray() : std::vector<FoodRecord>{};
     if (!frostings.empty()) {
         const PlistValue::Bytes& png = frostings.back()["imageData"].asData();
-        CGImage image;
-        std::string error;
-        if (!ns::decodeImage(png.data(), png.size(), image, &error)) {
-            NSLog("CookieComposer: the frosting picture cannot be read (%s)", error.c_str());
+        std::shared_ptr<const DecodedFrosting> decoded = FrostingPictures::shared().get(png);
+        if (!decoded->ok) {
+            NSLog("CookieComposer: the frosting picture cannot be read (%s)", decoded->error.c_str());
             return nullptr;
         }
+        // The picture is a window snapshot, mostly empty: what it shows is
+        // kept for drawnBounds().
+        const CGImage& image = decoded->image;
+        const CGRect part = decoded->part;
+        const float pixelsWide = float(image.width), pixelsHigh = float(image.height);
         auto* texture = new CCTexture2D();
         auto* sprite = new CCSpriteTouchable();
         bool made = texture->initWithImage(&image, kCCResolutionUnknown) && sprite->initWithTexture(texture);
@@ -123,6 +258,14 @@ CCSpriteTouchable* CookieComposer::makeCookieSprite(const CookieParts& parts, Co
         }
         sprite->setPosition(layout.frostedPosition);
         if (layout.unitCookieScale) sprite->setScale(1.0f);
+        // Points per pixel as the texture counts them.
+        const CGSize size = sprite->contentSize();
+        const float k = pixelsWide > 0 ? size.width / pixelsWide : 1.0f;
+        const CGPoint origin = CGPointMake(layout.frostedPosition.x - size.width / 2,
+                                           layout.frostedPosition.y - size.height / 2);
+        cookieDrawn_ = CGRectMake(origin.x + part.origin.x * k,
+                                  origin.y + (pixelsHigh - part.origin.y - part.size.height) * k,
+                                  part.size.width * k, part.size.height * k);
         return sprite;
     }
 
@@ -156,6 +299,34 @@ CCSpriteTouchable* CookieComposer::makeToppingSprite(const FoodRecord& record, C
     sprite->setPosition(CGPointMake(p.x + layout.toppingOffset.x, p.y + layout.toppingOffset.y));
     if (layout.unitToppingScale) sprite->setScale(1.0f);
     return ns_retain(sprite);
+}
+
+void CookieComposer::prepare(const CookieParts& parts) {
+    if (!parts.frosting) return;
+    std::vector<FoodRecord> frostings = parts.frosting->frostingArray();
+    if (!frostings.empty()) FrostingPictures::shared().prefetch(frostings.back()["imageData"].asData());
+}
+
+void CookieComposer::forgetPictures() { FrostingPictures::shared().forget(); }
+
+CGRect CookieComposer::drawnBounds() const {
+    CGRect bounds = CGRectZero;
+    bool any = false;
+    auto add = [&](CCSpriteTouchable* s, std::optional<CGRect> part = std::nullopt) {
+        const CGRect b = part ? *part : s->boundingBox();
+        if (!any) {
+            bounds = b;
+            any = true;
+            return;
+        }
+        const float left = std::min(bounds.origin.x, b.origin.x), bottom = std::min(bounds.origin.y, b.origin.y);
+        const float right = std::max(bounds.origin.x + bounds.size.width, b.origin.x + b.size.width);
+        const float top = std::max(bounds.origin.y + bounds.size.height, b.origin.y + b.size.height);
+        bounds = CGRectMake(left, bottom, right - left, top - bottom);
+    };
+    if (cookieSprite_) add(cookieSprite_, cookieDrawn_);
+    for (CCSpriteTouchable* s : toppingSprites_) add(s);
+    return bounds;
 }
 
 void CookieComposer::draw() const {

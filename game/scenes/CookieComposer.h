@@ -12,6 +12,7 @@
 //   texture->begin(); composer->draw(); texture->end();
 //
 // The sprites are never part of the node tree; draw() visits them. Main thread only.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,18 @@ public:
     // ones). Answers false, logged, when no cookie picture can be made; a
     // topping whose picture is missing is logged and left out.
     bool compose(const CookieParts& parts, CookiesConfig* config, const CookieLayout& layout);
+    // Starts reading the cookie's frosting picture on a worker, so that a
+    // compose() of the same cookie soon after finds it ready (it waits for a
+    // reading still running). Main thread: it copies the picture's bytes.
+    static void prepare(const CookieParts& parts);
+    // Lets go of the frosting pictures kept for the next compose().
+    static void forgetPictures();
     // Visits the cookie picture, then the toppings in order: call it between a
     // render texture's begin and end.
     void draw() const;
+    // The window rectangle (points, origin bottom left) that draw() may touch:
+    // every picture's bounding box together; empty without pictures.
+    CGRect drawnBounds() const;
     // Drops every picture.
     void clear();
 
@@ -101,5 +111,6 @@ private:
     CCSpriteTouchable* makeToppingSprite(const FoodRecord& record, CookiesConfig* config, const CookieLayout& layout);
 
     CCSpriteTouchable* cookieSprite_ = nullptr;          // retained
+    std::optional<CGRect> cookieDrawn_;  // the frosting picture's drawn part, window points (it is scale 1)
     std::vector<CCSpriteTouchable*> toppingSprites_;     // retained
 };

@@ -16,6 +16,7 @@
 #include "image/UIImage.h"
 #include "model/Dough.h"
 #include "model/Food.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/CookieThumbnail.h"
 #include "shell/SceneManager.h"
@@ -225,6 +226,9 @@ void CookieStorageScene::getFoodFromUserData() {
     // A cookie without a picture keeps its place (and its index) with an empty button.
     thumbnails_.assign(n, nullptr);
     nextPicture_ = 0;
+    prepareFrom(0);
+    // Taken now: the scene we came from may still hold it.
+    if (!pictureTexture_) pictureTexture_ = ns_retain(CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height)));
     unschedule(schedule_selector(CookieStorageScene::drawNextPicture));
     schedule(schedule_selector(CookieStorageScene::drawNextPicture));
 }
@@ -235,9 +239,16 @@ void CookieStorageScene::drawNextPicture(float) {
         return;
     }
     const size_t n = nextPicture_++;
+    prepareFrom(n + 1);
     UIImage* image = thumbnailForFood(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(n))));
     thumbnails_[n] = ns_retain(image);
     if (image && n < buttons_.size()) buttons_[n]->setBackgroundImage(image, UIControlStateNormal);
+}
+
+void CookieStorageScene::prepareFrom(size_t n) {
+    // Two ahead: the worker reads a picture while the frame before it draws one.
+    for (size_t i = n; i < n + 2 && i < thumbnails_.size(); ++i)
+        CookieComposer::prepare(CookieParts::of(static_cast<Food*>(foodArray_->objectAtIndex(uint32_t(i)))));
 }
 
 UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
@@ -249,24 +260,31 @@ UIImage* CookieStorageScene::thumbnailForFood(Food* stored) {
     // The whole window, so that toppings beyond the edge of a plain cookie's
     // picture are kept; the thumbnail is cut to what is drawn.
     const CGSize size = windowSize_;
-    // Making a window-sized render texture costs as much as the rest of a
-    // thumbnail: one serves them all, cleared for each.
+    // One window-sized picture serves every thumbnail (and the share picture).
     const int w = int(size.width), h = int(size.height);
-    if (!pictureTexture_ || pictureTextureWidth_ != w || pictureTextureHeight_ != h) {
+    if (!pictureTexture_ || CookieCanvas::canvas(w, h) != pictureTexture_) {
         CC_SAFE_RELEASE_NULL(pictureTexture_);
-        pictureTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(w, h));
-        pictureTextureWidth_ = w;
-        pictureTextureHeight_ = h;
+        pictureTexture_ = ns_retain(CookieCanvas::canvas(w, h));
     }
     if (!pictureTexture_) {
         NSLog("CookieStorageScene: no render texture for a thumbnail");
         return nullptr;
     }
-    pictureTexture_->beginWithClear(0, 0, 0, 0);
+    pictureTexture_->beginClean();
     composer->draw();
     pictureTexture_->end();
-    return CookieThumbnail::forButton(pictureTexture_->getUIImageFromBuffer(),
-                                      thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
+    // Only what the cookie covers is read back: the thumbnail is cut to the
+    // drawn part anyway, and the rest of the window is transparent.
+    const CGRect drawn = composer->drawnBounds();
+    const float s = CCDirector::sharedDirector()->contentScaleFactor();
+    constexpr int kMargin = 2;  // pixels; filtering may reach past a bounding box's edge
+    const int left = int(std::floor(drawn.origin.x * s)) - kMargin;
+    const int top = int(std::floor((size.height - drawn.origin.y - drawn.size.height) * s)) - kMargin;
+    const int right = int(std::ceil((drawn.origin.x + drawn.size.width) * s)) + kMargin;
+    const int bottom = int(std::ceil((size.height - drawn.origin.y) * s)) + kMargin;
+    UIImage* picture = pictureTexture_->getUIImageFromBuffer(left, top, right - left, bottom - top);
+    if (!picture) picture = pictureTexture_->getUIImageFromBuffer();  // drawn wholly outside: a blank thumbnail
+    return CookieThumbnail::forButton(picture, thumbnailFrame(0, deviceClass() == kAssetDeviceTablet).size);
 }
 
 void CookieStorageScene::addCookieLayer() {
@@ -407,6 +425,8 @@ void CookieStorageScene::cleanScene() {
     removeGallery();
     removeCookie();
     CC_SAFE_RELEASE_NULL(pictureTexture_);
+    // The box's frosting pictures are not drawn again soon.
+    CookieComposer::forgetPictures();
     removeWorldLayer(worldLayer_, buttonMenu_, textMenu_);
     AssetManager::removedAllUnused();
 }

@@ -7,10 +7,11 @@
 // without a selection.
 //
 // The thumbnails are drawn once per load and per delete through the cookie
-// drawing rule (CookieComposer) into render textures and live on as button
-// images, so paging costs no engine drawing. One thumbnail takes about a
-// frame's time, so the buttons stand at once and their pictures are drawn one
-// per frame, in stored order. Leaving trims the box to kMaxStoredCookies.
+// drawing rule (CookieComposer) into one render texture and live on as button
+// images, so paging costs no engine drawing. The buttons stand at once and
+// their pictures are drawn one per frame, in stored order: only the part the
+// cookie covers is read back, and the frosting pictures of the next two are
+// read on a worker meanwhile. Leaving trims the box to kMaxStoredCookies.
 // Main thread only.
 #include <vector>
 
@@ -22,6 +23,7 @@ class CCLayer;
 class CCMenu;
 class CCRenderTexture;
 class CCUIViewWrapper;
+class CookieCanvas;
 class CookieComposer;
 class UIButton;
 class UIController;
@@ -84,6 +86,8 @@ private:
     void addUiToWorld();
     void getFoodFromUserData();
     UIImage* thumbnailForFood(Food* stored);
+    // Has the frosting pictures of thumbnails n and n + 1 read on a worker.
+    void prepareFrom(size_t n);
     // Draws the next missing picture and gives it to its button.
     void drawNextPicture(float dt);
     void addCookieLayer();
@@ -98,8 +102,7 @@ private:
     CCArray* foodArray_ = nullptr;              // retained snapshot of the box
     std::vector<UIImage*> thumbnails_;          // retained; null until drawn
     size_t nextPicture_ = 0;                    // the next thumbnail to draw
-    CCRenderTexture* pictureTexture_ = nullptr; // retained; every thumbnail is drawn in it
-    int pictureTextureWidth_ = 0, pictureTextureHeight_ = 0;
+    CookieCanvas* pictureTexture_ = nullptr;    // retained; every thumbnail is drawn in it
     std::vector<UIButton*> buttons_;            // in scrollView_
     UIButton* tempSender_ = nullptr;            // in scrollView_
     UIScrollView* scrollView_ = nullptr;        // retained

@@ -15,6 +15,7 @@
 #include "foundation/NSBundle.h"
 #include "model/Food.h"
 #include "model/Shape.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/ShareReturn.h"
 #include "share/ShareUI.h"
@@ -95,6 +96,7 @@ void addCaptions(CCNode* button, const char* top, const char* bottom, const Word
 
 EatCookieScene::~EatCookieScene() {
     removeTexture();
+    CC_SAFE_RELEASE_NULL(canvas_);
     CC_SAFE_RELEASE_NULL(composer_);
     CC_SAFE_RELEASE_NULL(worldLayer_);
     CC_SAFE_RELEASE_NULL(uiController_);
@@ -144,6 +146,8 @@ void EatCookieScene::loadSystem() {
     else
         setFood(sharedFood_);
 
+    // The frosting picture is read on a worker while the buttons and words are made.
+    CookieComposer::prepare(CookieParts{dough(), shape(), temperature(), frosting(), toppings()});
     windowSize_ = CCDirector::sharedDirector()->winSize();
     addChipmunkVerticesToWorld();
     if (user()) user()->setDelegate(this);
@@ -168,6 +172,8 @@ void EatCookieScene::loadSystem() {
 
 void EatCookieScene::onEnterTransitionDidFinish() {
     GameScene::onEnterTransitionDidFinish();
+    // Kept for the share picture and the box's thumbnails, made once the scene stands.
+    if (!canvas_) canvas_ = ns_retain(CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height)));
     // Only now: taps during the entering transition bite nothing.
     if (touchHandler()) touchHandler()->registerTouch(this, 0, false);
 }
@@ -471,6 +477,13 @@ void EatCookieScene::storeCookie() {
 void EatCookieScene::eatAgain() {
     tapSound(sceneManager());
     bites_.clear();
+    if (cookieTexture_ && composer_ && composer_->cookieSprite()) {
+        // The same cookie drawn whole again on a cleared picture.
+        cookieTexture_->beginWithClear(0, 0, 0, 0);
+        composer_->draw();
+        cookieTexture_->end();
+        return;
+    }
     removeTexture();
     addCookieToWorld();
 }
@@ -589,5 +602,7 @@ void EatCookieScene::cleanScene() {
         shareLayer_->release();
         shareLayer_ = nullptr;
     }
+    // Held by the box when it comes next; otherwise freed here.
+    CC_SAFE_RELEASE_NULL(canvas_);
     AssetManager::removedAllUnused();
 }

@@ -26,6 +26,7 @@ class CCMenu;
 class CCMenuItem;
 class CCRenderTexture;
 class CCSpriteTouchable;
+class CookieCanvas;
 class CookieComposer;
 class CookieHitShapes;
 class ShareUI;
@@ -137,6 +138,7 @@ private:
     CCSpriteTouchable* biteSprite_ = nullptr;  // retained
     CCRenderTexture* cookieTexture_ = nullptr; // retained
     CookieComposer* composer_ = nullptr;       // retained
+    CookieCanvas* canvas_ = nullptr;           // retained from the end of the entering transition
     CookieHitShapes* hitShapes_ = nullptr;     // retained
     UIController* uiController_ = nullptr;     // retained
     CCMenu* buttonMenu_ = nullptr;             // in worldLayer

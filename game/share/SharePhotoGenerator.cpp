@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "CCDirector.h"
@@ -10,6 +11,7 @@
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
 #include "data/UserData.h"
+#include "foundation/AppPaths.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
@@ -18,6 +20,7 @@
 #include "image/ImageEncoder.h"
 #include "image/UIImage.h"
 #include "model/Food.h"
+#include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "shell/SceneManager.h"
 #include "touch/CCSpriteTouchable.h"
@@ -34,6 +37,12 @@ struct PendingPictures {
     uint64_t encoded = 0;     // the newest share encoded well
     PlistValue::Bytes png;    // its picture, until stored
     uint64_t stored = 0;      // the share in the defaults
+    // The newest share's picture in straight alpha, as its PNG decodes, for
+    // readers of the picture itself: they neither wait for the encoding nor decode.
+    uint64_t straight = 0;
+    std::shared_ptr<const CGImage> picture;
+    std::string home;  // the application home the picture was shared in
+    std::condition_variable straightened;
 };
 
 PendingPictures& pending() {
@@ -67,7 +76,6 @@ bool SharePhotoGenerator::init() {
 
 SharePhotoGenerator::~SharePhotoGenerator() {
     CC_SAFE_RELEASE(composer_);
-    CC_SAFE_RELEASE(cookieTexture_);
 }
 
 Food* SharePhotoGenerator::cookieToDraw() const {
@@ -150,6 +158,16 @@ void SharePhotoGenerator::finishPendingPicture() {
 }
 
 UIImage* SharePhotoGenerator::storedImage() {
+    {
+        PendingPictures& p = pending();
+        std::unique_lock<std::mutex> lock(p.mutex);
+        p.straightened.wait(lock, [&] { return p.straight >= p.handedOver || p.ended >= p.handedOver; });
+        if (p.picture && p.straight == p.handedOver && p.home == ns::appHomePath()) {
+            // The newest share, unless its encoding failed (then the stored one stands).
+            const bool failed = p.ended >= p.straight && p.encoded < p.straight;
+            if (!failed) return UIImage::imageWithCGImage(*p.picture);
+        }
+    }
     PlistValue::Bytes png = storedPicture();
     CGImage picture;
     if (png.empty() || !ns::decodeImage(png.data(), png.size(), picture)) return nullptr;
@@ -170,20 +188,19 @@ bool SharePhotoGenerator::addCookieToShare() {
     if (!composer_->compose(CookieParts::of(cookieToDraw()), config_, CookieLayout::share(windowSize_, device)))
         NSLog("SharePhotoGenerator: the cookie cannot be drawn; sharing the background alone");
 
-    CC_SAFE_RELEASE_NULL(cookieTexture_);
-    cookieTexture_ = ns_retain(CCRenderTexture::renderTextureWithWidth(int(windowSize_.width), int(windowSize_.height),
-                                                                       kCCTexture2DPixelFormat_RGBA8888));
-    if (!cookieTexture_) {
+    // Drawn in the canvas the box's thumbnails use, held only while drawing and reading.
+    CookieCanvas* canvas = CookieCanvas::canvas(int(windowSize_.width), int(windowSize_.height));
+    if (!canvas) {
         NSLog("SharePhotoGenerator: no render texture; the previous picture stays");
         return false;
     }
-    cookieTexture_->setPosition(CGPointMake(windowSize_.width / 2, windowSize_.height / 2));
-    cookieTexture_->begin();
+    canvas->retain();
+    canvas->beginClean();
     addCookieBackground();
     composer_->draw();
-    cookieTexture_->end();
-
-    std::optional<Pixels> pixels = readPicture(cookieTexture_);
+    canvas->end();
+    std::optional<Pixels> pixels = readPicture(canvas);
+    canvas->release();
     if (!pixels || pixels->rgba.empty()) {
         NSLog("SharePhotoGenerator: the picture could not be read back; the previous picture stays");
         return false;
@@ -195,7 +212,25 @@ bool SharePhotoGenerator::addCookieToShare() {
         serial = ++p.handedOver;
     }
     retain();  // until the stored picture is handed back on the main thread
-    encodingQueue()->async([this, serial, picture = std::move(*pixels)] {
+    encodingQueue()->async([this, serial, picture = std::move(*pixels), home = ns::appHomePath()] {
+        {
+            auto image = std::make_shared<CGImage>();
+            image->width = uint32_t(picture.width);
+            image->height = uint32_t(picture.height);
+            image->bitsPerComponent = 8;
+            image->alphaInfo = kCGImageAlphaLast;
+            image->colorSpace = CGColorSpaceModel::RGB;
+            image->pixels = picture.rgba;
+            unpremultiply(image->pixels);
+            PendingPictures& p = pending();
+            std::lock_guard<std::mutex> lock(p.mutex);
+            if (serial > p.straight) {
+                p.straight = serial;
+                p.picture = std::move(image);
+                p.home = home;
+            }
+        }
+        pending().straightened.notify_all();
         std::optional<std::vector<uint8_t>> png = encodePicture(picture);
         const bool ok = png && !png->empty();
         if (!ok) NSLog("SharePhotoGenerator: the picture could not be encoded; the previous picture stays");
@@ -206,9 +241,12 @@ bool SharePhotoGenerator::addCookieToShare() {
                 p.encoded = serial;
                 p.png = std::move(*png);
             }
+            // A picture that never reaches the defaults is not shown either.
+            if (!ok && p.straight == serial) p.picture.reset();
             p.ended = std::max(p.ended, serial);
         }
         pending().encodingEnded.notify_all();
+        pending().straightened.notify_all();
         dispatch_async(dispatch_get_main_queue(), [this] {
             storeNewestPicture();
             release();

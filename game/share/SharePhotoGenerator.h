@@ -16,9 +16,12 @@
 // Encoding a window-sized PNG takes longer than a frame, so the main thread
 // only draws and reads the picture back (GL); a worker encodes it and the
 // main thread then stores it in the defaults. Until then the newest picture
-// is held in memory: readers ask storedPicture(), which waits for an encoding
-// still running. A newer share always replaces an older one, even when the
-// older one's encoding ends later. Main thread only, apart from encodePicture.
+// is held in memory: readers of the PNG ask storedPicture(), which waits for
+// an encoding still running; readers of the picture itself ask storedImage(),
+// which answers the newest share's pixels (straight alpha, as its PNG
+// decodes) as soon as the worker has them, without waiting for the encoding.
+// A newer share always replaces an older one, even when the older one's
+// encoding ends later. Main thread only, apart from encodePicture.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -68,7 +71,8 @@ public:
     // The newest share picture as PNG (empty when there is none): waits for an
     // encoding still running and stores its result first.
     static PlistValue::Bytes storedPicture();
-    // The same decoded, autoreleased; null when there is none or it does not decode.
+    // The same as a picture, autoreleased; null when there is none or it does
+    // not decode. The newest share of this home is answered from memory.
     static UIImage* storedImage();
     // Waits for the encodings still running and stores the newest picture; for
     // the end of the process.
@@ -94,5 +98,4 @@ private:
     SceneManager* sceneManager_ = nullptr;
     UserData* user_ = nullptr;
     CookieComposer* composer_ = nullptr;        // retained
-    CCRenderTexture* cookieTexture_ = nullptr;  // retained
 };

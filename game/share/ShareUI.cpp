@@ -351,15 +351,17 @@ void ShareUI::tapEmailButton(NSObject*) {
 void ShareUI::tapSavePhotoButton() {
     startShare();
     generatePhotoToShare();
-    const PlistValue::Bytes picture = SharePhotoGenerator::storedPicture();
-    std::string path;
-    albumSaved_ = !picture.empty() && PhotoAlbum::savePNG(picture, &path);
-    if (albumSaved_) NSLogDebug("ShareUI: saved the cookie to %s", path.c_str());
+    // The picture is written when the alert comes: by then its encoding, which
+    // runs on a worker, has ended, so no frame waits for it.
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(ShareUI::showSavePhotoAlert), 0.3);
     tellClosed();
 }
 
 void ShareUI::showSavePhotoAlert() {
+    const PlistValue::Bytes picture = SharePhotoGenerator::storedPicture();
+    std::string path;
+    albumSaved_ = !picture.empty() && PhotoAlbum::savePNG(picture, &path);
+    if (albumSaved_) NSLogDebug("ShareUI: saved the cookie to %s", path.c_str());
     const char* message = albumSaved_ ? "You’ve just saved your Cookie in your Photo Album"
                                       : "Your Cookie could not be saved in your Photo Album";
     const char* button = albumSaved_ ? "Yay!" : "Ok";

@@ -65,7 +65,7 @@ public:
 
     // Renders the cookie into "cookieToPublish"; answers whether a new picture was stored.
     bool generatePhotoToShare();
-    // The album alert, telling whether the last album save worked.
+    // Writes the share picture into the album, then tells in an alert whether it worked.
     void showSavePhotoAlert();
     // The feed post, then the photo upload.
     void postToFacebook();

@@ -207,8 +207,10 @@ void CCRenderTexture::clear(float r, float g, float b, float a) {
 
 bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
     CGSize size = texture_->contentSizeInPixels();
-    w = int(size.width);
-    h = int(size.height);
+    return readPixels(out, 0, 0, w = int(size.width), h = int(size.height));
+}
+
+bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     try {
         out.assign(size_t(w) * 4 * size_t(h), 0);
@@ -217,17 +219,27 @@ bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
     }
     begin();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     end();
     return true;
 }
 
 UIImage* CCRenderTexture::getUIImageFromBuffer() {
+    const CGSize size = texture_ ? texture_->contentSizeInPixels() : CGSizeZero;
+    return getUIImageFromBuffer(0, 0, int(size.width), int(size.height));
+}
+
+UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
     NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
     if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return nullptr;
+    const CGSize size = texture_->contentSizeInPixels();
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + w, int(size.width)), bottom = std::min(y + h, int(size.height));
     std::vector<uint8_t> read;
-    int w = 0, h = 0;
-    if (!readPixels(read, w, h)) return nullptr;
+    // GL counts rows from the bottom.
+    if (!readPixels(read, left, int(size.height) - bottom, right - left, bottom - top)) return nullptr;
+    w = right - left;
+    h = bottom - top;
 
     CGImage image;
     try {

@@ -51,6 +51,9 @@ public:
     // the content scale as its scale; autoreleased. nullptr when memory fails.
     // Only RGBA8888 ("only RGBA8888 can be saved as image").
     UIImage* getUIImageFromBuffer();
+    // The same for the part inside x, y, w, h (pixels, origin at the picture's
+    // top left), clipped to the picture; nullptr when none of it lies inside.
+    UIImage* getUIImageFromBuffer(int x, int y, int w, int h);
     // JPEG (quality 1.0, kCCImageFormatJPG and any unknown value), PNG, or raw
     // RGBA top row first (width x 4 x height bytes, premultiplied as drawn).
     // Empty optional when memory or the encoder fails.
@@ -71,6 +74,8 @@ protected:
 
     // Reads the content rectangle (bottom row first) into `out`; false when memory fails.
     bool readPixels(std::vector<uint8_t>& out, int& w, int& h);
+    // The rectangle at x, y (pixels, GL's origin at the bottom left) of w x h.
+    bool readPixels(std::vector<uint8_t>& out, int x, int y, int w, int h);
 
     GLuint fbo_ = 0;  // owned
     GLint oldFBO_ = 0;

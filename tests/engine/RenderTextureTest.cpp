@@ -312,6 +312,60 @@ TEST_F(RenderTexture, PictureHasStraightAlphaAndRawDataKeepsWhatWasDrawn) {
     EXPECT_EQ(image->CGImage().alphaInfo, kCGImageAlphaLast);
 }
 
+// A new texture is transparent whatever the GL clear colour and scissor say.
+TEST_F(RenderTexture, ANewTextureStartsTransparent) {
+    prepare(2);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    CCRenderTexture* rt = CCRenderTexture::renderTextureWithWidth(32, 32);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    glDisable(GL_SCISSOR_TEST);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[2], 0.75f) << "the clear colour is left as it was";
+
+    auto raw = rt->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_EQ(raw->size(), size_t(64) * 64 * 4);
+    for (uint8_t byte : *raw) ASSERT_EQ(byte, 0) << "fully transparent";
+}
+
+// A part read back is that part of the whole picture, clipped to it.
+TEST_F(RenderTexture, APartIsReadBackAsThatPartOfThePicture) {
+    struct Case {
+        const char* name;
+        int x, y, w, h;  // asked, pixels from the top left
+        int left, top, width, height;  // got
+    };
+    const Case cases[] = {
+        {"inside", 10, 20, 30, 12, 10, 20, 30, 12},
+        {"the top-right corner", 96, 0, 32, 16, 96, 0, 32, 16},
+        {"past every edge", -5, -5, 200, 100, 0, 0, 128, 64},
+        {"one pixel", 127, 63, 1, 1, 127, 63, 1, 1},
+    };
+    prepare(2);
+    CCRenderTexture* rt = paintedCorners(64, 32);
+    UIImage* whole = rt->getUIImageFromBuffer();
+    ASSERT_NE(whole, nullptr);
+    const CGImage& all = whole->CGImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIImage* part = rt->getUIImageFromBuffer(c.x, c.y, c.w, c.h);
+        ASSERT_NE(part, nullptr);
+        const CGImage& got = part->CGImage();
+        ASSERT_EQ(int(got.width), c.width);
+        ASSERT_EQ(int(got.height), c.height);
+        EXPECT_EQ(part->scale(), whole->scale());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_PRED3(near4, pixel(got.pixels, c.width, x, y),
+                             pixel(all.pixels, int(all.width), c.left + x, c.top + y), 0)
+                    << x << "," << y;
+    }
+    EXPECT_EQ(rt->getUIImageFromBuffer(200, 0, 10, 10), nullptr) << "wholly outside";
+}
+
 TEST_F(RenderTexture, OnlyRGBA8888CanBeReadBack) {
     prepare(1);
     CCRenderTexture* rt = CCRenderTexture::renderTextureWithWidth(8, 8, kCCTexture2DPixelFormat_RGB565);

@@ -2,10 +2,20 @@
 // device, selecting and reopening a cookie, deleting one for good, and the
 // buttons doing nothing without a selection.
 #include "EatingTestSupport.h"
+
+#include <cmath>
+#include <optional>
+
 #include "CCLayer.h"
 #include "CCMenu.h"
 #include "RunLoopPump.h"
+#include "assets/AssetManager.h"
 #include "device/DeviceProfile.h"
+#include "image/ImageEncoder.h"
+#include "image/UIImage.h"
+#include "scenes/CookieCanvas.h"
+#include "scenes/CookieComposer.h"
+#include "scenes/CookieThumbnail.h"
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "ui/UIButton.h"
@@ -106,6 +116,80 @@ TEST_P(CookieStorageDeviceTest, EveryPictureHasItsPlaceAndLeavingTrimsTheBox) {
     EXPECT_EQ(storedCount(), CookieStorageScene::kMaxStoredCookies);
 }
 
+// A frosting picture of the window's pixels: a disc of the colour off the
+// middle, with a soft edge, and nothing elsewhere.
+FoodRecord frostingRecord(uint8_t r, uint8_t g, uint8_t b, float radius, float dx, float dy) {
+    const CGSize w = CCDirector::sharedDirector()->winSize();
+    const float s = CCDirector::sharedDirector()->contentScaleFactor();
+    const int pw = int(w.width * s), ph = int(w.height * s);
+    std::vector<uint8_t> rgba(size_t(pw) * ph * 4, 0);
+    const float cx = pw / 2.0f + dx * s, cy = ph / 2.0f - 65 * s + dy * s;  // around where the plate holds the cookie
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const float d = std::hypot(x - cx, y - cy) - radius * s;
+            if (d >= 2) continue;
+            uint8_t* p = &rgba[(size_t(y) * pw + x) * 4];
+            p[0] = r, p[1] = g, p[2] = b;
+            p[3] = d <= 0 ? 255 : uint8_t(255 * (2 - d) / 2);
+        }
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(ns::encodePNG(pw, ph, rgba.data(), png));
+    return FoodRecord(PlistValue::Dict{{"imageData", PlistValue::data(png)}, {"id", PlistValue(int64_t(1))}});
+}
+
+// The box draws its thumbnails a frame at a time in one picture, reads back
+// only where the cookie lies and has frosting pictures read ahead on a
+// worker; each must be the picture of the cookie drawn alone in a fresh
+// picture of the window and cut from all of it. A large frosted cookie before
+// a small plain one leaves nothing of itself in the next.
+TEST_P(CookieStorageDeviceTest, ThumbnailsDrawnFrameByFrameAreThoseOfEachCookieDrawnAlone) {
+    ScopedDeviceProfile profile(*DeviceProfile::preset(GetParam()));
+    launchGame();
+    struct Stored {
+        CookieRecipe recipe;
+        std::optional<FoodRecord> frosting;
+    };
+    const Stored box[] = {
+        {{1, 1, 0, 0, 0, {}}, frostingRecord(200, 40, 90, 90, -30, 20)},
+        {{2, 2, 30, 0, 0, {"1", "2"}}, std::nullopt},
+        {{1, 3, 0, 0, 0, {"2"}}, frostingRecord(40, 160, 220, 35, 50, -40)},
+        {{2, 1, 0, 0, 0, {}}, std::nullopt},
+    };
+    for (const Stored& c : box) {
+        Food* food = storedCopy(c.recipe);
+        if (c.frosting)
+            static_cast<Frosting*>(food->componentsForKey(kFrostingComponentKey))->addFrosting(*c.frosting);
+        root()->userData()->foodArray()->addObject(food);
+    }
+    CookieStorageScene* scene = enterBox();
+    ASSERT_NE(scene, nullptr);
+    for (int frame = 0; scene->isDrawingPictures() && frame < 10; ++frame) frames(1);
+    ASSERT_FALSE(scene->isDrawingPictures());
+
+    const CGSize w = director->winSize();
+    const bool tablet = std::string(GetParam()) == "tablet";
+    const int device = AssetManager::sharedInstance()->deviceResolution();
+    for (size_t n = 0; n < std::size(box); ++n) {
+        SCOPED_TRACE(n);
+        Food* food = static_cast<Food*>(root()->userData()->foodArray()->objectAtIndex(uint32_t(n)));
+        CookieComposer* alone = CookieComposer::composer();
+        ASSERT_TRUE(alone->compose(CookieParts::of(food), root()->config(), CookieLayout::box(w, device)));
+        CCRenderTexture* fresh = CCRenderTexture::renderTextureWithWidth(int(w.width), int(w.height));
+        ASSERT_NE(fresh, nullptr);
+        fresh->begin();
+        alone->draw();
+        fresh->end();
+        UIImage* want = CookieThumbnail::forButton(fresh->getUIImageFromBuffer(),
+                                                   CookieStorageScene::thumbnailFrame(0, tablet).size);
+        UIImage* got = scene->pictureButtons()[n]->currentBackgroundImage();
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->CGImage().width, want->CGImage().width);
+        EXPECT_EQ(got->CGImage().height, want->CGImage().height);
+        EXPECT_TRUE(got->CGImage().pixels == want->CGImage().pixels) << "not the cookie drawn alone";
+    }
+}
+
 TEST_P(CookieStorageDeviceTest, AnEmptyBoxStillShowsItsGallery) {
     ScopedDeviceProfile profile(*DeviceProfile::preset(GetParam()));
     launchGame();
@@ -120,6 +204,25 @@ INSTANTIATE_TEST_SUITE_P(Devices, CookieStorageDeviceTest, ::testing::Values("ph
                              std::string n = info.param;
                              return n == "phone-hd" ? std::string("phoneHD") : n;
                          });
+
+// The box draws its thumbnails in the canvas already in use (the eating
+// scene's, kept for the share picture) and holds it while it stands.
+TEST_F(CookieStorageSceneTest, TheBoxDrawsInTheCanvasInUse) {
+    launchGame();
+    const CGSize w = director->winSize();
+    CookieCanvas* held = ns_retain(CookieCanvas::canvas(int(w.width), int(w.height)));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(CookieCanvas::canvas(int(w.width), int(w.height)), held);
+    const auto alone = held->retainCount();
+    storeCookies(2);
+    CookieStorageScene* box = enterBox();
+    ASSERT_NE(box, nullptr);
+    frames(3);
+    EXPECT_FALSE(box->isDrawingPictures());
+    EXPECT_EQ(CookieCanvas::canvas(int(w.width), int(w.height)), held) << "the box made its own";
+    EXPECT_GT(held->retainCount(), alone) << "the box does not hold it";
+    held->release();
+}
 
 TEST_F(CookieStorageSceneTest, SelectingRocksOnlyTheLastTappedPicture) {
     launchGame();

@@ -12,6 +12,7 @@
 #include "RunLoopPump.h"
 #include "device/DeviceProfile.h"
 #include "image/ImageDecoder.h"
+#include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
 
 using namespace eatingfx;
@@ -195,6 +196,37 @@ TEST_F(SharePhotoGeneratorTest, EncodingRunsOffTheMainThreadAndReadersGetTheNewP
     EXPECT_TRUE(decode(second).isComplete());
     EXPECT_EQ(inDefaults(), second);
     held->release();
+}
+
+// Readers of the picture itself (the e-mail, the tweet) get the newest share
+// at once, without waiting for its encoding: the very pixels its PNG holds.
+// A share whose encoding fails leaves them the picture stored before.
+TEST_F(SharePhotoGeneratorTest, ThePictureItselfIsReadWithoutWaitingForItsEncoding) {
+    launchGame();
+    fill(root()->food(), kPlain);
+    const PlistValue::Bytes first = share(root()->food());
+    ASSERT_TRUE(pumpUntilIdle());
+    fill(root()->food(), kOther);
+
+    HeldEncoder* held = startHeldShare(root()->food());
+    UIImage* now = SharePhotoGenerator::storedImage();  // a wait would hold until the encoder's bound
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(inDefaults(), first) << "read before it was encoded";
+    held->letGo();
+    const CGImage encoded = decode(stored());
+    EXPECT_EQ(now->CGImage().width, encoded.width);
+    EXPECT_EQ(now->CGImage().height, encoded.height);
+    EXPECT_EQ(now->scale(), 1.0f);
+    EXPECT_TRUE(now->CGImage().pixels == encoded.pixels) << "not the picture its PNG holds";
+    EXPECT_FALSE(now->CGImage().pixels == decode(first).pixels);
+    held->release();
+
+    fill(root()->food(), kPlain);
+    share(root()->food(), new FailingEncoder());
+    ASSERT_TRUE(pumpUntilIdle());
+    UIImage* afterFailure = SharePhotoGenerator::storedImage();
+    ASSERT_NE(afterFailure, nullptr);
+    EXPECT_TRUE(afterFailure->CGImage().pixels == encoded.pixels) << "the failed share's picture is shown";
 }
 
 TEST_F(SharePhotoGeneratorTest, ASecondShareReplacesTheFirstWhoseEncodingIsStillRunning) {

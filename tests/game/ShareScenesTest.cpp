@@ -195,7 +195,8 @@ TEST_F(ShareScenesTest, TheDraftIsAMimeMessageWithTheInvitationAndTheSharePictur
     CGImage jpeg, png;
     std::string error;
     ASSERT_TRUE(ns::decodeImageFile((out.path() / "part1").string(), jpeg, &error)) << error;
-    PlistValue::Bytes stored = defaults().objectForKey(SharePhotoGenerator::kDefaultsKey).asData();
+    // The e-mail took the picture in memory; the stored one may still be on its way.
+    PlistValue::Bytes stored = SharePhotoGenerator::storedPicture();
     ASSERT_TRUE(ns::decodePNG(stored.data(), stored.size(), png));
     EXPECT_EQ(jpeg.width, png.width);
     EXPECT_EQ(jpeg.height, png.height);

@@ -198,7 +198,7 @@ TEST_F(ShareUITest, CloseTellsTheHostFirstAndStillCleansTheRemovedLayer) {
 
 // The album of a run on a home of its own is inside that home; the player's
 // home is left alone.
-TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
+TEST_F(ShareUITest, TheAlbumGetsADecodablePictureWithTheAlertThatFollowsTheClose) {
     TempDir user{"zc-album-user"};
     ScopedHome home(user.path());
     const fs::path album = fs::path(ns::appHomePath()) / "Pictures";
@@ -206,6 +206,9 @@ TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
     ASSERT_NE(panel, nullptr);
     panel->tapSavePhotoButton();
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"close"});
+    EXPECT_EQ(newestAlert(), nullptr) << "the alert comes after its delay";
+    EXPECT_FALSE(fs::exists(album)) << "the picture is written with the alert, once encoded";
+    pumpDelay(0.35);
     EXPECT_TRUE(fs::is_empty(user.path()));
 
     std::vector<fs::path> files;
@@ -218,8 +221,6 @@ TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
     float s = CCDirector::sharedDirector()->contentScaleFactor();
     EXPECT_EQ(picture.width, int(CCDirector::sharedDirector()->winSize().width * s));
 
-    EXPECT_EQ(newestAlert(), nullptr) << "the alert comes after its delay";
-    pumpDelay(0.35);
     UIAlertView* alert = newestAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), localized("You’ve just saved your Cookie in your Photo Album"));
@@ -227,6 +228,7 @@ TEST_F(ShareUITest, TheAlbumGetsADecodablePictureAndTheAlertFollowsTheClose) {
     // A second save keeps the first picture.
     alert->dismissWithClickedButtonIndex(0, false);
     openPanel()->tapSavePhotoButton();
+    pumpDelay(0.35);
     EXPECT_EQ(std::distance(fs::directory_iterator(album), fs::directory_iterator()), 2);
 }
 
