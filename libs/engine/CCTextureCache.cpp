@@ -349,6 +349,11 @@ void CCTextureCache::uploadPass() {
                 complete(load, nullptr, false);
                 continue;
             }
+            // Making the storage is most of the cost (the driver zeroes it):
+            // one texture's storage a pass, with a first band when it is small.
+            const size_t storage = load->pixels.levels[0].length;
+            if (storage >= budget) break;
+            budget -= storage;
         }
         const uint32_t before = load->nextRow;
         const bool whole = load->texture->uploadRows(load->pixels, &load->nextRow, budget);
