@@ -62,6 +62,7 @@ struct CCTextureCache::Load {
     CCTexture2D* texture = nullptr;  // owned while it is uploaded
     uint32_t nextRow = 0;
     bool completed = false;
+    bool abandoned = false;  // its cache was purged first: nothing wrong with the picture
     std::vector<std::function<void(CCTexture2D*)>> callers;
 };
 
@@ -317,7 +318,9 @@ std::shared_ptr<CCTextureCache::Load> CCTextureCache::pendingLoad(const std::str
 
 void CCTextureCache::decoded(const std::shared_ptr<Load>& load) {
     if (load->completed) return;  // a synchronous caller finished it first
-    if (!load->ok) {
+    if (!load->ok || sharedTextureCache_ != this) {
+        // A purged cache's GL context may be gone: it uploads nothing more.
+        load->abandoned = load->ok;
         complete(load, nullptr, false);
         return;
     }
@@ -338,6 +341,17 @@ void CCTextureCache::postUploadPass() {
 }
 
 void CCTextureCache::uploadPass() {
+    if (sharedTextureCache_ != this) {
+        // Purged (the director ended): its context may be gone, so no GL here.
+        while (!uploads_.empty()) {
+            std::shared_ptr<Load> load = uploads_.front();
+            uploads_.pop_front();
+            CC_SAFE_RELEASE_NULL(load->texture);
+            load->abandoned = true;
+            complete(load, nullptr, false);
+        }
+        return;
+    }
     size_t budget = kUploadBytesPerPass;
     while (!uploads_.empty() && budget > 0) {
         std::shared_ptr<Load> load = uploads_.front();
@@ -395,6 +409,8 @@ void CCTextureCache::complete(const std::shared_ptr<Load>& load, CCTexture2D* te
     load->pixels = CCTexturePixels();
     if (texture) {
         store(load->key, texture);
+    } else if (load->abandoned) {
+        CCLOGDEBUG("engine: CCTextureCache: %s not loaded: the cache was purged first", load->key.c_str());
     } else {
         CCLOG("engine: CCTextureCache: Couldn't load image %s: %s", load->key.c_str(),
               load->error.empty() ? "no texture could be made of it" : load->error.c_str());

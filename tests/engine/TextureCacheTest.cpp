@@ -346,6 +346,26 @@ TEST_F(TextureCache, ABrokenPictureLoadedInTheBackgroundGivesNullAndLeavesNothin
     EXPECT_NE(cache->addImage(put("fine.png", png)), nullptr) << "the cache goes on loading";
 }
 
+TEST_F(TextureCache, ALoadUnderWayWhenTheCacheIsPurgedEndsQuietlyWithoutATexture) {
+    // The director's end purges the cache; its GL context may go with it.
+    const std::string path = put("late.png", solidPNG(64, 64, {9, 8, 7, 255}));
+    LogCapture log;
+    CCTexture2D* got = reinterpret_cast<CCTexture2D*>(1);
+    bool called = false;
+    cache->addImageAsync(path, [&](CCTexture2D* texture) {
+        called = true;
+        got = texture;
+    });
+    CCTextureCache::purgeSharedTextureCache();
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_EQ(got, nullptr);
+    EXPECT_FALSE(log.contains("Couldn't load image")) << "nothing wrong with the picture";
+    cache = CCTextureCache::sharedTextureCache();
+    EXPECT_EQ(cache->textureForKey(path), nullptr);
+    NSAutoreleasePool pool;
+    EXPECT_NE(cache->addImage(path), nullptr);
+}
+
 TEST_F(TextureCache, ALargePictureReachesGLInBandsOverSeveralPasses) {
     // 4 MiB of texels: a band of about a MiB per pass. Top and bottom rows differ.
     const uint32_t side = 1024;
