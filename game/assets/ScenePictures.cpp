@@ -35,7 +35,8 @@ const std::map<std::string, Entry>& table() {
         {"EatCookieScene",
          {{"bricksBG", "chooseDoughScene", "sharedAssets", "eatCookieScene", "cookieBiteMask", "shareUI",
            "sharePhotoBG"},
-          {"CookieStorage", "ChooseToppings", "ChooseDoughScene", "MainMenuScene", "EmailScene", "TwitterScene"}}},
+          // Not the Twitter scene: a rare route, and a sheet of its own to make room for.
+          {"CookieStorage", "ChooseToppings", "ChooseDoughScene", "MainMenuScene", "EmailScene"}}},
         {"CookieStorage",
          {{"bricksBG", "cookieStorageScene", "sharedAssets"}, {"EatCookieScene", "MainMenuScene"}}},
         {"EmailScene", {{"bricksBG"}, {"EatCookieScene"}}},
