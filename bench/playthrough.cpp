@@ -55,6 +55,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kBudgetMs = 1000.0 / 60.0;
+// A frame a player feels.
+constexpr double kFeltMs = 50.0;
 // The step that times single calls apart from the play-through; its frames are left out of the figures.
 constexpr const char* kTimedAlone = "calls timed alone";
 
@@ -65,6 +67,7 @@ struct Frame {
     std::string step;   // the play-through step running
     bool sceneChanged = false;
     bool loadedTextures = false;
+    bool launch = false;  // the first frame of a launch (the start, or the script's restart)
 };
 
 // Fires once per refresh, after the director has drawn and presented.
@@ -86,6 +89,8 @@ public:
         link_ = nullptr;
     }
     void setStep(std::string step) { step_ = std::move(step); }
+    // The next frame is the first of a new launch.
+    void markLaunch() { launchNext_ = true; }
     const std::vector<Frame>& frames() const { return frames_; }
 
     void refresh(NSObject*) {
@@ -96,6 +101,8 @@ public:
         f.scene = game_->currentSceneKey();
         f.step = step_;
         f.sceneChanged = !frames_.empty() && frames_.back().scene != f.scene;
+        f.launch = frames_.empty() || launchNext_;
+        launchNext_ = false;
         std::set<std::string> keys = textureKeys();
         f.loadedTextures = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return !keys_.count(k); });
         keys_ = std::move(keys);
@@ -113,6 +120,7 @@ private:
     CADisplayLink* link_ = nullptr;
     Clock::time_point last_;
     std::string step_;
+    bool launchNext_ = false;
     std::set<std::string> keys_;
     std::vector<Frame> frames_;
 };
@@ -208,6 +216,7 @@ Run playThrough(const std::string& device, int boxed) {
         const std::string label = "line " + std::to_string(c.line) + " " + opName(c.op) +
                                   (c.text.empty() ? "" : " " + c.text);
         harness::ScriptError e;
+        if (c.op == harness::ScriptOp::Restart) recorder->markLaunch();
         if (!step(label, [&] { return game.runCommands({c}, "", &e); })) {
             run.error += " " + e.describe();
             break;
@@ -348,6 +357,7 @@ std::string describe(const Frame& f) {
     std::string d = "frame " + std::to_string(f.index) + " in " + (f.scene.empty() ? "(no scene)" : f.scene) +
                     ", during \"" + f.step + "\"";
     if (f.index == 0) d += ", the first frame";
+    else if (f.launch) d += ", the first frame after the restart";
     if (f.sceneChanged) d += ", scene change";
     if (f.loadedTextures) d += ", loaded textures";
     return d;
@@ -392,6 +402,16 @@ void report(const std::vector<Run>& runs, int top, int boxed) {
     size_t over = 0;
     for (const Frame* f : frames) over += !exempt(*f) && f->ms > kBudgetMs;
     std::printf("  frames over %.1f ms outside the first frame and texture loads: %zu\n", kBudgetMs, over);
+    // The goal: after a launch's first frame, nothing a player feels.
+    std::vector<double> afterLaunch;
+    std::vector<const Frame*> felt;
+    for (const Frame* f : frames) {
+        if (f->launch) continue;
+        afterLaunch.push_back(f->ms);
+        if (f->ms > kFeltMs) felt.push_back(f);
+    }
+    std::printf("  after each launch's first frame: p99 %.2f ms, frames over %.0f ms: %zu (%.1f a run)\n",
+                percentile(afterLaunch, 0.99), kFeltMs, felt.size(), double(felt.size()) / double(runs.size()));
     // Per scene, in the order first met.
     std::vector<std::string> scenes;
     for (const Frame* f : frames)

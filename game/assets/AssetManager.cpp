@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -197,7 +198,15 @@ bool AssetManager::init() {
     return true;
 }
 
-AssetManager::~AssetManager() { clearSprites(); }
+AssetManager::~AssetManager() {
+    releasePreloaded();
+    clearSprites();
+}
+
+void AssetManager::releasePreloaded() {
+    for (auto& [path, texture] : preloaded_) CC_SAFE_RELEASE(texture);
+    preloaded_.clear();
+}
 
 void AssetManager::clearSprites() {
     for (auto& [key, asset] : sprites_) asset->release();
@@ -224,6 +233,8 @@ void AssetManager::load() {
 }
 
 void AssetManager::reload() {
+    // Files may have changed under the held textures.
+    releasePreloaded();
     if (bundlePath_.empty()) recordFolders();
     auto before = std::move(chosenFiles_);
     // A package that lands may have replaced "Sprites.plist" in the download folder.
@@ -540,6 +551,45 @@ UIImageView* AssetManager::getUIImageViewWithKey(const std::string& key) {
 }
 
 void AssetManager::purgeAll() { CCTextureCache::sharedTextureCache()->removeAllTextures(); }
+
+void AssetManager::preloadAssets(const std::vector<std::string>& keys) {
+    AssetManager* manager = sharedInstance();
+    if (!manager) return;
+    std::vector<std::string> wanted;
+    for (const std::string& key : keys) {
+        auto it = manager->sprites_.find(key);
+        if (it == manager->sprites_.end() || it->second->filePath().empty()) continue;
+        if (std::find(wanted.begin(), wanted.end(), it->second->filePath()) == wanted.end())
+            wanted.push_back(it->second->filePath());
+    }
+    for (auto it = manager->preloaded_.begin(); it != manager->preloaded_.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) != wanted.end()) {
+            ++it;
+            continue;
+        }
+        CC_SAFE_RELEASE(it->second);
+        it = manager->preloaded_.erase(it);
+    }
+    if (wanted.empty()) return;
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    for (const std::string& path : wanted) {
+        if (manager->preloaded_.count(path)) continue;
+        manager->preloaded_[path] = nullptr;
+        manager->retain();
+        cache->addImageAsync(path, [manager, path](CCTexture2D* texture) {
+            // Still wanted and not filled in by an earlier request of the same file.
+            auto it = manager->preloaded_.find(path);
+            if (texture && it != manager->preloaded_.end() && !it->second) it->second = ns_retain(texture);
+            manager->release();
+        });
+    }
+}
+
+std::vector<std::string> AssetManager::preloadedFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [path, texture] : preloaded_) files.push_back(path);
+    return files;
+}
 
 void AssetManager::removedAllUnused() {
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames();

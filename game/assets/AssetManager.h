@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/CGGeometry.h"
 #include "foundation/NSObject.h"
@@ -20,6 +21,7 @@
 class Asset;
 class CCProgressTimer;
 class CCSprite;
+class CCTexture2D;
 class UIImageView;
 
 // Device classes.
@@ -101,6 +103,14 @@ public:
     static void purgeAll();
     static void removedAllUnused();
 
+    // Loads the pictures of these keys in the background (read and decoded
+    // off the main thread, uploaded a band at a time) and holds them, so a
+    // scene built later finds them in the texture cache; what was held for
+    // keys not named again is let go. Unknown keys are skipped.
+    static void preloadAssets(const std::vector<std::string>& keys);
+    // The files held or loading for preloadAssets (the asset's file paths).
+    std::vector<std::string> preloadedFiles() const;
+
     // Bundle plists by name; null when missing or unreadable (nothing logged).
     static PlistValue plistRead(const std::string& name);
     static PlistValue plistGetArray(const std::string& name) { return plistRead(name); }
@@ -126,6 +136,9 @@ private:
     static Asset* assetForFactory(const std::string& key, const char* factory);
 
     std::map<std::string, Asset*> sprites_;
+    // File path -> its texture held for preloadAssets (null while it loads).
+    std::map<std::string, CCTexture2D*> preloaded_;
+    void releasePreloaded();
     // Key -> (chosen file, its stamp) at the last load or reload.
     std::map<std::string, std::pair<std::string, std::string>> chosenFiles_;
     PlistValue spritePlistData_;

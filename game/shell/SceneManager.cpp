@@ -4,6 +4,7 @@
 #include "CCScene.h"
 #include "CCTransition.h"
 #include "assets/AssetManager.h"
+#include "assets/ScenePictures.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
 #include "foundation/NSUserDefaults.h"
@@ -38,6 +39,7 @@ CCScene* SceneManager::sceneForKey(const std::string& key) const {
 
 void SceneManager::runWithSceneWithKey(const std::string& key) {
     currentScene_ = key;
+    AssetManager::preloadAssets(ScenePictures::picturesAround(key));
     CCDirector::sharedDirector()->runWithScene(sceneForKey(key));
 }
 
@@ -47,6 +49,8 @@ void SceneManager::changeSceneWithKey(const std::string& key) {
     CCScene* scene = sceneForKey(key);
     currentScene_ = key;
     CCLOGDEBUG("current scene: %s", key.c_str());
+    // The scenes one tap away load their pictures while this one runs.
+    AssetManager::preloadAssets(ScenePictures::picturesAround(key));
 
     CCDirector* director = CCDirector::sharedDirector();
     transition_ = NSUserDefaults::standardUserDefaults().boolForKey(kDefaultsTransition);

@@ -2,7 +2,9 @@
 // The registry of the game's scenes: each scene is made once at launch and
 // registered under its key; the manager starts the first one and changes
 // between them through the director, with a cross-fade of 2.0 s unless the
-// player turned transitions off ("transition" in the user defaults). It also
+// player turned transitions off ("transition" in the user defaults). At each
+// change it has the pictures of the scenes one step further loaded in the
+// background (assets/ScenePictures). It also
 // carries the values that several scenes share for a whole run.
 #include <cstdint>
 #include <map>

@@ -16,6 +16,7 @@
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "CCTransition.h"
 #include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "Support/CCArray.h"
@@ -203,6 +204,7 @@ void CCDirector::createFPSLabel() {
 
 void CCDirector::purgeCachedData() {
     CCLabelBMFont::purgeCachedData();
+    CCTransitionCrossFade::purgeSharedPictures();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 
@@ -342,6 +344,7 @@ void CCDirector::end() {
     // The action manager goes before the scheduler it unschedules itself
     // from, so no fresh scheduler is made.
     CCLabelBMFont::purgeCachedData();
+    CCTransitionCrossFade::purgeSharedPictures();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCActionManager::purgeSharedManager();

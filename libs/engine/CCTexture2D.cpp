@@ -1,6 +1,9 @@
 #include "CCTexture2D.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +12,8 @@
 #include "CCGLProgram.h"
 #include "CCShaderCache.h"
 #include "CCTexturePVR.h"
+#include "CCTexturePixels.h"
+#include "Support/ZipUtils.h"
 #include "Support/ccUtils.h"
 #include "ccGLStateCache.h"
 #include "ccMacros.h"
@@ -129,6 +134,11 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
 // ---------------------------------------------------------------- pictures
 
 bool CCTexture2D::initWithImage(const CGImage* image, ccResolutionType resolutionType) {
+    CCTexturePixels pixels;
+    return preparePixels(image, resolutionType, &pixels) && initWithPixels(pixels);
+}
+
+bool CCTexture2D::preparePixels(const CGImage* image, ccResolutionType resolutionType, CCTexturePixels* out) {
     if (!image || !image->isComplete()) {
         CCLOG("engine: CCTexture2D: no picture to make a texture of");
         return false;
@@ -202,7 +212,8 @@ bool CCTexture2D::initWithImage(const CGImage* image, ccResolutionType resolutio
         }
     }
 
-    void* upload = buffer;
+    uint8_t* upload = buffer;
+    size_t uploadBytes = texels * bytesPerTexel;
     if (pixelFormat == kCCTexture2DPixelFormat_RGB565 || pixelFormat == kCCTexture2DPixelFormat_RGBA4444 ||
         pixelFormat == kCCTexture2DPixelFormat_RGBA5551) {
         auto* packed = static_cast<uint16_t*>(std::malloc(texels * sizeof(uint16_t)));
@@ -213,16 +224,156 @@ bool CCTexture2D::initWithImage(const CGImage* image, ccResolutionType resolutio
         }
         for (size_t i = 0; i < texels; ++i) packed[i] = pack16(pixelFormat, buffer + i * 4);
         std::free(buffer);
-        upload = packed;
+        upload = reinterpret_cast<uint8_t*>(packed);
+        uploadBytes = texels * sizeof(uint16_t);
     }
 
-    bool made = initWithData(upload, pixelFormat, textureWidth, textureHeight,
-                             CGSizeMake(float(imageWidth), float(imageHeight)));
-    releaseData(upload);
-    if (!made) return false;
-    hasPremultipliedAlpha_ = premultiplied;
-    resolutionType_ = resolutionType;
+    GLenum glFormat = 0;
+    GLenum glType = 0;
+    rawUploadFormat(pixelFormat, &glFormat, &glType);
+    out->bytes.reset(upload);
+    out->size = uploadBytes;
+    out->levels = {{0, uploadBytes, textureWidth, textureHeight}};
+    out->format = pixelFormat;
+    out->internalFormat = glFormat;
+    out->glFormat = glFormat;
+    out->glType = glType;
+    out->bitsPerPixel = bitsPerPixelForFormat(pixelFormat);
+    out->compressed = false;
+    out->fromPVR = false;
+    out->premultiplied = premultiplied;
+    out->contentSize = CGSizeMake(float(imageWidth), float(imageHeight));
+    out->resolution = resolutionType;
     return true;
+}
+
+bool CCTexture2D::preparePVRPixels(const std::string& fullPath, ccResolutionType resolutionType,
+                                   CCTexturePixels* out) {
+    std::string lower = fullPath;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto endsWith = [&](const char* suffix) {
+        size_t n = std::strlen(suffix);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
+    };
+    unsigned char* data = nullptr;
+    long length = endsWith(".ccz")  ? ccInflateCCZFile(fullPath.c_str(), &data)
+                  : endsWith(".gz") ? ccInflateGZipFile(fullPath.c_str(), &data)
+                                    : ccLoadFileIntoMemory(fullPath.c_str(), &data);
+    std::unique_ptr<uint8_t, CCTexturePixels::Free> bytes(data);
+    if (length < 0) {
+        CCLOG("engine: TexturePVR: cannot read '%s'", fullPath.c_str());
+        return false;
+    }
+    const CCTextureDeviceLimits limits = deviceLimits();
+    auto* pvr = new CCTexturePVR();
+    bool ok = pvr->unpackPVRData(bytes.get(), size_t(length), limits);
+    const ccPVRTexturePixelFormatInfo& info = ccPVRTableFormat(pvr->tableFormatIndex());
+    if (ok && info.compressed && !limits.supportsPVRTC) {
+        CCLOG("engine: TexturePVR: PVRTC images are not supported");
+        ok = false;
+    }
+    std::vector<CCTexturePixels::Level> levels;
+    uint32_t w = pvr->width();
+    uint32_t h = pvr->height();
+    for (int i = 0; ok && i < pvr->numberOfMipmaps(); ++i) {
+        const CCPVRMipmap& level = pvr->mipmap(i);
+        // Levels clipped by the end of the data are refused rather than read past.
+        uint64_t reads = info.compressed ? level.len : uint64_t(w) * h * (info.bpp / 8);
+        if (reads > level.len) {
+            CCLOG("engine: TexturePVR: level %d of %u x %u is cut short (%u bytes)", i, w, h, level.len);
+            ok = false;
+            break;
+        }
+        levels.push_back({size_t(level.address - bytes.get()), level.len, w, h});
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+    }
+    if (ok && levels.empty()) ok = false;
+    if (ok) {
+        out->format = pvr->format();
+        out->internalFormat = info.internalFormat;
+        out->glFormat = info.format;
+        out->glType = info.type;
+        out->bitsPerPixel = info.bpp;
+        out->compressed = info.compressed;
+        out->contentSize = CGSizeMake(float(pvr->width()), float(pvr->height()));
+    }
+    pvr->release();
+    if (!ok) {
+        CCLOG("engine: TexturePVR: cannot load '%s'", fullPath.c_str());
+        return false;
+    }
+    out->bytes = std::move(bytes);
+    out->size = size_t(length);
+    out->levels = std::move(levels);
+    out->fromPVR = true;
+    out->premultiplied = false;
+    out->resolution = resolutionType;
+    return true;
+}
+
+bool CCTexture2D::initWithPixels(const CCTexturePixels& pixels) {
+    uint32_t row = 0;
+    return beginUpload(pixels) && uploadRows(pixels, &row, SIZE_MAX);
+}
+
+bool CCTexture2D::beginUpload(const CCTexturePixels& pixels) {
+    if (pixels.levels.empty() || !pixels.bytes) return false;
+    const CCTexturePixels::Level& base = pixels.levels[0];
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &name_);
+    ccGLStateBindTexture2D(name_);
+    width_ = base.width;
+    height_ = base.height;
+    format_ = pixels.format;
+    if (pixels.fromPVR) {
+        size_ = CGSizeMake(float(width_), float(height_));
+        maxS_ = 1.0f;
+        maxT_ = 1.0f;
+        hasPremultipliedAlpha_ = PVRHaveAlphaPremultiplied_;
+    } else {
+        size_ = pixels.contentSize;
+        maxS_ = width_ ? size_.width / float(width_) : 0.0f;
+        maxT_ = height_ ? size_.height / float(height_) : 0.0f;
+        hasPremultipliedAlpha_ = pixels.premultiplied;
+        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+    }
+    resolutionType_ = pixels.resolution;
+    setAntiAliasTexParameters();
+    if (pixels.uploadsInBands())
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(pixels.internalFormat), GLsizei(width_), GLsizei(height_), 0,
+                     pixels.glFormat, pixels.glType, nullptr);
+    return true;
+}
+
+bool CCTexture2D::uploadRows(const CCTexturePixels& pixels, uint32_t* nextRow, size_t budgetBytes) {
+    if (pixels.levels.empty() || !pixels.bytes || !nextRow || name_ == 0) return false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ccGLStateBindTexture2D(name_);
+    if (!pixels.uploadsInBands()) {
+        if (*nextRow >= height_) return true;
+        for (size_t i = 0; i < pixels.levels.size(); ++i) {
+            const CCTexturePixels::Level& level = pixels.levels[i];
+            const uint8_t* at = pixels.bytes.get() + level.offset;
+            if (pixels.compressed)
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), pixels.internalFormat, GLsizei(level.width),
+                                       GLsizei(level.height), 0, GLsizei(level.length), at);
+            else
+                glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(pixels.internalFormat), GLsizei(level.width),
+                             GLsizei(level.height), 0, pixels.glFormat, pixels.glType, at);
+        }
+        *nextRow = height_;
+        return true;
+    }
+    const size_t rowBytes = std::max<size_t>(pixels.rowBytes(), 1);
+    const uint32_t rows = uint32_t(std::clamp<size_t>(budgetBytes / rowBytes, 1, height_));
+    const uint32_t from = std::min(*nextRow, height_);
+    const uint32_t to = std::min<uint32_t>(height_, from + std::min(rows, height_ - from));
+    if (to > from)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(from), GLsizei(width_), GLsizei(to - from), pixels.glFormat,
+                        pixels.glType, pixels.bytes.get() + pixels.levels[0].offset + size_t(from) * rowBytes);
+    *nextRow = to;
+    return to >= height_;
 }
 
 // ---------------------------------------------------------------- text

@@ -16,6 +16,7 @@
 #include "foundation/NSObject.h"
 
 struct CGImage;
+struct CCTexturePixels;
 class GLProgram;
 
 // The engine-wide pixel formats; the numbers are shared by every user.
@@ -74,6 +75,21 @@ public:
     static bool textureSizeForText(CGSize dimensions, uint32_t* width, uint32_t* height);
     // Resolved through the file lookup; plain, ".gz" or ".ccz".
     bool initWithPVRFile(const std::string& file);
+
+    // The two halves of initWithImage and initWithPVRFile, for loads off the
+    // main thread. Preparing touches no GL and may run on any thread (false,
+    // with the reason logged, where the whole call would fail); the upload is
+    // the main thread's.
+    static bool preparePixels(const CGImage* image, ccResolutionType resolutionType, CCTexturePixels* out);
+    // `fullPath` is already resolved.
+    static bool preparePVRPixels(const std::string& fullPath, ccResolutionType resolutionType, CCTexturePixels* out);
+    // Everything at once: the same texture as initWithImage / initWithPVRFile.
+    bool initWithPixels(const CCTexturePixels& pixels);
+    // In steps: the name, parameters and storage, then bands of rows of about
+    // `budgetBytes` each from `*nextRow` on; uploadRows is true once the
+    // texture is whole (at once for data that cannot go in bands).
+    bool beginUpload(const CCTexturePixels& pixels);
+    bool uploadRows(const CCTexturePixels& pixels, uint32_t* nextRow, size_t budgetBytes);
 
     GLuint name() const { return name_; }
     CCTexture2DPixelFormat pixelFormat() const { return format_; }

@@ -2,22 +2,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "CCConfiguration.h"
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
+#include "CCTexturePixels.h"
 #include "Support/CCFileUtils.h"
 #include "ccMacros.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/LogLevels.h"
+#include "foundation/NSRunLoop.h"
 #include "gl/EAGLContext.h"
 #include "image/ImageDecoder.h"
 
 namespace {
 CCTextureCache* sharedTextureCache_ = nullptr;
-// The loading context; one for the process, made by the shared cache.
-EAGLContext* auxGLContext_ = nullptr;
 
 bool endsWith(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
@@ -28,7 +30,41 @@ std::string lowercase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
+
+bool isPVRPath(const std::string& lower) {
+    return endsWith(lower, ".pvr") || endsWith(lower, ".pvr.gz") || endsWith(lower, ".pvr.ccz");
+}
+
+// Pictures larger than any texture are refused before they are decoded.
+ns::ImageLimits textureImageLimits() {
+    ns::ImageLimits limits;
+    uint32_t maxTextureSize = CCTexture2D::deviceLimits().maxTextureSize;
+    if (maxTextureSize > 0 && maxTextureSize < limits.maxSide) limits.maxSide = maxTextureSize;
+    return limits;
+}
 }  // namespace
+
+// One background load. The loading queue fills in `pixels` and sets `decoded`
+// under the mutex; everything else belongs to the main thread.
+struct CCTextureCache::Load {
+    std::string key;
+    std::string fullPath;
+    ccResolutionType resolution = kCCResolutionUnknown;
+    bool pvr = false;
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool decoded = false;
+    bool ok = false;
+    std::string error;
+    CCTexturePixels pixels;
+
+    CCTexture2D* texture = nullptr;  // owned while it is uploaded
+    uint32_t nextRow = 0;
+    bool completed = false;
+    bool abandoned = false;  // its cache was purged first: nothing wrong with the picture
+    std::vector<std::function<void(CCTexture2D*)>> callers;
+};
 
 CCTextureCache* CCTextureCache::sharedTextureCache() {
     if (!sharedTextureCache_) {
@@ -61,14 +97,10 @@ bool CCTextureCache::init() {
     dictQueue_ = dispatch_queue_create("org.engine.texturecachedict");
     loadingQueue_ = dispatch_queue_create("org.engine.texturecacheloading");
 
-    // The context current here is the GL view's: the loading context joins its sharegroup.
+    mainThread_ = std::this_thread::get_id();
     EAGLContext* mainContext = EAGLContext::currentContext();
     NSAssert(mainContext != nullptr, "Do not initialize the TextureCache before the Director");
     if (!mainContext) return false;
-    EAGLContext* aux = EAGLContext::create(kEAGLRenderingAPIOpenGLES2, mainContext->sharegroup());
-    NSAssert(aux != nullptr, "TextureCache: Could not create EAGL context");
-    if (!aux) return false;
-    ns_assign(auxGLContext_, aux);
 
     // Made here, on the thread that owns them, before any load can ask from the loading queue.
     CCConfiguration::sharedConfiguration();
@@ -77,21 +109,18 @@ bool CCTextureCache::init() {
 }
 
 CCTextureCache::~CCTextureCache() {
+    // Loads hold the cache until they are delivered; what is left here never started uploading.
+    for (auto& [key, load] : pending_) CC_SAFE_RELEASE_NULL(load->texture);
     if (dictQueue_) {
         dictQueue_->sync([this] {
             for (auto& [key, texture] : textures_) texture->release();
             textures_.clear();
         });
     }
-    if (sharedTextureCache_ == this) {
-        sharedTextureCache_ = nullptr;
-        CC_SAFE_RELEASE_NULL(auxGLContext_);
-    }
+    if (sharedTextureCache_ == this) sharedTextureCache_ = nullptr;
     if (loadingQueue_) dispatch_release(loadingQueue_);
     if (dictQueue_) dispatch_release(dictQueue_);
 }
-
-EAGLContext* CCTextureCache::auxiliaryContext() { return auxGLContext_; }
 
 std::string CCTextureCache::description() const {
     std::vector<std::string> keys = allKeys();
@@ -140,20 +169,17 @@ CCTexture2D* CCTextureCache::addImage(const std::string& path) {
 
     std::string key = CCFileUtils::removeSuffixFromFile(path);
     if (CCTexture2D* cached = lookup(key)) return cached;
+    if (std::shared_ptr<Load> load = pendingLoad(key)) return finishNow(load);
 
     std::string lower = lowercase(key);
-    if (endsWith(lower, ".pvr") || endsWith(lower, ".pvr.gz") || endsWith(lower, ".pvr.ccz")) return addPVRImage(key);
+    if (isPVRPath(lower)) return addPVRImage(key);
 
     ccResolutionType resolution = kCCResolutionUnknown;
     std::string fullPath = CCFileUtils::fullPathFromRelativePath(key, &resolution);
 
-    // Refuse pictures larger than any texture before decoding them.
-    ns::ImageLimits limits;
-    uint32_t maxTextureSize = CCTexture2D::deviceLimits().maxTextureSize;
-    if (maxTextureSize > 0 && maxTextureSize < limits.maxSide) limits.maxSide = maxTextureSize;
     CGImage image;
     std::string error;
-    if (fullPath.empty() || !ns::decodeImageFile(fullPath, image, &error, limits)) {
+    if (fullPath.empty() || !ns::decodeImageFile(fullPath, image, &error, textureImageLimits())) {
         CCLOG("engine: CCTextureCache: Couldn't load image %s: %s", key.c_str(),
               fullPath.empty() ? "file not found" : error.c_str());
         return nullptr;
@@ -174,6 +200,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const std::string& path) {
 
     std::string key = CCFileUtils::removeSuffixFromFile(path);
     if (CCTexture2D* cached = lookup(key)) return cached;
+    if (std::shared_ptr<Load> load = pendingLoad(key)) return finishNow(load);
 
     auto* texture = new CCTexture2D();
     if (!texture->initWithPVRFile(key)) {
@@ -235,28 +262,173 @@ void CCTextureCache::addImageAsync(const std::string& path, std::function<void(C
 }
 
 void CCTextureCache::loadInBackground(const std::string& key, std::function<void(CCTexture2D*)> deliver) {
+    NSAssert(std::this_thread::get_id() == mainThread_, "TextureCache: background loads start on the main thread");
+    if (std::shared_ptr<Load> load = pendingLoad(key)) {
+        load->callers.push_back(std::move(deliver));
+        return;
+    }
+    auto load = std::make_shared<Load>();
+    load->key = key;
+    load->pvr = isPVRPath(lowercase(key));
+    load->fullPath = CCFileUtils::fullPathFromRelativePath(key, &load->resolution);
+    load->callers.push_back(std::move(deliver));
+    pending_[key] = load;
+
     retain();
-    EAGLContext* context = ns_retain(auxGLContext_);
-    loadingQueue_->async([this, key, context, deliver = std::move(deliver)]() mutable {
-        CCTexture2D* texture = nullptr;
+    const ns::ImageLimits limits = textureImageLimits();
+    loadingQueue_->async([this, load, limits] {
+        bool ok = false;
+        std::string error;
+        CCTexturePixels pixels;
         {
             NSAutoreleasePool pool;
-            if (context && EAGLContext::setCurrentContext(context)) {
-                texture = ns_retain(addImage(key));
-                glFlush();
-                EAGLContext::setCurrentContext(nullptr);
+            if (load->fullPath.empty()) {
+                error = "file not found";
+            } else if (load->pvr) {
+                ok = CCTexture2D::preparePVRPixels(load->fullPath, load->resolution, &pixels);
+                if (!ok) error = "not a usable texture archive";
             } else {
-                // Still answer the caller, who may be waiting for this picture.
-                CCLOG("engine: CCTextureCache: cannot make the loading GL context current; %s not loaded",
-                      key.c_str());
+                CGImage image;
+                ok = ns::decodeImageFile(load->fullPath, image, &error, limits) &&
+                     CCTexture2D::preparePixels(&image, load->resolution, &pixels);
+                if (!ok && error.empty()) error = "not a usable picture";
             }
         }
-        CC_SAFE_RELEASE(context);
-        DispatchQueue::mainQueue()->async([this, texture, deliver = std::move(deliver)] {
-            deliver(texture);
-            CC_SAFE_RELEASE(texture);
+        {
+            std::lock_guard<std::mutex> lock(load->mutex);
+            load->ok = ok;
+            load->error = std::move(error);
+            load->pixels = std::move(pixels);
+            load->decoded = true;
+        }
+        load->done.notify_all();
+        DispatchQueue::mainQueue()->async([this, load] {
+            decoded(load);
             release();
         });
+    });
+}
+
+std::shared_ptr<CCTextureCache::Load> CCTextureCache::pendingLoad(const std::string& key) const {
+    // Loads belong to the main thread; other threads load as they always did.
+    if (std::this_thread::get_id() != mainThread_) return nullptr;
+    auto it = pending_.find(key);
+    return it == pending_.end() ? nullptr : it->second;
+}
+
+void CCTextureCache::decoded(const std::shared_ptr<Load>& load) {
+    if (load->completed) return;  // a synchronous caller finished it first
+    if (!load->ok || sharedTextureCache_ != this) {
+        // A purged cache's GL context may be gone: it uploads nothing more.
+        load->abandoned = load->ok;
+        complete(load, nullptr, false);
+        return;
+    }
+    uploads_.push_back(load);
+    postUploadPass();
+}
+
+void CCTextureCache::postUploadPass() {
+    if (uploadPassPosted_ || uploads_.empty()) return;
+    uploadPassPosted_ = true;
+    retain();
+    // One pass per run-loop pass: a task posted while the main queue runs waits for the next.
+    DispatchQueue::mainQueue()->async([this] {
+        uploadPassPosted_ = false;
+        uploadPass();
+        release();
+    });
+}
+
+void CCTextureCache::uploadPass() {
+    if (sharedTextureCache_ != this) {
+        // Purged (the director ended): its context may be gone, so no GL here.
+        while (!uploads_.empty()) {
+            std::shared_ptr<Load> load = uploads_.front();
+            uploads_.pop_front();
+            CC_SAFE_RELEASE_NULL(load->texture);
+            load->abandoned = true;
+            complete(load, nullptr, false);
+        }
+        return;
+    }
+    size_t budget = kUploadBytesPerPass;
+    while (!uploads_.empty() && budget > 0) {
+        std::shared_ptr<Load> load = uploads_.front();
+        if (!load->texture) {
+            load->texture = new CCTexture2D();
+            if (!load->texture->beginUpload(load->pixels)) {
+                uploads_.pop_front();
+                CC_SAFE_RELEASE_NULL(load->texture);
+                complete(load, nullptr, false);
+                continue;
+            }
+            // Making the storage is most of the cost (the driver zeroes it):
+            // one texture's storage a pass, with a first band when it is small.
+            const size_t storage = load->pixels.levels[0].length;
+            if (storage >= budget) break;
+            budget -= storage;
+        }
+        const uint32_t before = load->nextRow;
+        const bool whole = load->texture->uploadRows(load->pixels, &load->nextRow, budget);
+        const size_t sent = load->pixels.uploadsInBands() ? size_t(load->nextRow - before) * load->pixels.rowBytes()
+                                                          : load->pixels.size;
+        budget = sent >= budget ? 0 : budget - sent;
+        if (!whole) break;
+        uploads_.pop_front();
+        CCTexture2D* texture = load->texture;
+        load->texture = nullptr;
+        complete(load, texture, false);
+        texture->release();
+    }
+    postUploadPass();
+}
+
+CCTexture2D* CCTextureCache::finishNow(const std::shared_ptr<Load>& load) {
+    {
+        std::unique_lock<std::mutex> lock(load->mutex);
+        load->done.wait(lock, [&] { return load->decoded; });
+    }
+    uploads_.erase(std::remove(uploads_.begin(), uploads_.end(), load), uploads_.end());
+    CCTexture2D* texture = load->texture;
+    load->texture = nullptr;
+    if (load->ok) {
+        if (!texture) {
+            texture = new CCTexture2D();
+            if (!texture->beginUpload(load->pixels)) CC_SAFE_RELEASE_NULL(texture);
+        }
+        if (texture) texture->uploadRows(load->pixels, &load->nextRow, SIZE_MAX);
+    }
+    complete(load, texture, true);
+    return texture ? ns_autorelease(texture) : nullptr;
+}
+
+void CCTextureCache::complete(const std::shared_ptr<Load>& load, CCTexture2D* texture, bool deliverLater) {
+    load->completed = true;
+    pending_.erase(load->key);
+    load->pixels = CCTexturePixels();
+    if (texture) {
+        store(load->key, texture);
+    } else if (load->abandoned) {
+        CCLOGDEBUG("engine: CCTextureCache: %s not loaded: the cache was purged first", load->key.c_str());
+    } else {
+        CCLOG("engine: CCTextureCache: Couldn't load image %s: %s", load->key.c_str(),
+              load->error.empty() ? "no texture could be made of it" : load->error.c_str());
+    }
+    std::vector<std::function<void(CCTexture2D*)>> callers = std::move(load->callers);
+    if (!deliverLater) {
+        for (auto& deliver : callers)
+            if (deliver) deliver(texture);
+        return;
+    }
+    // Inside someone's synchronous call: the callers hear of it from the main queue, as always.
+    CCTexture2D* held = ns_retain(texture);
+    retain();
+    DispatchQueue::mainQueue()->async([this, held, callers = std::move(callers)] {
+        for (auto& deliver : callers)
+            if (deliver) deliver(held);
+        CC_SAFE_RELEASE(held);
+        release();
     });
 }
 

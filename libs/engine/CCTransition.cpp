@@ -50,6 +50,73 @@ CCRenderTexture* photograph(CCScene* scene, CGSize size, bool clearFirst) {
 }
 }  // namespace
 
+// Window-sized pictures the cross-fade keeps between scene changes: two new
+// render textures per change would allocate (and zero) megabytes of texture
+// memory in the frame the change starts.
+namespace {
+struct Shelf {
+    CCRenderTexture* picture = nullptr;  // retained
+    CGSize size{};
+    bool lent = false;
+};
+Shelf shelf[2];
+
+CCRenderTexture* borrowPicture(CGSize size) {
+    for (Shelf& s : shelf) {
+        if (s.lent || !s.picture) continue;
+        if (s.size.width != size.width || s.size.height != size.height) {
+            CC_SAFE_RELEASE_NULL(s.picture);
+            continue;
+        }
+        s.lent = true;
+        // As a new one: transparent black.
+        s.picture->clear(0, 0, 0, 0);
+        return s.picture;
+    }
+    CCRenderTexture* made = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
+    if (!made) return nullptr;
+    for (Shelf& s : shelf) {
+        if (s.picture) continue;
+        s.picture = ns_retain(made);
+        s.size = size;
+        s.lent = true;
+        break;
+    }
+    return made;
+}
+
+void returnPicture(CCRenderTexture* picture) {
+    if (!picture) return;
+    for (Shelf& s : shelf) {
+        if (s.picture != picture) continue;
+        picture->sprite()->stopAllActions();
+        picture->removeFromParentAndCleanup(true);
+        s.lent = false;
+    }
+}
+
+// A window-sized picture of a scene from the shelf, centred in the window.
+CCRenderTexture* shelvedPhotograph(CCScene* scene, CGSize size) {
+    CCRenderTexture* picture = borrowPicture(size);
+    if (!picture) return nullptr;
+    picture->sprite()->setAnchorPoint(ccp(0.5f, 0.5f));
+    picture->setPosition(ccp(size.width / 2, size.height / 2));
+    picture->setAnchorPoint(ccp(0.5f, 0.5f));
+    picture->begin();
+    if (scene) scene->visit();
+    picture->end();
+    return picture;
+}
+}  // namespace
+
+void CCTransitionCrossFade::purgeSharedPictures() {
+    // A cross-fade running now keeps its own two.
+    for (Shelf& s : shelf) {
+        CC_SAFE_RELEASE_NULL(s.picture);
+        s.lent = false;
+    }
+}
+
 // --- CCTransitionScene --------------------------------------------------------
 
 bool CCTransitionScene::initWithDuration(float duration, CCScene* scene) {
@@ -411,21 +478,46 @@ void CCTransitionFade::onExit() {
 // --- cross-fade ---------------------------------------------------------------
 
 void CCTransitionCrossFade::draw() {
-    if (!picturesTaken_) CCTransitionScene::draw();
+    if (picturesTaken_) return;
+    if (takingPictures_) {
+        // Until the fade starts, the outgoing scene as it was.
+        CCScene::draw();
+        if (outScene_) outScene_->visit();
+        return;
+    }
+    CCTransitionScene::draw();
 }
 
+// The frame that enters the incoming scene builds it; the two pictures follow
+// one a frame, and the fade starts once both are there, so no single frame
+// pays for all three.
 void CCTransitionCrossFade::onEnter() {
     CCTransitionScene::onEnter();
-    CGSize size = windowSize();
+    takingPictures_ = true;
+    scheduleUpdate();
+}
+
+void CCTransitionCrossFade::update(float) {
+    const CGSize size = windowSize();
+    if (!outPicture_) {
+        outPicture_ = ns_retain(shelvedPhotograph(outScene_, size));
+        if (outPicture_) return;
+    }
+    unscheduleUpdate();
+    takingPictures_ = false;
     CCLayerColor* layer = CCLayerColor::layerWithColor(ccc4(0, 0, 0, 0));
-    CCRenderTexture* inPicture = photograph(inScene_, size, false);
-    CCRenderTexture* outPicture = photograph(outScene_, size, false);
+    CCRenderTexture* inPicture = shelvedPhotograph(inScene_, size);
+    CCRenderTexture* outPicture = outPicture_;
     if (!layer || !inPicture || !outPicture) {
+        returnPicture(inPicture);
+        returnPicture(outPicture);
+        CC_SAFE_RELEASE_NULL(outPicture_);
         // Still hand over after the duration, showing the live scenes meanwhile.
         runAction(sequence({CCDelayTime::actionWithDuration(duration_), finishAction()}));
         return;
     }
     picturesTaken_ = true;
+    ns_assign(inPicture_, inPicture);
 
     inPicture->sprite()->setBlendFunc({GL_ONE, GL_ONE});
     outPicture->sprite()->setBlendFunc({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
@@ -443,8 +535,22 @@ void CCTransitionCrossFade::onEnter() {
 }
 
 void CCTransitionCrossFade::onExit() {
+    unscheduleUpdate();
+    takingPictures_ = false;
     removeChildByTag(kCCTransitionFadeTag, false);
+    returnPicture(inPicture_);
+    returnPicture(outPicture_);
+    CC_SAFE_RELEASE_NULL(inPicture_);
+    CC_SAFE_RELEASE_NULL(outPicture_);
     CCTransitionScene::onExit();
+}
+
+CCTransitionCrossFade::~CCTransitionCrossFade() {
+    // Entered but never left: the pictures go back to the shelf.
+    returnPicture(inPicture_);
+    returnPicture(outPicture_);
+    CC_SAFE_RELEASE(inPicture_);
+    CC_SAFE_RELEASE(outPicture_);
 }
 
 // --- radial wipe --------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 class CCActionInterval;
 class CCFiniteTimeAction;
+class CCRenderTexture;
 
 // Transitions that wrap their effect action in an ease.
 class CCTransitionEaseScene {
@@ -251,18 +252,34 @@ protected:
     ccColor4B color_{0, 0, 0, 0};
 };
 
-// Photographs both scenes at the start and fades the outgoing picture out over
-// the incoming one; the live scenes are not drawn until the hand-over.
+// Photographs both scenes and fades the outgoing picture out over the
+// incoming one; the live incoming scene is not drawn until the hand-over. The
+// frame that enters the incoming scene builds it; the pictures are taken in the
+// next two frames, one a frame (the outgoing scene shown as it is meanwhile),
+// then the fade runs its whole duration.
 class CCTransitionCrossFade : public CCTransitionScene {
     CC_TRANSITION_FACTORY(CCTransitionCrossFade)
     // Only the pictures are shown.
     void draw() override;
     void onEnter() override;
     void onExit() override;
+    // Lets go of the two window-sized pictures kept between cross-fades (the
+    // director's end, while its GL context is still there).
+    static void purgeSharedPictures();
+
+protected:
+    ~CCTransitionCrossFade() override;
+
+    // Takes the next picture, one a frame.
+    void update(float dt) override;
 
 private:
+
     // When the pictures could not be taken the live scenes are drawn instead.
     bool picturesTaken_ = false;
+    bool takingPictures_ = false;
+    CCRenderTexture* inPicture_ = nullptr;   // retained, from the shelf
+    CCRenderTexture* outPicture_ = nullptr;  // retained, from the shelf
 };
 
 // Wipes the outgoing scene's picture away counter-clockwise around the centre,

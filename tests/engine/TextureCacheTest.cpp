@@ -49,13 +49,6 @@ protected:
     }
     std::string at(const std::string& name) const { return (dir / name).string(); }
 
-    // Lets the loading context use the shared surface while a background load runs.
-    void withMainContextReleased(const std::function<void()>& body) {
-        EAGLContext::setCurrentContext(nullptr);
-        body();
-        ASSERT_TRUE(EAGLContext::setCurrentContext(context));
-    }
-
     TempDir temp{"zc-texcache"};
     fs::path dir = temp.path();
     CCTextureCache* cache = nullptr;
@@ -233,74 +226,171 @@ TEST_F(TextureCache, CachedTexturesReachAsynchronousCallersAtOnce) {
     r->release();
 }
 
-TEST_F(TextureCache, BackgroundLoadsCallBackOnTheMainQueueWithASharedTexture) {
-    put("bg.png", solidPNG(4, 2, {10, 200, 30, 255}));
-    put("bg2.png", solidPNG(2, 2, {50, 60, 70, 255}));
-    Receiver* r = new Receiver();
-    CCTexture2D* got = nullptr;
-    bool called = false;
-    bool missingCalled = false;
-    CCTexture2D* missing = reinterpret_cast<CCTexture2D*>(1);
-    std::thread::id blockThread;
-    withMainContextReleased([&] {
-        cache->addImageAsync(at("bg.png"), [&](CCTexture2D* texture) {
+// Each kind of file a background load reads, against the same file loaded synchronously under another name.
+TEST_F(TextureCache, BackgroundLoadsMakeTheTextureASynchronousLoadMakes) {
+    std::vector<uint8_t> rgba;
+    for (uint32_t i = 0; i < 6 * 5; ++i) rgba.insert(rgba.end(), {uint8_t(i * 8), uint8_t(200 - i), 40, uint8_t(i * 8 + 7)});
+    Bytes pvrTexels;
+    for (uint32_t i = 0; i < 4 * 4; ++i) pvrTexels.insert(pvrTexels.end(), {uint8_t(i * 15), 9, uint8_t(255 - i), 255});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"translucent.png", makeRGBAPNG(6, 5, rgba), 6, 5},
+        {"opaque.png", solidPNG(3, 7, {10, 200, 30, 255}), 3, 7},
+        {"photo.jpg", makeFlatJPEG(8, 8, 90, 120, 150), 8, 8},
+        {"sheet.pvr.ccz", makeCCZ(makePVR({4, 4, 0x12}, pvrTexels)), 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string async = put(std::string("async-") + c.name, c.bytes);
+        const std::string sync = put(std::string("sync-") + c.name, c.bytes);
+        CCTexture2D* got = nullptr;
+        bool called = false;
+        std::thread::id thread;
+        cache->addImageAsync(async, [&](CCTexture2D* texture) {
             called = true;
             got = ns_retain(texture);
-            blockThread = std::this_thread::get_id();
-        });
-        cache->addImageAsync(at("bg2.png"), r, callfuncO_selector(Receiver::loaded));
-        cache->addImageAsync(at("none.png"), [&](CCTexture2D* texture) {
-            missingCalled = true;
-            missing = texture;
+            thread = std::this_thread::get_id();
         });
         EXPECT_FALSE(called) << "not before the main queue runs";
-        ASSERT_TRUE(pumpUntil([&] { return called && r->called && missingCalled; }));
-    });
-    EXPECT_EQ(blockThread, std::this_thread::get_id());
+        ASSERT_TRUE(pumpUntil([&] { return called; }));
+        EXPECT_EQ(thread, std::this_thread::get_id());
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(cache->textureForKey(async), got);
+
+        NSAutoreleasePool pool;
+        CCTexture2D* made = cache->addImage(sync);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(got->pixelFormat(), made->pixelFormat());
+        EXPECT_EQ(got->pixelsWide(), made->pixelsWide());
+        EXPECT_EQ(got->pixelsHigh(), made->pixelsHigh());
+        EXPECT_EQ(got->contentSizeInPixels().width, float(c.width));
+        EXPECT_EQ(got->contentSizeInPixels().height, float(c.height));
+        EXPECT_EQ(got->maxS(), made->maxS());
+        EXPECT_EQ(got->maxT(), made->maxT());
+        EXPECT_EQ(got->hasPremultipliedAlpha(), made->hasPremultipliedAlpha());
+        EXPECT_EQ(got->shaderProgram(), made->shaderProgram());
+        if (got->pixelFormat() == kCCTexture2DPixelFormat_RGBA8888)
+            EXPECT_EQ(readTexels(got->name(), got->pixelsWide(), got->pixelsHigh()),
+                      readTexels(made->name(), made->pixelsWide(), made->pixelsHigh()));
+        got->release();
+    }
+}
+
+TEST_F(TextureCache, AKeyAskedForWhileItLoadsIsReadOnceAndEveryCallerGetsTheSameTexture) {
+    const std::string path = put("twice.png", solidPNG(4, 4, {1, 2, 3, 255}));
+    Receiver* r = new Receiver();
+    CCTexture2D* first = nullptr;
+    cache->addImageAsync(path, [&](CCTexture2D* texture) { first = texture; });
+    cache->addImageAsync(path, r, callfuncO_selector(Receiver::loaded));
+    EXPECT_EQ(cache->pendingLoadCount(), 1u) << "one load for both callers";
+    ASSERT_TRUE(pumpUntil([&] { return first && r->called; }));
+    EXPECT_EQ(r->got, first);
     EXPECT_EQ(r->thread, std::this_thread::get_id());
-    ASSERT_NE(got, nullptr);
-    ASSERT_NE(r->got, nullptr);
-    EXPECT_EQ(missing, nullptr) << "a failed load still calls back";
-    EXPECT_EQ(cache->textureForKey(at("bg.png")), got);
-    // Made in the loading context, drawn from the main one.
-    EXPECT_EQ(texel(readTexels(got->name(), 4, 2), 4, 3, 1), (Texel{10, 200, 30, 255}));
-    got->release();
+    EXPECT_EQ(cache->pendingLoadCount(), 0u);
     r->release();
 }
 
-TEST_F(TextureCache, BackgroundLoadWhoseContextCannotBeMadeCurrentCallsBackWithNil) {
-    put("busy.png", solidPNG(2, 2, {1, 2, 3, 255}));
-    // A context is current on one thread at a time: hold the loading context elsewhere.
-    EAGLContext* aux = CCTextureCache::auxiliaryContext();
-    ASSERT_NE(aux, nullptr);
-    std::atomic<bool> ready{false};
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    LogCapture log;
+TEST_F(TextureCache, ASynchronousCallForAKeyStillLoadingFinishesThatLoad) {
+    const std::string path = put("wanted.png", solidPNG(8, 8, {40, 50, 60, 255}));
+    CCTexture2D* delivered = nullptr;
     bool called = false;
-    bool answered = false;
-    CCTexture2D* got = reinterpret_cast<CCTexture2D*>(1);
-    withMainContextReleased([&] {
-        std::thread holder([&] {
-            holding = EAGLContext::setCurrentContext(aux);
-            ready = true;
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EAGLContext::setCurrentContext(nullptr);
-        });
-        while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (holding) {
-            cache->addImageAsync(at("busy.png"), [&](CCTexture2D* texture) {
-                called = true;
-                got = texture;
-            });
-            answered = pumpUntil([&] { return called; });
-        }
-        release = true;
-        holder.join();
+    cache->addImageAsync(path, [&](CCTexture2D* texture) {
+        called = true;
+        delivered = texture;
     });
-    ASSERT_TRUE(holding);
-    ASSERT_TRUE(answered);
+    NSAutoreleasePool pool;
+    CCTexture2D* now = cache->addImage(path);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(cache->textureForKey(path), now);
+    EXPECT_EQ(cache->pendingLoadCount(), 0u);
+    EXPECT_EQ(texel(readTexels(now->name(), 8, 8), 8, 7, 7), (Texel{40, 50, 60, 255}));
+    EXPECT_FALSE(called) << "the waiting caller still hears from the main queue";
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_EQ(delivered, now);
+}
+
+TEST_F(TextureCache, ABrokenPictureLoadedInTheBackgroundGivesNullAndLeavesNothing) {
+    const Bytes png = solidPNG(16, 16, {1, 2, 3, 255});
+    struct Case {
+        const char* name;
+        Bytes bytes;  // empty: no file at all
+    };
+    const Case cases[] = {
+        {"missing.png", {}},
+        {"garbage.png", patternBytes(300)},
+        {"cut.png", Bytes(png.begin(), png.begin() + png.size() / 2)},
+        {"garbage.pvr.ccz", makeCCZ(patternBytes(200))},
+        {"short.pvr", makePVR({64, 64, 0x12}, patternBytes(100))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.bytes.empty() ? at(c.name) : put(c.name, c.bytes);
+        LogCapture log;
+        CCTexture2D* got = reinterpret_cast<CCTexture2D*>(1);
+        bool called = false;
+        cache->addImageAsync(path, [&](CCTexture2D* texture) {
+            called = true;
+            got = texture;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return called; }));
+        EXPECT_EQ(got, nullptr);
+        EXPECT_TRUE(log.contains("Couldn't load image")) << "said why";
+        EXPECT_EQ(cache->textureForKey(path), nullptr);
+        EXPECT_EQ(cache->pendingLoadCount(), 0u);
+    }
+    NSAutoreleasePool pool;
+    EXPECT_NE(cache->addImage(put("fine.png", png)), nullptr) << "the cache goes on loading";
+}
+
+TEST_F(TextureCache, ALoadUnderWayWhenTheCacheIsPurgedEndsQuietlyWithoutATexture) {
+    // The director's end purges the cache; its GL context may go with it.
+    const std::string path = put("late.png", solidPNG(64, 64, {9, 8, 7, 255}));
+    LogCapture log;
+    CCTexture2D* got = reinterpret_cast<CCTexture2D*>(1);
+    bool called = false;
+    cache->addImageAsync(path, [&](CCTexture2D* texture) {
+        called = true;
+        got = texture;
+    });
+    CCTextureCache::purgeSharedTextureCache();
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
     EXPECT_EQ(got, nullptr);
-    EXPECT_TRUE(log.contains("cannot make the loading GL context current"));
-    EXPECT_EQ(cache->textureForKey(at("busy.png")), nullptr);
+    EXPECT_FALSE(log.contains("Couldn't load image")) << "nothing wrong with the picture";
+    cache = CCTextureCache::sharedTextureCache();
+    EXPECT_EQ(cache->textureForKey(path), nullptr);
+    NSAutoreleasePool pool;
+    EXPECT_NE(cache->addImage(path), nullptr);
+}
+
+TEST_F(TextureCache, ALargePictureReachesGLInBandsOverSeveralPasses) {
+    // 4 MiB of texels: a band of about a MiB per pass. Top and bottom rows differ.
+    const uint32_t side = 1024;
+    std::vector<uint8_t> rgba(size_t(side) * side * 4, 255);
+    for (uint32_t x = 0; x < side; ++x) {
+        uint8_t* top = &rgba[size_t(x) * 4];
+        top[0] = 200, top[1] = 10, top[2] = 10;
+        uint8_t* bottom = &rgba[(size_t(side - 1) * side + x) * 4];
+        bottom[0] = 10, bottom[1] = 10, bottom[2] = 200;
+    }
+    const std::string path = put("large.png", makeRGBAPNG(side, side, rgba));
+    CCTexture2D* got = nullptr;
+    cache->addImageAsync(path, [&](CCTexture2D* texture) { got = ns_retain(texture); });
+    ASSERT_TRUE(pumpUntil([&] { return cache->pendingLoadCount() == 1 && NSRunLoop::mainRunLoop()->hasPendingTasks(); }));
+    int passes = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (got) return true;
+        ++passes;
+        return false;
+    }));
+    EXPECT_GE(passes, int(size_t(side) * side * 4 / CCTextureCache::kUploadBytesPerPass));
+    ASSERT_NE(got, nullptr);
+    const std::vector<uint8_t> texels = readTexels(got->name(), side, side);
+    EXPECT_EQ(texel(texels, side, 5, 0), (Texel{200, 10, 10, 255}));
+    EXPECT_EQ(texel(texels, side, 700, side / 2), (Texel{255, 255, 255, 255}));
+    EXPECT_EQ(texel(texels, side, 1000, side - 1), (Texel{10, 10, 200, 255}));
+    got->release();
 }

@@ -583,8 +583,17 @@ TEST_F(Transition, CrossFadeShowsStillPicturesBlendedAndHandsOverOnTime) {
     t->retain();
     EXPECT_FALSE(dispatching());
     director->replaceScene(t);
+    // The frame that enters the incoming scene, then one picture a frame: the
+    // outgoing scene stays as it is until the fade starts.
+    for (int i = 0; i < 2; ++i) {
+        frame();
+        EXPECT_EQ(log, Log{"B.onEnter"});
+        EXPECT_EQ(t->getChildByTag(kCCTransitionFadeTag), nullptr) << "frame " << i;
+        readBack();
+        EXPECT_TRUE(near(at(160, 240), ccRED)) << "frame " << i << ": " << str(at(160, 240));
+        EXPECT_TRUE(near(at(160, 460), ccBLUE)) << "frame " << i << ": " << str(at(160, 460));
+    }
     frame();
-    EXPECT_EQ(log, Log{"B.onEnter"});
     auto* layer = dynamic_cast<CCLayerColor*>(t->getChildByTag(kCCTransitionFadeTag));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->zOrder(), 2);
@@ -608,7 +617,7 @@ TEST_F(Transition, CrossFadeShowsStillPicturesBlendedAndHandsOverOnTime) {
     EXPECT_FALSE(dispatching());
 
     const int handOver = runUntil(b);
-    EXPECT_EQ(handOver, 35);
+    EXPECT_EQ(handOver, 37) << "the whole duration after the pictures";
     EXPECT_EQ(log, (Log{"B.onEnter", "C.onExit", "B.onEnterTransitionDidFinish", "C.cleanup"}));
     EXPECT_TRUE(dispatching());
     EXPECT_EQ(t->getChildByTag(kCCTransitionFadeTag), nullptr);
@@ -620,6 +629,26 @@ TEST_F(Transition, CrossFadeShowsStillPicturesBlendedAndHandsOverOnTime) {
     readBack();
     EXPECT_TRUE(near(at(160, 240), ccGREEN)) << "the live incoming scene: " << str(at(160, 240));
     EXPECT_TRUE(near(at(220, 220), ccWHITE)) << str(at(220, 220));
+}
+
+TEST_F(Transition, ACrossFadeAfterAnotherStartsFromCleanPictures) {
+    LogScene* c = LogScene::make("C", &log, ccRED, ccBLUE);
+    director->replaceScene(c);
+    frame();
+    director->replaceScene(CCTransitionCrossFade::transitionWithDuration(kDuration, b));
+    ASSERT_GT(runUntil(b), 0);
+
+    // The next incoming scene is empty but for a white square: its picture must hold nothing else.
+    CCScene* empty = CCScene::node();
+    empty->addChild(CCLayerColor::layerWithColor(ccc4(255, 255, 255, 255), 40, 40));
+    director->replaceScene(CCTransitionCrossFade::transitionWithDuration(kDuration, empty));
+    for (int i = 0; i < 3 + 16; ++i) frame();  // the pictures, then half the fade
+    readBack();
+    const ccColor3B greenOverNothing{0, 127, 0}, greenOverWhite{127, 255, 127};
+    EXPECT_TRUE(near(at(160, 240), greenOverNothing)) << "nothing left of an earlier picture: " << str(at(160, 240));
+    EXPECT_TRUE(near(at(160, 460), greenOverNothing)) << str(at(160, 460));
+    EXPECT_TRUE(near(at(20, 20), greenOverWhite)) << str(at(20, 20));
+    ASSERT_GT(runUntil(empty), 0);
 }
 
 struct RadialTransitionCase {

@@ -57,7 +57,7 @@ TEST_F(OptionSceneTest, DoneIsIgnoredUntilTheCrossFadeHasEndedAndThenWorksOnce) 
     options->doneButton()->sendAction();
     EXPECT_EQ(scenes()->currentScene(), OptionScene::kSceneKey);
 
-    ticks(2 * 64 + 2);
+    ticks(2 * 64 + 4);  // the fade starts once its two pictures are taken, one a frame
     ASSERT_EQ(running<OptionScene>(), options);
     EXPECT_FALSE(options->donePressed());
     sound->clear();
