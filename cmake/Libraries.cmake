@@ -20,3 +20,30 @@ function(zc_sources out dir)
   file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   set(${out} ${_s} PARENT_SCOPE)
 endfunction()
+
+# Unity (jumbo) builds: each target compiles its sources in batches of
+# ZC_UNITY_BATCH, one translation unit per batch, which parses the common
+# headers and emits their inline code once per batch instead of once per file
+# (about half the compile time; a cold build on two cores fits CI that way).
+# File-local names (anonymous namespaces, statics) and file-scope `using` share
+# a batch, so they must not clash between files of one target: rename the
+# local name, or list the file in zc_unity_alone() below its target.
+# -DZC_UNITY=OFF compiles file by file.
+option(ZC_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(ZC_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+if(ZC_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZC_UNITY_BATCH})
+  # GCC takes the batched files for headers and warns of every type of theirs
+  # that uses an anonymous namespace: true of the batch, not of the code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+# Files (relative to the calling CMakeLists' folder) that keep a translation
+# unit of their own: their file-local names clash with another file's.
+function(zc_unity_alone target)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

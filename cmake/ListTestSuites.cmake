@@ -1,6 +1,7 @@
 # Run after a test binary is linked: asks it for its tests and writes one CTest
 # test per suite, each running the suite in one process.
 #   -D EXE=<binary> -D OUT=<file to write> -D TIMEOUT=<seconds> -D WORKDIR=<folder>
+#   -D COST=<ctest COST: bigger starts earlier when no earlier timings are saved>
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
@@ -19,7 +20,7 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND content
       "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT} WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT} COST ${COST} WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
