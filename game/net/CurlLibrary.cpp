@@ -17,10 +17,6 @@ ns::LazyLibrary& curl() {
 #define ZC_CURL_FUNCTION(name) static const auto fn = curl().function<decltype(&name)>(#name);
 }  // namespace
 
-namespace net {
-bool curlLibraryOpen() { return curl().isOpen(); }
-}  // namespace net
-
 // Hidden: the executable never offers the forwarders to the library it opens.
 #pragma GCC visibility push(hidden)
 extern "C" {

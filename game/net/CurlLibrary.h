@@ -5,7 +5,3 @@
 // CurlLibrary.cpp as forwarders into the library opened then; code keeps
 // including <curl/curl.h> and calling them as usual. A function not forwarded
 // there links the library at start-up again.
-namespace net {
-// Whether libcurl has been opened in this process (it is not opened by asking).
-bool curlLibraryOpen();
-}  // namespace net

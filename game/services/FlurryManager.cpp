@@ -8,18 +8,18 @@
 #include "services/AnalyticsClient.h"
 
 namespace {
-FlurryManager* gShared = nullptr;
+FlurryManager* gSharedFlurryManager = nullptr;
 }
 
 FlurryManager* FlurryManager::sharedInstance() {
-    if (!gShared) {
-        gShared = new FlurryManager();
-        gShared->init();
+    if (!gSharedFlurryManager) {
+        gSharedFlurryManager = new FlurryManager();
+        gSharedFlurryManager->init();
     }
-    return gShared;
+    return gSharedFlurryManager;
 }
 
-void FlurryManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+void FlurryManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedFlurryManager); }
 
 bool FlurryManager::isValidKey(const std::string& key) {
     if (key.size() != 20) return false;

@@ -12,7 +12,7 @@
 namespace {
 
 std::mutex gSharedMutex;
-GameConfigParser* gShared = nullptr;
+GameConfigParser* gSharedGameConfigParser = nullptr;
 
 // The dictionary as the log shows it: one "key = value;" line per entry.
 std::string describe(const PlistValue::Dict& dict) {
@@ -25,16 +25,16 @@ std::string describe(const PlistValue::Dict& dict) {
 
 GameConfigParser* GameConfigParser::sharedInstance() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (!gShared) {
-        gShared = new GameConfigParser();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedGameConfigParser) {
+        gSharedGameConfigParser = new GameConfigParser();
+        if (!gSharedGameConfigParser->init()) CC_SAFE_RELEASE_NULL(gSharedGameConfigParser);
     }
-    return gShared;
+    return gSharedGameConfigParser;
 }
 
 void GameConfigParser::purgeSharedInstance() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
-    CC_SAFE_RELEASE_NULL(gShared);
+    CC_SAFE_RELEASE_NULL(gSharedGameConfigParser);
 }
 
 GameConfigParser::~GameConfigParser() {

@@ -7,18 +7,18 @@
 #include "ui/UIAlertView.h"
 
 namespace {
-InAppManager* gShared = nullptr;
+InAppManager* gSharedInAppManager = nullptr;
 }
 
 InAppManager* InAppManager::sharedInstance() {
-    if (!gShared) gShared = new InAppManager;
-    return gShared;
+    if (!gSharedInAppManager) gSharedInAppManager = new InAppManager;
+    return gSharedInAppManager;
 }
 
 void InAppManager::purgeSharedInstance() {
-    if (!gShared) return;
-    InAppManager* shared = gShared;
-    gShared = nullptr;
+    if (!gSharedInAppManager) return;
+    InAppManager* shared = gSharedInAppManager;
+    gSharedInAppManager = nullptr;
     shared->release();
 }
 

@@ -6,19 +6,19 @@
 #include "services/MailingListForm.h"
 
 namespace {
-MailingListManager* gShared = nullptr;
+MailingListManager* gSharedMailingListManager = nullptr;
 }
 
 void MailingListManager::initMngrForGameType(int gameType, const std::string& appId) {
     auto* manager = new MailingListManager();
     if (!manager->initWithGameType(gameType, appId)) CC_SAFE_RELEASE_NULL(manager);
-    CC_SAFE_RELEASE(gShared);
-    gShared = manager;
+    CC_SAFE_RELEASE(gSharedMailingListManager);
+    gSharedMailingListManager = manager;
 }
 
-MailingListManager* MailingListManager::sharedManager() { return gShared; }
+MailingListManager* MailingListManager::sharedManager() { return gSharedMailingListManager; }
 
-void MailingListManager::purgeSharedManager() { CC_SAFE_RELEASE_NULL(gShared); }
+void MailingListManager::purgeSharedManager() { CC_SAFE_RELEASE_NULL(gSharedMailingListManager); }
 
 MailingListManager::~MailingListManager() {
     if (form_) form_->setDelegate(nullptr);

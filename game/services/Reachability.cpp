@@ -3,18 +3,18 @@
 #include "net/LinuxReachabilityProbe.h"
 
 namespace {
-Reachability* gShared = nullptr;
+Reachability* gSharedReachability = nullptr;
 }
 
 Reachability* Reachability::reachabilityForInternetConnection() {
-    if (!gShared) {
-        gShared = new Reachability();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedReachability) {
+        gSharedReachability = new Reachability();
+        if (!gSharedReachability->init()) CC_SAFE_RELEASE_NULL(gSharedReachability);
     }
-    return gShared;
+    return gSharedReachability;
 }
 
-void Reachability::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+void Reachability::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedReachability); }
 
 NetworkStatus Reachability::currentReachabilityStatus() {
     if (!probe_) probe_ = std::make_shared<LinuxReachabilityProbe>();

@@ -14,7 +14,7 @@
 
 namespace {
 
-VarnelConfigs* gShared = nullptr;
+VarnelConfigs* gSharedVarnelConfigs = nullptr;
 
 // The leading integer of a text, as the server's numbers are read: spaces,
 // a sign, digits; 0 when there is none; clamped to 32 bits.
@@ -35,14 +35,14 @@ int32_t leadingInteger(const std::string& text) {
 }  // namespace
 
 VarnelConfigs* VarnelConfigs::sharedInstance() {
-    if (!gShared) {
-        gShared = new VarnelConfigs();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVarnelConfigs) {
+        gSharedVarnelConfigs = new VarnelConfigs();
+        if (!gSharedVarnelConfigs->init()) CC_SAFE_RELEASE_NULL(gSharedVarnelConfigs);
     }
-    return gShared;
+    return gSharedVarnelConfigs;
 }
 
-void VarnelConfigs::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+void VarnelConfigs::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedVarnelConfigs); }
 
 VarnelConfigs::~VarnelConfigs() {
     for (HttpRequest* r : inFlight_) {

@@ -16,7 +16,7 @@
 #include "shell/GameConstants.h"
 
 namespace {
-vnCrashLogger* gShared = nullptr;
+vnCrashLogger* gSharedVnCrashLogger = nullptr;
 std::mutex gSharedMutex;
 
 constexpr const char* kArchiveRootKey = "root";
@@ -26,18 +26,18 @@ constexpr const char* kUserAgent = "HttpRequest";
 
 vnCrashLogger* vnCrashLogger::sharedInstance() {
     std::lock_guard<std::mutex> lock(gSharedMutex);
-    if (!gShared) {
-        gShared = new vnCrashLogger();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnCrashLogger) {
+        gSharedVnCrashLogger = new vnCrashLogger();
+        if (!gSharedVnCrashLogger->init()) CC_SAFE_RELEASE_NULL(gSharedVnCrashLogger);
     }
-    return gShared;
+    return gSharedVnCrashLogger;
 }
 
 void vnCrashLogger::purgeSharedInstance() {
     vnCrashLogger* logger = nullptr;
     {
         std::lock_guard<std::mutex> lock(gSharedMutex);
-        std::swap(logger, gShared);
+        std::swap(logger, gSharedVnCrashLogger);
     }
     if (logger) logger->release();
 }

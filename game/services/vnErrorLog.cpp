@@ -12,23 +12,23 @@
 #include "shell/GameConstants.h"
 
 namespace {
-vnErrorLog* gShared = nullptr;
+vnErrorLog* gSharedVnErrorLog = nullptr;
 // Set only by tests; empty means the bundle's version.
 std::string gBuildVersion;
 }  // namespace
 
 vnErrorLog* vnErrorLog::sharedInstance() {
-    if (!gShared) {
-        gShared = new vnErrorLog();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnErrorLog) {
+        gSharedVnErrorLog = new vnErrorLog();
+        if (!gSharedVnErrorLog->init()) CC_SAFE_RELEASE_NULL(gSharedVnErrorLog);
     }
-    return gShared;
+    return gSharedVnErrorLog;
 }
 
 void vnErrorLog::purgeSharedInstance() {
-    if (!gShared) return;
-    gShared->cancelAll();
-    CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnErrorLog) return;
+    gSharedVnErrorLog->cancelAll();
+    CC_SAFE_RELEASE_NULL(gSharedVnErrorLog);
 }
 
 std::string vnErrorLog::buildVersion() { return gBuildVersion.empty() ? gameBundleVersion() : gBuildVersion; }

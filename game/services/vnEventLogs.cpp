@@ -14,23 +14,23 @@
 #include "shell/GameConstants.h"
 
 namespace {
-vnEventLogs* gShared = nullptr;
+vnEventLogs* gSharedVnEventLogs = nullptr;
 constexpr const char* kNewUserEvent = "new_user";
 constexpr const char* kNewUserValue = "null";
 }  // namespace
 
 vnEventLogs* vnEventLogs::sharedInstance() {
-    if (!gShared) {
-        gShared = new vnEventLogs();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnEventLogs) {
+        gSharedVnEventLogs = new vnEventLogs();
+        if (!gSharedVnEventLogs->init()) CC_SAFE_RELEASE_NULL(gSharedVnEventLogs);
     }
-    return gShared;
+    return gSharedVnEventLogs;
 }
 
 void vnEventLogs::purgeSharedInstance() {
-    if (!gShared) return;
-    gShared->cancelAll();
-    CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnEventLogs) return;
+    gSharedVnEventLogs->cancelAll();
+    CC_SAFE_RELEASE_NULL(gSharedVnEventLogs);
 }
 
 vnEventLogs::~vnEventLogs() { cancelAll(); }

@@ -8,7 +8,7 @@
 #include "ui/UIApplication.h"
 
 namespace {
-vnFacebookManager* gShared = nullptr;
+vnFacebookManager* gSharedVnFacebookManager = nullptr;
 
 vnFacebookUser* newUser() {
     auto* user = new vnFacebookUser();
@@ -18,14 +18,14 @@ vnFacebookUser* newUser() {
 }  // namespace
 
 vnFacebookManager* vnFacebookManager::sharedInstance() {
-    if (!gShared) {
-        gShared = new vnFacebookManager();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnFacebookManager) {
+        gSharedVnFacebookManager = new vnFacebookManager();
+        if (!gSharedVnFacebookManager->init()) CC_SAFE_RELEASE_NULL(gSharedVnFacebookManager);
     }
-    return gShared;
+    return gSharedVnFacebookManager;
 }
 
-void vnFacebookManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+void vnFacebookManager::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedVnFacebookManager); }
 
 vnFacebookManager::~vnFacebookManager() {
     *alive_ = false;

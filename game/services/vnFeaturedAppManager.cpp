@@ -28,7 +28,7 @@
 #include "ui/URLOpener.h"
 
 namespace {
-vnFeaturedAppManager* gShared = nullptr;
+vnFeaturedAppManager* gSharedVnFeaturedAppManager = nullptr;
 
 // The app's own bundle identifier, as the other platform clients send it.
 std::string bundleIdentifier() {
@@ -68,19 +68,19 @@ const std::vector<std::string>& vnFeaturedAppManager::requiredKeys() {
 }
 
 vnFeaturedAppManager* vnFeaturedAppManager::sharedInstance() {
-    if (!gShared) {
-        gShared = new vnFeaturedAppManager();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnFeaturedAppManager) {
+        gSharedVnFeaturedAppManager = new vnFeaturedAppManager();
+        if (!gSharedVnFeaturedAppManager->init()) CC_SAFE_RELEASE_NULL(gSharedVnFeaturedAppManager);
     }
-    return gShared;
+    return gSharedVnFeaturedAppManager;
 }
 
-vnFeaturedAppManager* vnFeaturedAppManager::existingInstance() { return gShared; }
+vnFeaturedAppManager* vnFeaturedAppManager::existingInstance() { return gSharedVnFeaturedAppManager; }
 
 void vnFeaturedAppManager::purgeSharedInstance() {
     vnLocalNotification::purgeSharedInstance();
     LocalNotificationCenter::shared().stopDelivery();
-    CC_SAFE_RELEASE_NULL(gShared);
+    CC_SAFE_RELEASE_NULL(gSharedVnFeaturedAppManager);
 }
 
 bool vnFeaturedAppManager::init() {
@@ -110,7 +110,7 @@ void vnFeaturedAppManager::startNotificationDelivery() {
     UILocalNotification* notification = LocalNotificationCenter::makeLocalNotification(*launch);
     notification->retain();
     NSRunLoop::mainRunLoop()->performBlock([notification] {
-        if (gShared) gShared->handleReceiveNotificationFromOutside(notification);
+        if (gSharedVnFeaturedAppManager) gSharedVnFeaturedAppManager->handleReceiveNotificationFromOutside(notification);
         notification->release();
     });
 }

@@ -10,7 +10,7 @@
 #include "services/vnFeaturedAppManager.h"
 
 namespace {
-vnLocalNotification* gShared = nullptr;
+vnLocalNotification* gSharedVnLocalNotification = nullptr;
 
 std::string describeDate(double date, int32_t offset) {
     std::time_t t = std::time_t(date) + offset;
@@ -27,14 +27,14 @@ std::string describeDate(double date, int32_t offset) {
 }  // namespace
 
 vnLocalNotification* vnLocalNotification::sharedInstance() {
-    if (!gShared) {
-        gShared = new vnLocalNotification();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnLocalNotification) {
+        gSharedVnLocalNotification = new vnLocalNotification();
+        if (!gSharedVnLocalNotification->init()) CC_SAFE_RELEASE_NULL(gSharedVnLocalNotification);
     }
-    return gShared;
+    return gSharedVnLocalNotification;
 }
 
-void vnLocalNotification::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gShared); }
+void vnLocalNotification::purgeSharedInstance() { CC_SAFE_RELEASE_NULL(gSharedVnLocalNotification); }
 
 double vnLocalNotification::fireDateFor(double date) {
     const int hour = WallClock::current().hourAt(date);

@@ -20,7 +20,7 @@ constexpr const char* kVendorKey = "com.vararuzirod";
 
 std::mutex gMutex;      // the shared instance
 std::mutex gPathMutex;  // the machine id path
-vnUDID* gShared = nullptr;
+vnUDID* gSharedVnUDID = nullptr;
 std::string gMachineIdPath = kDefaultMachineIdPath;
 
 std::string formatUuid(const unsigned char bytes[16]) {
@@ -57,16 +57,16 @@ std::optional<std::vector<unsigned char>> readMachineId(const std::string& path)
 
 vnUDID* vnUDID::defaultUdid() {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gShared) {
-        gShared = new vnUDID();
-        if (!gShared->init()) CC_SAFE_RELEASE_NULL(gShared);
+    if (!gSharedVnUDID) {
+        gSharedVnUDID = new vnUDID();
+        if (!gSharedVnUDID->init()) CC_SAFE_RELEASE_NULL(gSharedVnUDID);
     }
-    return gShared;
+    return gSharedVnUDID;
 }
 
 void vnUDID::purgeSharedInstance() {
     std::lock_guard<std::mutex> lock(gMutex);
-    CC_SAFE_RELEASE_NULL(gShared);
+    CC_SAFE_RELEASE_NULL(gSharedVnUDID);
 }
 
 bool vnUDID::init() {

@@ -28,7 +28,7 @@
 #include "touch/TouchHandler.h"
 
 namespace {
-GameHandler* gShared = nullptr;
+GameHandler* gSharedGameHandler = nullptr;
 
 // new + init; null when init refuses.
 template <class T> T* made() {
@@ -47,16 +47,16 @@ template <class T> void replace(T*& field, T* owned) {
 }  // namespace
 
 GameHandler* GameHandler::sharedInstance() {
-    if (!gShared) gShared = made<GameHandler>();
-    return gShared;
+    if (!gSharedGameHandler) gSharedGameHandler = made<GameHandler>();
+    return gSharedGameHandler;
 }
 
-GameHandler* GameHandler::existingInstance() { return gShared; }
+GameHandler* GameHandler::existingInstance() { return gSharedGameHandler; }
 
 void GameHandler::purgeSharedInstance() {
-    GameHandler* root = gShared;
+    GameHandler* root = gSharedGameHandler;
     if (!root) return;
-    gShared = nullptr;
+    gSharedGameHandler = nullptr;
     if (root->userData_) root->userData_->finishPendingSaves();
     root->release();
     // The sound manager's last calls may have started the audio engine again.

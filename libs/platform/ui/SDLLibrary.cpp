@@ -31,10 +31,6 @@ std::string& loadError() {
 }
 }  // namespace
 
-namespace ns {
-bool sdlLibraryOpen() { return sdl().isOpen(); }
-}  // namespace ns
-
 #define ZC_HIDDEN extern "C" __attribute__((visibility("hidden")))
 
 ZC_HIDDEN SDL_bool SDL_SetHint(const char* name, const char* value) {

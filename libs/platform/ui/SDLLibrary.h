@@ -5,7 +5,3 @@
 // calls are defined in SDLLibrary.cpp as forwarders into the library opened
 // then; code keeps including <SDL2/SDL.h> and calling them as usual. A
 // function not forwarded there links the library at start-up again.
-namespace ns {
-// Whether SDL has been opened in this process (it is not opened by asking).
-bool sdlLibraryOpen();
-}  // namespace ns
