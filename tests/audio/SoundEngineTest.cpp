@@ -30,6 +30,21 @@ CDDeviceFactory observedLoopback(int* closes, bool withAttributes = true) {
         return d;
     };
 }
+
+// Plays `samples` of a sine on buffer 0 and waits (up to 5 s) for the source to
+// stop: devices that really mix end it, stuck ones leave it playing.
+void expectPlaysToTheEnd(CDSoundEngine* engine, int samples) {
+    std::vector<short> data = sine(samples);
+    ASSERT_TRUE(engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, data.size() * 2, kRate));
+    ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+    ASSERT_LT(source, kRefused);
+    ALint state = AL_PLAYING;
+    for (int i = 0; i < 500 && state == AL_PLAYING; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_EQ(state, AL_STOPPED);
+}
 }  // namespace
 
 // ---- Start-up, devices and shut-down ----
@@ -81,16 +96,7 @@ TEST(SoundEngineDevice, PreparedDefaultOutputIsTakenByTheFirstDefaultEngine) {
     EXPECT_FALSE(cdTakePreparedOutput(rate, &taken));  // the engine took it
     ASSERT_TRUE(engine->functioning());
     EXPECT_EQ(alcGetCurrentContext(), engine->openALContext());
-    std::vector<short> data = sine(kRate / 20);
-    ASSERT_TRUE(engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, data.size() * 2, kRate));
-    ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
-    ASSERT_LT(source, kRefused);
-    ALint state = AL_PLAYING;
-    for (int i = 0; i < 500 && state == AL_PLAYING; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-    }
-    EXPECT_EQ(state, AL_STOPPED);
+    expectPlaysToTheEnd(engine, kRate / 20);
     engine->release();
 
     // An engine with a device factory of its own never takes a prepared output.
@@ -111,16 +117,7 @@ TEST(SoundEngineDevice, SilentFallbackDevicePlaysSoundsToTheirEnd) {
     auto* engine = new CDSoundEngine();
     engine->init([] { return cdOpenSilentDevice(kRate); });
     ASSERT_TRUE(engine->functioning());
-    std::vector<short> data = sine(kRate / 20);  // 50 ms
-    ASSERT_TRUE(engine->loadBufferFromData(0, data.data(), AL_FORMAT_MONO16, data.size() * 2, kRate));
-    ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
-    ASSERT_LT(source, kRefused);
-    ALint state = AL_PLAYING;
-    for (int i = 0; i < 500 && state == AL_PLAYING; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-    }
-    EXPECT_EQ(state, AL_STOPPED);
+    expectPlaysToTheEnd(engine, kRate / 20);  // 50 ms
     engine->release();
 }
 
