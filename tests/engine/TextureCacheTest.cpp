@@ -273,9 +273,10 @@ TEST_F(TextureCache, BackgroundLoadsMakeTheTextureASynchronousLoadMakes) {
         EXPECT_EQ(got->maxT(), made->maxT());
         EXPECT_EQ(got->hasPremultipliedAlpha(), made->hasPremultipliedAlpha());
         EXPECT_EQ(got->shaderProgram(), made->shaderProgram());
-        if (got->pixelFormat() == kCCTexture2DPixelFormat_RGBA8888)
+        if (got->pixelFormat() == kCCTexture2DPixelFormat_RGBA8888) {
             EXPECT_EQ(readTexels(got->name(), got->pixelsWide(), got->pixelsHigh()),
                       readTexels(made->name(), made->pixelsWide(), made->pixelsHigh()));
+        }
         got->release();
     }
 }

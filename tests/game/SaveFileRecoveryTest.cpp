@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "RunLoopPump.h"
 #include "Support/CCArray.h"
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "data/UserData.h"
 #include "foundation/AppPaths.h"
@@ -38,17 +39,6 @@ Food* makeCookie(int dough) {
     food->frosting()->addFrosting(FoodRecord({{"imageData", PlistValue::data("png", 3)}, {"id", "2"}}));
     food->toppings()->addToppings(FoodRecord({{"id", "4"}, {"position", "{12, 40}"}, {"rotation", "45.000000"}}));
     return food;
-}
-
-PlistValue::Bytes readAll(const std::string& path) {
-    PlistValue::Bytes out;
-    ns::readFile(path, out);
-    return out;
-}
-
-void writeAll(const std::string& path, const PlistValue::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<int> doughIds(UserData* user) {
@@ -201,7 +191,7 @@ TEST_F(SaveFileRecoveryTest, HostileSaveFiles) {
         SaveArchive edit{archive};
         c.apply(edit);
         const PlistValue::Bytes damaged = archive.toBinary();
-        writeAll(path, damaged);
+        writeFileBytes(path, damaged);
 
         LogCapture log;
         UserData* user = ns_retain(UserData::loadGameState());
@@ -212,12 +202,12 @@ TEST_F(SaveFileRecoveryTest, HostileSaveFiles) {
         EXPECT_EQ(log.lines.size(), c.logLines) << ::testing::PrintToString(log.lines);
         const std::string kept = path + ".unreadable";
         EXPECT_EQ(fs::exists(kept), c.setAside);
-        if (c.setAside) { EXPECT_EQ(readAll(kept), damaged); }
+        if (c.setAside) { EXPECT_EQ(readFileBytes(kept), damaged); }
 
         // The launch's save writes back what was kept; the set-aside file stays as it was.
         saveAndWait(user);
         user->release();
-        if (c.setAside) { EXPECT_EQ(readAll(kept), damaged); }
+        if (c.setAside) { EXPECT_EQ(readFileBytes(kept), damaged); }
         UserData* again = ns_retain(UserData::loadGameState());
         EXPECT_EQ(doughIds(again), c.kept);
         EXPECT_EQ(flagsOf(again), c.flags);

@@ -21,6 +21,7 @@
 #include "LogCapture.h"
 #include "RunLoopPump.h"
 #include "Support/CCArray.h"
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "data/UserData.h"
 #include "foundation/AppPaths.h"
@@ -44,17 +45,6 @@ namespace {
 
 
 PlistValue::Bytes bytesOf(const std::string& s) { return PlistValue::Bytes(s.begin(), s.end()); }
-
-PlistValue::Bytes readAll(const fs::path& p) {
-    PlistValue::Bytes out;
-    ns::readFile(p.string(), out);
-    return out;
-}
-
-void writeAll(const fs::path& p, const PlistValue::Bytes& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 class SaveDelegate : public NSObject, public UserDataDelegate {
 public:
@@ -186,7 +176,7 @@ TEST_F(SaveFileTest, HandBuiltArchiveWithOneCookieOfEveryComponentDecodes) {
                                           {"foodArray", ArchiveBuilder::ref(b.array({food}))},
                                           {"numberOfCookies", 6}});
     fs::create_directories(fs::path(savePath).parent_path());
-    writeAll(savePath, b.finish(root));
+    writeFileBytes(savePath, b.finish(root));
 
     UserData* user = reload();
     ASSERT_NE(user, nullptr);
@@ -238,7 +228,7 @@ TEST_F(SaveFileTest, SavedFileRoundTripsAndHasTheArchiveTree) {
     user->release();
 
     // The tree: "$archiver", "$top" root, class names, and the components as a keyed dictionary.
-    PlistValue archive = PlistValue::fromData(readAll(savePath));
+    PlistValue archive = PlistValue::fromData(readFileBytes(savePath));
     ASSERT_TRUE(archive.isDict());
     EXPECT_EQ(archive["$archiver"].asString(), "NSKeyedArchiver");
     const PlistValue& objects = archive["$objects"];
@@ -291,7 +281,7 @@ TEST_F(SaveFileTest, MissingKeysDecodeAsDefaults) {
     uint64_t partFood = b.object("Food", {{"components", ArchiveBuilder::ref(b.dict({{"doughComponent", dough}}))}});
     uint64_t root = b.object("UserData", {{"foodArray", ArchiveBuilder::ref(b.array({emptyFood, partFood}))}});
     fs::create_directories(fs::path(savePath).parent_path());
-    writeAll(savePath, b.finish(root));
+    writeFileBytes(savePath, b.finish(root));
 
     UserData* user = reload();
     EXPECT_FALSE(user->downloadedPremiumPackage1());
@@ -307,7 +297,7 @@ TEST_F(SaveFileTest, MissingKeysDecodeAsDefaults) {
 
     // A save without "foodArray" starts with an empty list that can be appended to.
     ArchiveBuilder bare;
-    writeAll(savePath, bare.finish(bare.object("UserData", {{"numberOfCookies", 3}})));
+    writeFileBytes(savePath, bare.finish(bare.object("UserData", {{"numberOfCookies", 3}})));
     user = reload();
     ASSERT_NE(user->foodArray(), nullptr);
     EXPECT_EQ(user->foodArray()->count(), 0u);
@@ -324,7 +314,7 @@ TEST_F(SaveFileTest, FirstLaunchStartsEmptyAndTheFirstSaveCreatesTheFile) {
     saveAndWait(user);
     user->release();
 
-    PlistValue archive = PlistValue::fromData(readAll(savePath));
+    PlistValue archive = PlistValue::fromData(readFileBytes(savePath));
     const PlistValue& objects = archive["$objects"];
     const PlistValue& root = objects[size_t(archive["$top"]["root"].asUID())];
     EXPECT_EQ(root["numberOfCookies"].asInt(), 0);
@@ -534,19 +524,19 @@ TEST_F(SaveFileTest, UnreadableFilesAreKeptAsideAndTheGameStartsEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
-        writeAll(savePath, c.bytes);
+        writeFileBytes(savePath, c.bytes);
         LogCapture log;
         UserData* user = reload();
         ASSERT_NE(user, nullptr);
         EXPECT_EQ(user->foodArray()->count(), 0u);
         fs::path kept = savePath + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
         EXPECT_TRUE(fs::exists(kept));
-        EXPECT_EQ(readAll(kept), c.bytes);
+        EXPECT_EQ(readFileBytes(kept), c.bytes);
         EXPECT_TRUE(log.contains("cannot be read"));
         // The launch's save writes a fresh file; the kept one stays.
         saveAndWait(user);
         user->release();
-        EXPECT_EQ(readAll(kept), c.bytes);
+        EXPECT_EQ(readFileBytes(kept), c.bytes);
         UserData* again = reload();
         EXPECT_EQ(again->foodArray()->count(), 0u);
         again->release();
@@ -560,7 +550,7 @@ TEST_F(SaveFileTest, KillingTheProcessInTheMiddleOfASaveKeepsThePreviousFile) {
     cookie->release();
     saveAndWait(user);
     user->release();
-    const PlistValue::Bytes before = readAll(savePath);
+    const PlistValue::Bytes before = readFileBytes(savePath);
     ASSERT_FALSE(before.empty());
 
     const fs::path docs = fs::path(savePath).parent_path();
@@ -583,7 +573,7 @@ TEST_F(SaveFileTest, KillingTheProcessInTheMiddleOfASaveKeepsThePreviousFile) {
         },
         ::testing::KilledBySignal(SIGKILL), "");
 
-    EXPECT_EQ(readAll(savePath), before);
+    EXPECT_EQ(readFileBytes(savePath), before);
     UserData* loaded = reload();
     // The next start clears away what the killed save left behind.
     for (const auto& e : fs::directory_iterator(docs))

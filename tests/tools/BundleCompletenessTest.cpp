@@ -198,10 +198,12 @@ TEST_F(BundleCompletenessTest, PackageFilesAreArchivesOnTheAssetStorageAndNotInT
             EXPECT_TRUE(ns::decodePNG(png.data(), png.size(), picture)) << file;
         }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(generatedAssetStorage()))
-        if (entry.is_regular_file())
+    for (const auto& entry : fs::recursive_directory_iterator(generatedAssetStorage())) {
+        if (entry.is_regular_file()) {
             EXPECT_TRUE(linked.count(fs::relative(entry.path(), generatedAssetStorage()).generic_string()))
                 << entry.path() << " is named by no package list";
+        }
+    }
 }
 
 // Every asset key, frame, sound, text and file that the game asks for; the

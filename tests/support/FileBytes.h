@@ -1,0 +1,20 @@
+#pragma once
+// A whole file as bytes, for tests that damage stored files or look into them.
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/NSFileManager.h"
+#include "foundation/PlistValue.h"
+
+// The file's bytes; empty when it cannot be read.
+inline PlistValue::Bytes readFileBytes(const std::filesystem::path& path) {
+    PlistValue::Bytes out;
+    ns::readFile(path.string(), out);
+    return out;
+}
+
+// Replaces the file's content with `bytes`.
+inline void writeFileBytes(const std::filesystem::path& path, const PlistValue::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
