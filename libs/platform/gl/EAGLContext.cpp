@@ -22,28 +22,14 @@ bool EAGLContext::initWithAPI(EAGLRenderingAPI api, EAGLSharegroup* sharegroup) 
     if (api != kEAGLRenderingAPIOpenGLES2) return false;
     GLDisplay& d = GLDisplay::shared();
     if (!d.isOpen() && !d.openHeadless()) return false;
-    api_ = api;
-    share_ = sharegroup ? sharegroup->root : EGL_NO_CONTEXT;
-    // The first context of a group is made at once: the others are made sharing with it.
-    if (share_ == EGL_NO_CONTEXT && !makeEGLContext()) return false;
-    surface_ = d.createOffscreenSurface();
-    sharegroup_.root = share_ != EGL_NO_CONTEXT ? share_ : context_;
-    return true;
-}
-
-bool EAGLContext::makeEGLContext() {
-    std::lock_guard<std::mutex> lock(making_);
-    if (context_ != EGL_NO_CONTEXT) return true;
-    GLDisplay& d = GLDisplay::shared();
-    if (!d.isOpen()) return false;
     const EGLint attrs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    context_ = eglCreateContext(d.display(), d.config(), share_, attrs);
-    return context_ != EGL_NO_CONTEXT;
-}
-
-EGLContext EAGLContext::eglContext() {
-    makeEGLContext();
-    return context_;
+    EGLContext share = sharegroup ? sharegroup->root : EGL_NO_CONTEXT;
+    context_ = eglCreateContext(d.display(), d.config(), share, attrs);
+    if (context_ == EGL_NO_CONTEXT) return false;
+    surface_ = d.createOffscreenSurface();
+    api_ = api;
+    sharegroup_.root = share != EGL_NO_CONTEXT ? share : context_;
+    return true;
 }
 
 EAGLContext::~EAGLContext() {
@@ -62,7 +48,6 @@ bool EAGLContext::setCurrentContext(EAGLContext* context) {
         currentCtx = nullptr;
         return true;
     }
-    if (!context->makeEGLContext()) return false;
     EGLSurface s = context->surface_;
     if (!eglMakeCurrent(d.display(), s, s, context->context_)) return false;
     context->retain();

@@ -4,8 +4,6 @@
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 
-#include <mutex>
-
 #include "foundation/NSObject.h"
 
 class CAEAGLLayer;
@@ -21,11 +19,7 @@ public:
 class EAGLContext : public NSObject {
 public:
     // Opens the headless display when no display is open yet. Answers null when
-    // the API is not 2 or EGL cannot make a context. A context joining an
-    // existing sharegroup gets its EGL context when it is first made current
-    // (the texture cache's loading context may never be): making one costs
-    // milliseconds and memory at launch. If EGL cannot make it then,
-    // setCurrentContext answers false.
+    // the API is not 2 or EGL cannot make a context.
     static EAGLContext* create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup = nullptr);
     bool initWithAPI(EAGLRenderingAPI api, EAGLSharegroup* sharegroup = nullptr);
 
@@ -35,8 +29,7 @@ public:
 
     EAGLRenderingAPI API() const { return api_; }
     EAGLSharegroup* sharegroup() { return &sharegroup_; }
-    // Made now if it was not yet; EGL_NO_CONTEXT when EGL cannot make it.
-    EGLContext eglContext();
+    EGLContext eglContext() const { return context_; }
 
     // Gives the bound renderbuffer storage of the layer's pixel size and colour
     // format, and remembers the layer as the drawable presentRenderbuffer shows.
@@ -48,11 +41,7 @@ protected:
     ~EAGLContext() override;
 
 private:
-    bool makeEGLContext();
-
     EAGLRenderingAPI api_ = kEAGLRenderingAPIOpenGLES2;
-    std::mutex making_;
-    EGLContext share_ = EGL_NO_CONTEXT;
     EGLContext context_ = EGL_NO_CONTEXT;
     EGLSurface surface_ = EGL_NO_SURFACE;  // own pbuffer where surfaceless contexts are not offered
     EAGLSharegroup sharegroup_;
