@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RunLoopPump.h"
 #include "PlatformClientTestSupport.h"
 #include "services/MailingListForm.h"
 #include "services/MailingListManager.h"
@@ -157,6 +158,8 @@ TEST_F(MailingListTest, ASubmittedAddressReachesTheServerIntact) {
     EXPECT_TRUE(defaults().boolForKey(kDefaultsMailingForSubmitted));
     EXPECT_TRUE(defaults().boolForKey(kDefaultsMailingStopped));
 
+    // The first request of a process also opens libcurl on the HTTP worker.
+    pumpUntil([&] { return !server.requestsTo(kPath).empty(); });
     settle();
     std::vector<RecordedRequest> got = server.requestsTo(kPath);
     ASSERT_EQ(got.size(), 1u);
