@@ -26,8 +26,10 @@ endfunction()
 # headers and emits their inline code once per batch instead of once per file
 # (about half the compile time; a cold build on two cores fits CI that way).
 # File-local names (anonymous namespaces, statics) and file-scope `using` share
-# a batch, so they must not clash between files of one target: rename the
-# local name, or list the file in zc_unity_alone() below its target.
+# a batch, so they must not clash between files of one target: a helper that
+# several files need goes into a shared header, the others are named for
+# their file. zc_unity_alone() is for files that must not meet the others'
+# headers.
 # -DZC_UNITY=OFF compiles file by file.
 option(ZC_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(ZC_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
@@ -42,7 +44,8 @@ if(ZC_UNITY)
 endif()
 
 # Files (relative to the calling CMakeLists' folder) that keep a translation
-# unit of their own: their file-local names clash with another file's.
+# unit of their own: their headers' macros or declarations must not reach the
+# other files of a batch.
 function(zc_unity_alone target)
   list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

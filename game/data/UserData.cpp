@@ -17,7 +17,7 @@
 #include "model/StoredValues.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<UserData>("UserData");
+[[maybe_unused]] const bool userDataRegistered = registerFoodClass<UserData>("UserData");
 
 bool writeArchive(const std::string& path, const PlistValue::Bytes& bytes) {
     return ns::writeFileAtomically(path, bytes);

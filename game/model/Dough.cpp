@@ -7,7 +7,7 @@
 #include "model/Temperature.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Dough>("Dough");
+[[maybe_unused]] const bool doughRegistered = registerFoodClass<Dough>("Dough");
 
 // The low 8 bits of the value truncated toward zero; values no integer can
 // hold read as 0 rather than being undefined.

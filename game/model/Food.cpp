@@ -12,7 +12,7 @@
 #include "model/Toppings.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Food>("Food");
+[[maybe_unused]] const bool foodRegistered = registerFoodClass<Food>("Food");
 }  // namespace
 
 // --- FoodRecord

@@ -12,7 +12,7 @@
 #include "ui/UIGraphics.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Frosting>("Frosting");
+[[maybe_unused]] const bool frostingRegistered = registerFoodClass<Frosting>("Frosting");
 
 // Cairo's side limit for image surfaces.
 constexpr uint32_t kMaxCanvasSide = 32767;

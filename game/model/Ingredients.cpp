@@ -7,7 +7,7 @@
 #include "model/StoredValues.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Ingredients>("Ingredients");
+[[maybe_unused]] const bool ingredientsRegistered = registerFoodClass<Ingredients>("Ingredients");
 
 // The integer value of a text, saturating like the platform's intValue.
 int intValueOf(const std::string& text) {

@@ -3,7 +3,7 @@
 #include "model/StoredValues.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Shape>("Shape");
+[[maybe_unused]] const bool shapeRegistered = registerFoodClass<Shape>("Shape");
 }  // namespace
 
 bool Shape::init() {

@@ -3,7 +3,7 @@
 #include "model/StoredValues.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Temperature>("Temperature");
+[[maybe_unused]] const bool temperatureRegistered = registerFoodClass<Temperature>("Temperature");
 }  // namespace
 
 bool Temperature::initWithCoder(NSCoder* decoder) {

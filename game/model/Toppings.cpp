@@ -3,7 +3,7 @@
 #include "model/StoredValues.h"
 
 namespace {
-[[maybe_unused]] const bool registered = registerFoodClass<Toppings>("Toppings");
+[[maybe_unused]] const bool toppingsRegistered = registerFoodClass<Toppings>("Toppings");
 }  // namespace
 
 bool Toppings::initWithCoder(NSCoder* decoder) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string trimmed(std::string s) {
+std::string trimmedSetting(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
     size_t start = s.find_first_not_of(" \t");
@@ -17,17 +17,17 @@ std::string trimmed(std::string s) {
 
 std::string fromSettings(const char* variable, const std::string& fileKey) {
     if (const char* env = std::getenv(variable)) {
-        std::string value = trimmed(env);
+        std::string value = trimmedSetting(env);
         if (!value.empty()) return value;
     }
     std::ifstream in(TwitterSettings::settingsFilePath());
     std::string line;
     while (std::getline(in, line)) {
-        line = trimmed(line);
+        line = trimmedSetting(line);
         if (line.empty() || line[0] == '#') continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        if (trimmed(line.substr(0, eq)) == fileKey) return trimmed(line.substr(eq + 1));
+        if (trimmedSetting(line.substr(0, eq)) == fileKey) return trimmedSetting(line.substr(eq + 1));
     }
     return "";
 }

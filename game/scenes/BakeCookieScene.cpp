@@ -7,12 +7,14 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"
 #include "model/Food.h"
 #include "model/Shape.h"
 #include "model/Temperature.h"
 #include "scenes/FingerAngle.h"
+#include "shell/GameText.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
 #include "ui/UIController.h"
@@ -20,18 +22,16 @@
 namespace {
 
 constexpr const char* kSheetBake = "bakeCookieScene";
-constexpr const char* kSheetShared = "sharedAssets";
-constexpr const char* kFont = "Helvetica35-Thin";
 
 // World layer z-orders and tags.
 constexpr int kDialZ = 4, kDialTag = 6;
 constexpr int kTimerZ = 3, kTimerTag = 7;
 constexpr int kOvenZ = 2, kOvenTag = 8;
-constexpr int kCookieZ = 1, kCookieTag = 9;
+constexpr int kBakeCookieZ = 1, kBakeCookieTag = 9;
 constexpr int kBarZ = 5, kBarTag = 3;
 constexpr int kTopArcZ = 1, kTopArcTag = 13;
 constexpr int kArrowMenuZ = 5, kArrowMenuTag = 5;
-constexpr int kLabelMenuZ = 6, kLabelMenuTag = 14;
+constexpr int kBakeLabelMenuZ = 6, kBakeLabelMenuTag = 14;
 
 // Degrees the dial turns per step, and the zoom before it unwinds.
 constexpr float kStepDegrees = 45.0f;
@@ -206,8 +206,8 @@ void BakeCookieScene::addButtons() {
         buttonMenu_->setTag(kArrowMenuTag);
     }
     if (labelMenu_) {
-        worldLayer_->reorderChild(labelMenu_, kLabelMenuZ);
-        labelMenu_->setTag(kLabelMenuTag);
+        worldLayer_->reorderChild(labelMenu_, kBakeLabelMenuZ);
+        labelMenu_->setTag(kBakeLabelMenuTag);
     }
 }
 
@@ -228,7 +228,7 @@ void BakeCookieScene::addCookieToWorld(int shapeId) {
     }
     sprite->setDelegate(this);
     if (Dough* d = dough()) sprite->setColor(d->color());
-    worldLayer_->addChild(sprite, kCookieZ, kCookieTag);
+    worldLayer_->addChild(sprite, kBakeCookieZ, kBakeCookieTag);
     setCookieSprite(sprite);
 }
 

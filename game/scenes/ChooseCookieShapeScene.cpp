@@ -2,6 +2,7 @@
 
 #include "CCLayer.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"
 #include "model/Food.h"
@@ -10,13 +11,11 @@
 
 namespace {
 
-constexpr const char* kSheetChooseDough = "chooseDoughScene";
-constexpr const char* kSheetShared = "sharedAssets";
-constexpr int kTrayZ = 1, kTrayTag = 5;
+constexpr int kShapeTrayZ = 1, kShapeTrayTag = 5;
 constexpr int kShapeZ = 3, kShapeTag = 7;
 
 // w: window size; r as the frame's layout factor.
-CGPoint trayPosition(const MakingDevice& d, CGSize w) {
+CGPoint shapeTrayPosition(const MakingDevice& d, CGSize w) {
     if (d.tablet()) return d.largeMemory ? CGPointMake(w.width / 2 + 70, w.height / 2 + 90 * d.r())
                                          : CGPointMake(w.width / 2 + 430, w.height / 2 + 230 * d.r());
     if (d.deviceClass == 2 && !d.largeMemory) return CGPointMake(w.width / 2 + 130, w.height / 2 + 160);
@@ -66,8 +65,8 @@ void ChooseCookieShapeScene::loadSystem() {
 
 void ChooseCookieShapeScene::addSceneProps() {
     if (CCSpriteTouchable* tray = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "tray")) {
-        tray->setPosition(trayPosition(currentDevice(), windowSize_));
-        worldLayer_->addChild(tray, kTrayZ, kTrayTag);
+        tray->setPosition(shapeTrayPosition(currentDevice(), windowSize_));
+        worldLayer_->addChild(tray, kShapeTrayZ, kShapeTrayTag);
     }
 }
 

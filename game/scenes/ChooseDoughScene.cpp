@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "assets/SharedSheets.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/MailingListForm.h"
 #include "shell/GameConstants.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kSheet = "chooseDoughScene";
 constexpr int kTrayZ = 1, kTrayTag = 6;
 constexpr int kDoughZ = 3;
 
@@ -80,7 +80,7 @@ void ChooseDoughScene::loadSystem() {
 }
 
 void ChooseDoughScene::addSceneProps() {
-    if (CCSpriteTouchable* tray = CCSpriteTouchable::spriteWithAssetKey(kSheet, "tray")) {
+    if (CCSpriteTouchable* tray = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "tray")) {
         tray->setPosition(trayPosition(currentDevice(), windowSize_));
         worldLayer_->addChild(tray, kTrayZ, kTrayTag);
     }
@@ -88,11 +88,11 @@ void ChooseDoughScene::addSceneProps() {
 
 void ChooseDoughScene::addCookieToWorld(int) {
     if (!worldLayer_) return;
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kSheetChooseDough);
     if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
     setCookieSprite(nullptr);
 
-    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(kSheet, "dough");
+    CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(kSheetChooseDough, "dough");
     if (!sprite) return;
     if (Dough* d = dough()) sprite->setColor(d->color());
     // The scene answers none of the dough's touches.
@@ -118,7 +118,7 @@ void ChooseDoughScene::resetOnBack() {
 
 void ChooseDoughScene::_didFinishDownloading() {
     MakingScene::_didFinishDownloading();
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kSheetChooseDough);
     if (foodTable_) foodTable_->setUserInteraction(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CCLayer.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"
 #include "model/Food.h"
@@ -11,12 +12,11 @@
 
 namespace {
 
-constexpr const char* kSheet = "sharedAssets";
-constexpr int kDoughZ = 1, kBowlZ = 0, kBowlTag = 4;
+constexpr int kBowlDoughZ = 1, kBowlZ = 0, kBowlTag = 4;
 constexpr int kPieceZ = 3;
 
 // Dough and bowl by device class and memory (w: window size).
-CGPoint doughPosition(const MakingDevice& d, CGSize w) {
+CGPoint bowlDoughPosition(const MakingDevice& d, CGSize w) {
     if (d.tablet()) return d.largeMemory ? CGPointMake(w.width / 2 + 50, w.height / 2 + 90 * d.r())
                                          : CGPointMake(w.width / 2 + 290, w.height / 2 + 210 * d.r());
     if (d.deviceClass == 2 && !d.largeMemory) return CGPointMake(w.width / 2 + 90, w.height / 2 + 150);
@@ -64,20 +64,20 @@ int ChooseIngredientsScene::currentItem() const { return 1; }
 
 void ChooseIngredientsScene::addCookieToWorld(int) {
     clearPieces();
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kSheetShared);
     Dough* d = dough();
     if (d) d->setDoughColor(d->doughId());
     const MakingDevice device = currentDevice();
 
-    if (CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(kSheet, "mixDough")) {
+    if (CCSpriteTouchable* sprite = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, "mixDough")) {
         sprite->setAnchorPoint(CGPointMake(0.5f, 0.5f));
         if (d) sprite->setColor(d->color());
         sprite->setDelegate(this);
-        sprite->setPosition(doughPosition(device, windowSize_));
-        worldLayer_->addChild(sprite, kDoughZ, kMakingCookieSpriteTag);
+        sprite->setPosition(bowlDoughPosition(device, windowSize_));
+        worldLayer_->addChild(sprite, kBowlDoughZ, kMakingCookieSpriteTag);
         setCookieSprite(sprite);
     }
-    if (CCSpriteTouchable* bowl = CCSpriteTouchable::spriteWithAssetKey(kSheet, "bowl")) {
+    if (CCSpriteTouchable* bowl = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, "bowl")) {
         bowl->setAnchorPoint(CGPointMake(0.5f, 0.5f));
         bowl->setPosition(bowlPosition(device, windowSize_));
         worldLayer_->addChild(bowl, kBowlZ, kBowlTag);
@@ -117,7 +117,7 @@ void ChooseIngredientsScene::renderIngredients() {
     const MakingDevice device = currentDevice();
     // Turned about the dough's middle: it lands on the dough, never on the
     // bowl's rim or the spoon.
-    piece->setPosition(doughPosition(device, windowSize_));
+    piece->setPosition(bowlDoughPosition(device, windowSize_));
     piece->setRotation(float(n & 7) * 45.0f);
     if (device.tablet()) {
         // Our pictures spread their pieces over the whole picture: centred

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kPlateZ = 1, kPlateTag = 6;
-constexpr int kCookieZ = 2;
+constexpr int kToppingPlateZ = 1, kToppingPlateTag = 6;
+constexpr int kToppingCookieZ = 2;
 constexpr int kToppingZ = 3;
 
 // The last frosting picture as a sprite; autoreleased, or null.
@@ -134,7 +134,7 @@ void ChooseToppingScene::onEnterTransitionDidFinish() {
 
 void ChooseToppingScene::addSceneProps() {
     if (CCSpriteTouchable* plate = MakingPlate::makeSprite(currentDevice(), windowSize_))
-        worldLayer_->addChild(plate, kPlateZ, kPlateTag);
+        worldLayer_->addChild(plate, kToppingPlateZ, kToppingPlateTag);
 }
 
 void ChooseToppingScene::removeToppingSprites() {
@@ -194,7 +194,7 @@ void ChooseToppingScene::addCookieToWorld(int) {
     }
     if (cookie) {
         cookie->setDelegate(this);
-        worldLayer_->addChild(cookie, kCookieZ);
+        worldLayer_->addChild(cookie, kToppingCookieZ);
     }
     setCookieSprite(cookie);
 

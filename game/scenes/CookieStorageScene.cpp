@@ -10,6 +10,7 @@
 #include "CCRenderTexture.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
+#include "assets/DeviceClass.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
@@ -19,8 +20,10 @@
 #include "scenes/CookieCanvas.h"
 #include "scenes/CookieComposer.h"
 #include "scenes/CookieThumbnail.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
+#include "sound/TapSound.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
 #include "ui/CCUIViewWrapper.h"
@@ -34,28 +37,14 @@
 
 namespace {
 
-const char* const kSheet = "cookieStorageScene";
-const char* const kFont = "Helvetica35-Thin";
-const ccColor3B kButtonTextColor{189, 55, 54};
+const char* const kBoxSheet = "cookieStorageScene";
+const ccColor3B kBoxButtonTextColor{189, 55, 54};
 constexpr float kRockRadians = 0.08726646f;  // 5 degrees
 constexpr double kRockSeconds = 0.25;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
-
-int deviceClass() { return AssetManager::sharedInstance()->deviceResolution(); }
-
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
-}
-
-constexpr FramePictures kPictures("CookieStorageScene", kSheet, true);
-CCSpriteTouchable* frameSprite(const char* frame) { return kPictures.sprite(frame); }
-CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) { return kPictures.item(frame, std::move(block)); }
-
-void tapSound(SceneManager* manager) {
-    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
-}
+constexpr FramePictures kBoxPictures("CookieStorageScene", kBoxSheet, true);
+CCSpriteTouchable* boxFrameSprite(const char* frame) { return kBoxPictures.sprite(frame); }
+CCMenuItemSprite* boxPictureItem(const char* frame, CCMenuBlock block) { return kBoxPictures.item(frame, std::move(block)); }
 
 }  // namespace
 
@@ -117,7 +106,7 @@ void CookieStorageScene::loadSystem() {
 }
 
 void CookieStorageScene::addUiToWorld() {
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kBoxSheet);
     const bool tablet = deviceClass() == kAssetDeviceTablet;
     const bool large = AssetManager::hasHighMemory();
     const bool chinese = isChinese();
@@ -128,7 +117,7 @@ void CookieStorageScene::addUiToWorld() {
         bg->setPosition(CGPointMake(0, 0));
         worldLayer_->addChild(bg, 0, 101);
     }
-    if (CCSpriteTouchable* tray = frameSprite("tray")) {
+    if (CCSpriteTouchable* tray = boxFrameSprite("tray")) {
         tray->setAnchorPoint(CGPointMake(0, 0));
         if (tablet) {
             // Placed so that its doilies lie under the gallery's pictures, the
@@ -140,7 +129,7 @@ void CookieStorageScene::addUiToWorld() {
         }
         worldLayer_->addChild(tray, 1, 104);
     }
-    if (CCSpriteTouchable* bar = frameSprite("bottomBar")) {
+    if (CCSpriteTouchable* bar = boxFrameSprite("bottomBar")) {
         bar->setAnchorPoint(CGPointMake(0, 0));
         bar->setPosition(CGPointMake(0, 0));
         worldLayer_->addChild(bar, 2, 102);
@@ -150,9 +139,9 @@ void CookieStorageScene::addUiToWorld() {
     auto at = [&](float px, float py, float tx, float ty) {
         return tablet ? CGPointMake(tx, ty) : CGPointMake(px, py);
     };
-    CCMenuItemSprite* deletePicture = pictureItem("delete", nullptr);
-    CCMenuItemSprite* again = pictureItem("eatAgain", [this](NSObject*) { eatAgain(); });
-    CCMenuItemSprite* back = pictureItem("backToMenu", [this](NSObject*) { backToMainMenuScene(); });
+    CCMenuItemSprite* deletePicture = boxPictureItem("delete", nullptr);
+    CCMenuItemSprite* again = boxPictureItem("eatAgain", [this](NSObject*) { eatAgain(); });
+    CCMenuItemSprite* back = boxPictureItem("backToMenu", [this](NSObject*) { backToMainMenuScene(); });
 
     struct LabelStyle {
         CGSize box;
@@ -193,13 +182,13 @@ void CookieStorageScene::addUiToWorld() {
             if (overlap > 0) again->setPosition(CGPointMake(again->position().x - overlap, again->position().y));
         }
     }
-    textMenu_->setColor(kButtonTextColor);
+    textMenu_->setColor(kBoxButtonTextColor);
     if (deleteText && deletePicture) {
         // The word on the delete plate's face.
         const CGRect room = wordRoomOf(deletePicture, kIconPlateWords);
         deleteText->setFontSizeObj(uint32_t(captionFontSize({localized("Delete")}, kFont, style.eatSize, room.size)));
         stackCentred({deleteText}, room);
-        deleteText->setColor(kButtonTextColor);
+        deleteText->setColor(kBoxButtonTextColor);
     }
     if (deleteText) uiController_->registerUIElement(deleteText, kDeleteType);
     // The trash can deletes as its word does.
@@ -207,8 +196,8 @@ void CookieStorageScene::addUiToWorld() {
 
     // The words on each plate's room for words, at their size or smaller.
     addCaptionLines(back, {localized("Back "), localized("to"), localized("Main Menu")}, kFont, style.backSize,
-                    kButtonTextColor, kIconPlateWords);
-    addCaptionLines(again, {localized("Eat"), localized("Again")}, kFont, style.eatSize, kButtonTextColor,
+                    kBoxButtonTextColor, kIconPlateWords);
+    addCaptionLines(again, {localized("Eat"), localized("Again")}, kFont, style.eatSize, kBoxButtonTextColor,
                     kIconPlateWords);
 
     worldLayer_->addChild(buttonMenu_, 3, kButtonMenuTag);

@@ -4,28 +4,24 @@
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/CaptionTarget.h"
 
 namespace {
-const char* const kSharedSheet = "sharedAssets";
-const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kTextMenuColor{159, 39, 38};
 
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
-}
 }  // namespace
 
 void CreditScene::loadSystem() {
     note("loadSystem");
-    AssetManager::addSpriteSheetWithKey(kSharedSheet);
+    AssetManager::addSpriteSheetWithKey(kSheetShared);
     const int deviceClass = AssetManager::sharedInstance()->deviceResolution();
     const bool tablet = deviceClass == kAssetDeviceTablet;
     const bool chinese = isChinese();
@@ -41,8 +37,8 @@ void CreditScene::loadSystem() {
     }
 
     // Menus stand at the window's centre: item positions are offsets from it.
-    CCSpriteTouchable* normal = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
-    CCSpriteTouchable* selected = CCSpriteTouchable::spriteWithAssetKey(kSharedSheet, "back");
+    CCSpriteTouchable* normal = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, "back");
+    CCSpriteTouchable* selected = CCSpriteTouchable::spriteWithAssetKey(kSheetShared, "back");
     CCMenu* iconMenu = CCMenu::menuWithItems({});
     CCMenuItemSprite* icon = nullptr;
     if (normal && selected) {
@@ -52,7 +48,7 @@ void CreditScene::loadSystem() {
         icon->setIsEnabled(false);
         iconMenu->addChild(icon);
     } else {
-        NSLog("CreditScene: no frame back of %s", kSharedSheet);
+        NSLog("CreditScene: no frame back of %s", kSheetShared);
     }
     addChild(iconMenu, 1, kBackIconMenuTag);
 

@@ -10,6 +10,7 @@
 #include "CCRenderTexture.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
+#include "assets/DeviceClass.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
@@ -19,8 +20,10 @@
 #include "scenes/CookieComposer.h"
 #include "scenes/ShareReturn.h"
 #include "share/ShareUI.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
+#include "sound/TapSound.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
 #include "touch/TouchHandler.h"
@@ -31,20 +34,9 @@
 
 namespace {
 
-const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kButtonTextColor{189, 55, 54};
 const ccColor3B kWordEdgeColor{255, 246, 222};
 const ccColor3B kTitleEdgeColor{150, 45, 70};
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
-
-int deviceClass() { return AssetManager::sharedInstance()->deviceResolution(); }
-bool isTablet() { return deviceClass() == kAssetDeviceTablet; }
-
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
-}
 
 // Box and font size of the button captions, "Share" and "Back".
 struct CaptionStyle {
@@ -71,10 +63,10 @@ CCLabelTTF* label(const std::string& key, CGSize box, float fontSize, ccColor3B 
     return l;
 }
 
-constexpr FramePictures kPictures("EatCookieScene", "eatCookieScene", true);
-CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) { return kPictures.sprite(sheet, frame); }
-CCMenuItemSprite* pictureItem(const char* sheet, const char* frame, CCMenuBlock block) {
-    return kPictures.item(sheet, frame, std::move(block));
+constexpr FramePictures kEatPictures("EatCookieScene", "eatCookieScene", true);
+CCSpriteTouchable* eatFrameSprite(const char* sheet, const char* frame) { return kEatPictures.sprite(sheet, frame); }
+CCMenuItemSprite* eatPictureItem(const char* sheet, const char* frame, CCMenuBlock block) {
+    return kEatPictures.item(sheet, frame, std::move(block));
 }
 
 CCMenuItemFont* textItem(const std::string& key, float fontSize, CCMenuBlock block) {
@@ -216,7 +208,7 @@ void EatCookieScene::addPeripherals() {
         }
         worldLayer_->addChild(bg, 0, 1);
     }
-    if (CCSpriteTouchable* bar = frameSprite("sharedAssets", "bgBar")) {
+    if (CCSpriteTouchable* bar = eatFrameSprite("sharedAssets", "bgBar")) {
         bar->setAnchorPoint(CGPointMake(0, 0));
         if (tablet) {
             bar->setScaleY(large ? 2.0f : 4.0f);
@@ -230,7 +222,7 @@ void EatCookieScene::addPeripherals() {
         }
         worldLayer_->addChild(bar, 1, 2);
     }
-    if (CCSpriteTouchable* plate = frameSprite("sharedAssets", "plate")) {
+    if (CCSpriteTouchable* plate = eatFrameSprite("sharedAssets", "plate")) {
         if (tablet) {
             // Under the cookie, also on a small-memory tablet, whose plate has
             // the same size in points.
@@ -243,12 +235,12 @@ void EatCookieScene::addPeripherals() {
         }
         worldLayer_->addChild(plate, 1, 4);
     }
-    if (CCSpriteTouchable* sign = frameSprite("sharedAssets", "cookieStorageString")) {
+    if (CCSpriteTouchable* sign = eatFrameSprite("sharedAssets", "cookieStorageString")) {
         sign->setAnchorPoint(CGPointMake(0, 0));
         sign->setPosition(tablet ? CGPointMake(270 * r, 380 * r) : CGPointMake(235, 380));
         worldLayer_->addChild(sign, 1);
     }
-    if (CCSpriteTouchable* arc = frameSprite("sharedAssets", "pinkTopArc")) {
+    if (CCSpriteTouchable* arc = eatFrameSprite("sharedAssets", "pinkTopArc")) {
         arc->setAnchorPoint(CGPointMake(0, 0));
         arc->setPosition(tablet ? CGPointMake(0, 820) : CGPointMake(0, 390));
         worldLayer_->addChild(arc, 1, 12);
@@ -291,11 +283,11 @@ void EatCookieScene::addPeripherals() {
     auto at = [&](float px, float py, float tx, float ty) {
         return tablet ? CGPointMake(tx * r, ty * r) : CGPointMake(px, py);
     };
-    CCMenuItemSprite* backPicture = pictureItem("chooseDoughScene", "back", nullptr);
-    CCMenuItemSprite* sharePicture = pictureItem("eatCookieScene", "share", nullptr);
-    CCMenuItemSprite* store = pictureItem("eatCookieScene", "cookieStorage", [this](NSObject*) { storeCookie(); });
-    CCMenuItemSprite* again = pictureItem("eatCookieScene", "eatAgain", [this](NSObject*) { eatAgain(); });
-    CCMenuItemSprite* another = pictureItem("eatCookieScene", "makeAnother", [this](NSObject*) { makeAnother(); });
+    CCMenuItemSprite* backPicture = eatPictureItem("chooseDoughScene", "back", nullptr);
+    CCMenuItemSprite* sharePicture = eatPictureItem("eatCookieScene", "share", nullptr);
+    CCMenuItemSprite* store = eatPictureItem("eatCookieScene", "cookieStorage", [this](NSObject*) { storeCookie(); });
+    CCMenuItemSprite* again = eatPictureItem("eatCookieScene", "eatAgain", [this](NSObject*) { eatAgain(); });
+    CCMenuItemSprite* another = eatPictureItem("eatCookieScene", "makeAnother", [this](NSObject*) { makeAnother(); });
     CCMenuItemFont* shareText = textItem("Share", style.fontSize, [this](NSObject*) { share(); });
     CCMenuItemFont* backText = textItem("Back", style.fontSize, [this](NSObject*) { backToPreviousScene(); });
 
@@ -426,12 +418,6 @@ void EatCookieScene::drawBite(CGPoint p) {
 }
 
 // ---------------------------------------------------------------- buttons
-
-namespace {
-void tapSound(SceneManager* manager) {
-    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
-}
-}  // namespace
 
 void EatCookieScene::resignAndFreeShapes() {
     if (touchHandler()) {

@@ -8,11 +8,10 @@
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
 #include "scenes/ShareReturn.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 
 namespace {
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 
 void showInformation(const char* title, const char* message, const char* button) {
     if (UIAlertView* alert = UIAlertView::alertWithTitle(localized(title), localized(message), nullptr,

@@ -22,25 +22,19 @@
 #include "services/GameConfigParser.h"
 #include "services/vnCrashLogger.h"
 #include "shell/GameConstants.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 
 namespace {
 
-const char* const kSheet = "menuScene";
+const char* const kLoadingSheet = "menuScene";
 
 std::mutex gRequestsMutex;
 std::function<void()>& requestsHook() {
     static std::function<void()> hook;
     return hook;
-}
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, "", ""); }
-
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
 }
 
 }  // namespace
@@ -116,7 +110,7 @@ void LoadingScene::loadSystem() {
 
 void LoadingScene::loadBackground() {
     windowSize_ = CCDirector::sharedDirector()->winSize();
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kLoadingSheet);
     AssetManager::addSpriteSheetWithKey("sharedAssets");
     const int deviceClass = AssetManager::sharedInstance()->deviceResolution();
     const Layout l = Layout::forDevice(deviceClass, AssetManager::hasHighMemory(), isChinese());
@@ -129,8 +123,8 @@ void LoadingScene::loadBackground() {
         return s;
     };
     auto frame = [](const std::string& name) {
-        CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kSheet, name);
-        if (!s) NSLog("LoadingScene: no frame %s of %s", name.c_str(), kSheet);
+        CCSpriteTouchable* s = CCSpriteTouchable::spriteWithAssetKey(kLoadingSheet, name);
+        if (!s) NSLog("LoadingScene: no frame %s of %s", name.c_str(), kLoadingSheet);
         return static_cast<CCSprite*>(s);
     };
 

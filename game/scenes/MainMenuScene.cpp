@@ -11,6 +11,7 @@
 #include "Platforms/Linux/EAGLView.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/UserData.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
@@ -21,9 +22,11 @@
 #include "scenes/RateMeChecker.h"
 #include "services/MailingListForm.h"
 #include "services/vnFeatSavedFile.h"
+#include "shell/GameText.h"
 #include "shell/OutsideLinks.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
+#include "sound/TapSound.h"
 #include "touch/CCSpriteTouchable.h"
 #include "ui/BusyAgent.h"
 #include "ui/CaptionLines.h"
@@ -35,25 +38,16 @@
 
 namespace {
 
-const char* const kSheet = "menuScene";
-const char* const kSharedSheet = "sharedAssets";
-const char* const kFont = "Helvetica35-Thin";
+const char* const kMenuSheet = "menuScene";
 const ccColor3B kTextMenuColor{159, 39, 38};
 const ccColor3B kCookieBoxTextColor{189, 55, 54};
 constexpr int kConnectionFailedAlertTag = 2;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, "", ""); }
-
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
-}
-
-constexpr FramePictures kPictures("MainMenuScene", kSheet, true);
-CCSpriteTouchable* frameSprite(const char* sheet, const std::string& frame) { return kPictures.sprite(sheet, frame); }
-CCMenuItemSprite* pictureItem(const char* sheet, const std::string& normalFrame, const std::string& selectedFrame,
+constexpr FramePictures kMenuPictures("MainMenuScene", kMenuSheet, true);
+CCSpriteTouchable* menuFrameSprite(const char* sheet, const std::string& frame) { return kMenuPictures.sprite(sheet, frame); }
+CCMenuItemSprite* menuPictureItem(const char* sheet, const std::string& normalFrame, const std::string& selectedFrame,
                               CCMenuBlock block) {
-    return kPictures.item(sheet, normalFrame, selectedFrame, std::move(block));
+    return kMenuPictures.item(sheet, normalFrame, selectedFrame, std::move(block));
 }
 
 void place(CCMenu* menu, CCMenuItem* item, CGPoint at) {
@@ -107,8 +101,8 @@ void MainMenuScene::resetComponents() {
 }
 
 void MainMenuScene::loadScene() {
-    AssetManager::addSpriteSheetWithKey(kSheet);
-    AssetManager::addSpriteSheetWithKey(kSharedSheet);
+    AssetManager::addSpriteSheetWithKey(kMenuSheet);
+    AssetManager::addSpriteSheetWithKey(kSheetShared);
     const bool tablet = AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet;
     const bool lowest = AssetManager::sharedInstance()->deviceResolution() == 1;
     const bool chinese = isChinese();
@@ -140,22 +134,22 @@ void MainMenuScene::loadScene() {
     if (CCSpriteTouchable* logo = addSprite(CCSpriteTouchable::spriteWithAssetKey(localized("logo")),
                                             at(CGPointMake(80, 365), CGPointMake(110 * k, 380 * k)), 5, kLogoTag))
         logo->setScale(lowest ? 0.5f : 1.0f);
-    addSprite(frameSprite(kSheet, "roofBG"), at(CGPointMake(0, 365), CGPointMake(0, 365 * k)), 4, kRoofTag);
+    addSprite(menuFrameSprite(kMenuSheet, "roofBG"), at(CGPointMake(0, 365), CGPointMake(0, 365 * k)), 4, kRoofTag);
     if (CCSpriteTouchable* zuli = addSprite(CCSpriteTouchable::spriteWithAssetKey("zuliMainMenuBG"),
                                             at(CGPointMake(65, 0), CGPointMake(65 * k + 50, 0)), 1,
                                             kTitleCharacterTag))
         zuli->setScale(1.0f);
-    addSprite(frameSprite(kSheet, "table"), CGPointZero, 2, kTableTag);
+    addSprite(menuFrameSprite(kMenuSheet, "table"), CGPointZero, 2, kTableTag);
 
     // Menus stand at the window's centre: item positions are offsets from it.
-    CCMenuItemSprite* start = pictureItem(kSheet, localized("tap2start"), localized("tap2start_p"),
+    CCMenuItemSprite* start = menuPictureItem(kMenuSheet, localized("tap2start"), localized("tap2start_p"),
                                           [this](NSObject* s) { tapStartButton(s); });
     if (start) start->setAnchorPoint(CGPointMake(0.5f, 0));
-    CCMenuItemSprite* optionsIcon = pictureItem(kSheet, "options", "options", nullptr);
+    CCMenuItemSprite* optionsIcon = menuPictureItem(kMenuSheet, "options", "options", nullptr);
     CCMenuItemSprite* moreGamesIcon =
-        pictureItem(kSheet, "moreGames", "moreGames", [this](NSObject* s) { tapMoreGamesButton(s); });
-    CCMenuItemSprite* rate = pictureItem(kSheet, "rateMe", "rateMe", [this](NSObject* s) { tapRateMeButton(s); });
-    CCMenuItemSprite* news = pictureItem(kSheet, "news", "news", [this](NSObject* s) { tapMailingListButton(s); });
+        menuPictureItem(kMenuSheet, "moreGames", "moreGames", [this](NSObject* s) { tapMoreGamesButton(s); });
+    CCMenuItemSprite* rate = menuPictureItem(kMenuSheet, "rateMe", "rateMe", [this](NSObject* s) { tapRateMeButton(s); });
+    CCMenuItemSprite* news = menuPictureItem(kMenuSheet, "news", "news", [this](NSObject* s) { tapMailingListButton(s); });
 
     CCMenu* buttonMenu = CCMenu::menuWithItems({});
     place(buttonMenu, start, at(CGPointMake(0, -220), CGPointMake(0, -220 * k)));
@@ -170,7 +164,7 @@ void MainMenuScene::loadScene() {
     if (optionsIcon) optionsIcon->setIsEnabled(false);
     auto titleMenu = [&](const char* frame, CGPoint p, int tag) {
         CCMenu* menu = CCMenu::menuWithItems({});
-        CCMenuItemSprite* title = pictureItem(kSheet, frame, frame, nullptr);
+        CCMenuItemSprite* title = menuPictureItem(kMenuSheet, frame, frame, nullptr);
         if (title) title->setIsEnabled(false);
         place(menu, title, p);
         worldLayer_->addChild(menu, 1, tag);
@@ -219,12 +213,12 @@ void MainMenuScene::loadScene() {
 
     // The cookie box: only with at least one stored cookie.
     const bool hasCookies = user() && user()->foodArray() && user()->foodArray()->count() > 0;
-    if (CCSpriteTouchable* title = addSprite(frameSprite(kSharedSheet, "cookieStorageString"),
+    if (CCSpriteTouchable* title = addSprite(menuFrameSprite(kSheetShared, "cookieStorageString"),
                                              at(CGPointMake(20, 250), CGPointMake(45 * k, 250 * k)), 0,
                                              kCookieBoxTitleTag))
         title->setVisible(hasCookies);
     CCMenuItemSprite* box =
-        pictureItem(kSharedSheet, "cookieStorage", "cookieStorage", [this](NSObject*) { tapCookieStorageButton(); });
+        menuPictureItem(kSheetShared, "cookieStorage", "cookieStorage", [this](NSObject*) { tapCookieStorageButton(); });
     CCMenu* boxMenu = CCMenu::menuWithItems({});
     cookieStorageLabel_ = cookieStorageLabel2_ = nullptr;
     if (box) {
@@ -241,12 +235,6 @@ void MainMenuScene::loadScene() {
 }
 
 // ---------------------------------------------------------------- buttons
-
-namespace {
-void tapSound(SceneManager* manager) {
-    if (manager && manager->soundManager()) manager->soundManager()->playSFX("tappingEffect");
-}
-}  // namespace
 
 void MainMenuScene::tapStartButton(NSObject*) {
     if (uiController_) {

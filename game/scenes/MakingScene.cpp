@@ -8,6 +8,7 @@
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/CookiesConfig.h"
 #include "data/UserData.h"
 #include "device/UIDevice.h"
@@ -26,8 +27,6 @@
 namespace {
 
 constexpr const char* kTitleFont = "Helvetica35-Thin";
-constexpr const char* kSheetChooseDough = "chooseDoughScene";
-constexpr const char* kSheetShared = "sharedAssets";
 
 // z-orders in the world layer.
 constexpr int kBackgroundZ = 0;

@@ -11,6 +11,7 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
+#include "assets/SharedSheets.h"
 #include "data/CookiesConfig.h"
 #include "foundation/NSRunLoop.h"
 #include "model/Dough.h"
@@ -18,25 +19,24 @@
 #include "model/Ingredients.h"
 #include "scenes/FingerAngle.h"
 #include "shell/GameRandom.h"
+#include "shell/GameText.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
 #include "ui/UIController.h"
 
 namespace {
 
-constexpr const char* kSheetShared = "sharedAssets";
 constexpr const char* kSheetMenu = "menuScene";
-constexpr const char* kFont = "Helvetica35-Thin";
 
 // World layer z-orders and tags.
-constexpr int kDoughZ = 2, kDoughTag = 6;
+constexpr int kMixingDoughZ = 2, kDoughTag = 6;
 constexpr int kPieceZ = 3;
 constexpr int kBowlZ = 1, kBowlTag = 2;
 constexpr int kBarZ = 1, kBarTag = 3;
 constexpr int kCircleZ = 2, kCircleTag = 4;
 constexpr int kDotZ[3] = {12, 13, 14};
 constexpr int kArrowMenuZ = 1, kArrowMenuTag = 5;
-constexpr int kLabelMenuZ = 2, kLabelMenuTag = 20;
+constexpr int kMixingLabelMenuZ = 2, kMixingLabelMenuTag = 20;
 constexpr int kTopArcZ = 1, kTopArcTag = 19;
 constexpr int kLabelZ = 5, kFirstLabelTag = 15;
 // On the scene itself.
@@ -198,8 +198,8 @@ void MixingScene::addButtons() {
         buttonMenu_->setTag(kArrowMenuTag);
     }
     if (labelMenu_) {
-        worldLayer_->reorderChild(labelMenu_, kLabelMenuZ);
-        labelMenu_->setTag(kLabelMenuTag);
+        worldLayer_->reorderChild(labelMenu_, kMixingLabelMenuZ);
+        labelMenu_->setTag(kMixingLabelMenuTag);
     }
 
     // The progress arrow and its circle, on the scene above the world layer.
@@ -268,7 +268,7 @@ void MixingScene::addCookieToWorld(int) {
                 sprite->setAnchorPoint(CGPointMake(0.21f, 0.21f));
             }
         }
-        worldLayer_->addChild(sprite, kDoughZ, kDoughTag);
+        worldLayer_->addChild(sprite, kMixingDoughZ, kDoughTag);
         setCookieSprite(sprite);
     }
 

@@ -8,6 +8,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "net/NetworkManager.h"
 #include "shell/GameConstants.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "ui/ConnectionFailedAlert.h"
@@ -20,8 +21,6 @@
 namespace {
 
 const char* const kCellIdentifier = "Cell";
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, "", ""); }
 
 bool tablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
 

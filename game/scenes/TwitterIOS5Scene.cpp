@@ -9,11 +9,8 @@
 #include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
 #include "scenes/ShareReturn.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
-
-namespace {
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
-}  // namespace
 
 TwitterIOS5Scene::~TwitterIOS5Scene() { releaseControllers(); }
 

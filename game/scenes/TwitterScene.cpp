@@ -11,6 +11,7 @@
 #include "CCMenuItem.h"
 #include "Platforms/Linux/EAGLView.h"
 #include "assets/AssetManager.h"
+#include "assets/DeviceClass.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
@@ -20,6 +21,7 @@
 #include "scenes/ShareReturn.h"
 #include "services/Reachability.h"
 #include "shell/GameConstants.h"
+#include "shell/GameText.h"
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
@@ -34,11 +36,9 @@
 
 namespace {
 
-const char* const kSheet = "twitterScene";
-const char* const kFont = "Helvetica35-Thin";
+const char* const kTwitterSheet = "twitterScene";
 const ccColor3B kTextColor{189, 55, 54};
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }
 
 const std::string& invalidLogin() {
@@ -52,11 +52,9 @@ void ShowAlertMessage(const std::string& title, const std::string& message, cons
     if (UIAlertView* alert = UIAlertView::alertWithTitle(title, message, nullptr, button, {})) alert->show();
 }
 
-bool isTablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
-
-constexpr FramePictures kPictures("TwitterScene", kSheet, false);
-CCSpriteTouchable* frameSprite(const char* sheet, const char* frame) { return kPictures.sprite(sheet, frame); }
-CCMenuItemSprite* pictureItem(const char* sheet, const char* frame) { return kPictures.item(sheet, frame); }
+constexpr FramePictures kTwitterPictures("TwitterScene", kTwitterSheet, false);
+CCSpriteTouchable* twitterFrameSprite(const char* sheet, const char* frame) { return kTwitterPictures.sprite(sheet, frame); }
+CCMenuItemSprite* twitterPictureItem(const char* sheet, const char* frame) { return kTwitterPictures.item(sheet, frame); }
 
 UITextField* makeField(const CGRect& frame, const char* placeholderKey, bool secret, UITextFieldDelegate* delegate) {
     auto* field = new UITextField(frame);
@@ -96,7 +94,7 @@ void TwitterScene::loadScene() {
     twitterEngine_->setConsumerKey(TwitterSettings::consumerKey());
     twitterEngine_->setConsumerSecret(TwitterSettings::consumerSecret());
 
-    AssetManager::addSpriteSheetWithKey(kSheet);
+    AssetManager::addSpriteSheetWithKey(kTwitterSheet);
     AssetManager::addSpriteSheetWithKey("chooseDoughScene");
     AssetManager::addSpriteSheetWithKey("sharedAssets");
     buildScreen();
@@ -138,7 +136,7 @@ void TwitterScene::buildScreen() {
         bg->setScaleX(backdropScaleX);
         bg->setScaleY(backdropScaleY);
     }
-    CCSpriteTouchable* panel = sprite(frameSprite(kSheet, "twitterBg"), 1, kPanelTag, {0, 0});
+    CCSpriteTouchable* panel = sprite(twitterFrameSprite(kTwitterSheet, "twitterBg"), 1, kPanelTag, {0, 0});
     if (panel && tablet) {
         panel->setScaleX(backdropScaleX);
         panel->setScaleY(backdropScaleY);
@@ -154,10 +152,10 @@ void TwitterScene::buildScreen() {
             panel->addChild(remember);
         }
     }
-    CCSpriteTouchable* userCircle = sprite(frameSprite(kSheet, "pinkcircle"), 3, kUsernameCircleTag, at(20, 290, 20, 600));
-    CCSpriteTouchable* passCircle = sprite(frameSprite(kSheet, "pinkcircle"), 3, kPasswordCircleTag, at(20, 220, 20, 470));
-    CCSpriteTouchable* userBar = sprite(frameSprite(kSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
-    CCSpriteTouchable* passBar = sprite(frameSprite(kSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
+    CCSpriteTouchable* userCircle = sprite(twitterFrameSprite(kTwitterSheet, "pinkcircle"), 3, kUsernameCircleTag, at(20, 290, 20, 600));
+    CCSpriteTouchable* passCircle = sprite(twitterFrameSprite(kTwitterSheet, "pinkcircle"), 3, kPasswordCircleTag, at(20, 220, 20, 470));
+    CCSpriteTouchable* userBar = sprite(twitterFrameSprite(kTwitterSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
+    CCSpriteTouchable* passBar = sprite(twitterFrameSprite(kTwitterSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
     // Each field's word stands between its circle and its bar where it fits
     // there at nearly its size (the tablet), else just above the bar from the
     // bar's left end (the phones): beside its circle, where the offsets put it,
@@ -197,21 +195,21 @@ void TwitterScene::buildScreen() {
         item->setPosition(p);
         menu->addChild(item);
     };
-    CCMenuItemSprite* backIcon = pictureItem("sharedAssets", "back");
+    CCMenuItemSprite* backIcon = twitterPictureItem("sharedAssets", "back");
     place(icons, backIcon, at(-160, -210, -360, -450));
-    CCMenuItemSprite* submitIcon = pictureItem(kSheet, "submit");
+    CCMenuItemSprite* submitIcon = twitterPictureItem(kTwitterSheet, "submit");
     place(icons, submitIcon, at(90, -210, 180, -450));
     // Our submit picture is wider than its offset allows: it is kept inside the window.
     const float rightEdge = windowSize_.width / 2 - 2;
     if (submitIcon && submitIcon->position().x + submitIcon->contentSize().width > rightEdge)
         submitIcon->setPosition(
             CGPointMake(rightEdge - submitIcon->contentSize().width, submitIcon->position().y));
-    CCMenuItemSprite* off = pictureItem(kSheet, "box");
-    CCMenuItemSprite* on = pictureItem(kSheet, "box2");
+    CCMenuItemSprite* off = twitterPictureItem(kTwitterSheet, "box");
+    CCMenuItemSprite* on = twitterPictureItem(kTwitterSheet, "box2");
     toggleRememberPassword_ =
         off && on ? CCMenuItemToggle::itemWithBlock([this](NSObject*) { playTapSound(); }, {off, on}) : nullptr;
     place(icons, toggleRememberPassword_, at(60, -50, 120, -100));
-    logoutButton_ = pictureItem(kSheet, "logOut");
+    logoutButton_ = twitterPictureItem(kTwitterSheet, "logOut");
     place(icons, logoutButton_, at(-50, -100, -50, -230));
     uiLayer_->addChild(icons, 2, kIconMenuTag);
 

@@ -102,7 +102,7 @@ std::string multipartBody(const PlistValue::Dict& parameters, std::string* bound
     return body;
 }
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, key); }
+std::string localizedOrKey(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, key); }
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
@@ -261,9 +261,9 @@ void HttpFacebookClient::loginSucceeded(const std::string& accessToken, double e
 }
 
 void HttpFacebookClient::showLoginAlert() {
-    const std::string message = localized("Open this page in your browser and enter the code:") + "\n" +
+    const std::string message = localizedOrKey("Open this page in your browser and enter the code:") + "\n" +
                                 verificationURI_ + "\n" + userCode_;
-    UIAlertView* alert = UIAlertView::alertWithTitle(localized("Facebook"), message, this, localized("Cancel"), {});
+    UIAlertView* alert = UIAlertView::alertWithTitle(localizedOrKey("Facebook"), message, this, localizedOrKey("Cancel"), {});
     if (!alert) return;
     ns_assign(loginAlert_, alert);
     alert->show();

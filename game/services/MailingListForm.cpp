@@ -1,6 +1,7 @@
 #include "services/MailingListForm.h"
 
 #include "assets/AssetManager.h"
+#include "assets/DeviceClass.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
@@ -10,6 +11,7 @@
 #include "services/MailingListManager.h"
 #include "services/PopUpFrequencyRule.h"
 #include "services/vnEventLogs.h"
+#include "shell/GameText.h"
 #include "ui/BusyAgent.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIButton.h"
@@ -18,13 +20,6 @@
 
 namespace {
 constexpr float kPanelWidth = 280, kPanelHeight = 200;
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key, "", ""); }
-
-bool isTablet() {
-    AssetManager* assets = AssetManager::sharedInstance();
-    return assets && assets->deviceResolution() == kAssetDeviceTablet;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;

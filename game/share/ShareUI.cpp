@@ -12,6 +12,7 @@
 #include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "assets/AssetManager.h"
+#include "assets/DeviceClass.h"
 #include "device/UIDevice.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
@@ -21,6 +22,7 @@
 #include "net/NetworkManager.h"
 #include "services/vnFacebookRequest.h"
 #include "shell/GameConstants.h"
+#include "shell/GameText.h"
 #include "shell/OutsideLinks.h"
 #include "share/PhotoAlbum.h"
 #include "share/SharePhotoGenerator.h"
@@ -38,21 +40,11 @@
 
 namespace {
 
-const char* const kFont = "Helvetica35-Thin";
 const char* const kSheet = "shareUI";
 const ccColor3B kTextColor{189, 55, 54};
 const ccColor3B kTitleColor{255, 251, 221};
 // The album button's face left of its picture.
 constexpr WordRoom kAlbumWords{0.055f, 0.12f, 0.65f, 0.76f};
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
-
-bool isTablet() { return AssetManager::sharedInstance()->deviceResolution() == kAssetDeviceTablet; }
-
-bool isChinese() {
-    std::string lang = ns::preferredLanguage();
-    return lang == "zh-Hans" || lang == "zh-Hant";
-}
 
 struct LabelStyle {
     CGSize box;
@@ -81,8 +73,8 @@ float fittedSize(const std::string& key, float fontSize, float maxWidth, float m
 }
 
 constexpr FramePictures kPictures("ShareUI", kSheet, false);
-CCSpriteTouchable* frameSprite(const char* frame) { return kPictures.sprite(frame); }
-CCMenuItemSprite* pictureItem(const char* frame, CCMenuBlock block) { return kPictures.item(frame, std::move(block)); }
+CCSpriteTouchable* shareFrameSprite(const char* frame) { return kPictures.sprite(frame); }
+CCMenuItemSprite* sharePictureItem(const char* frame, CCMenuBlock block) { return kPictures.item(frame, std::move(block)); }
 
 void place(CCNode* node, CGPoint anchor, CGPoint at) {
     if (!node) return;
@@ -122,7 +114,7 @@ void ShareUI::loadShareUI() {
     AssetManager::addSpriteSheetWithKey(kSheet);
     AssetManager::addSpriteFramesFromPlistWithKey(kSheet);
 
-    CCSpriteTouchable* background = frameSprite("shareBG");
+    CCSpriteTouchable* background = shareFrameSprite("shareBG");
     if (background) {
         background->setAnchorPoint(CGPointMake(0, 0));
         background->setPosition(tablet ? CGPointMake(75, 90) : CGPointMake(40, 50));
@@ -141,9 +133,9 @@ void ShareUI::loadShareUI() {
     };
     const CGPoint centre = CGPointMake(0.5f, 0.5f), corner = CGPointMake(0, 0);
 
-    CCMenuItemSprite* facebookIcon = pictureItem("facebook", nullptr);
-    CCMenuItemSprite* twitterIcon = pictureItem("twitter", nullptr);
-    CCMenuItemSprite* emailIcon = pictureItem("email", nullptr);
+    CCMenuItemSprite* facebookIcon = sharePictureItem("facebook", nullptr);
+    CCMenuItemSprite* twitterIcon = sharePictureItem("twitter", nullptr);
+    CCMenuItemSprite* emailIcon = sharePictureItem("email", nullptr);
     place(facebookIcon, centre, at(0, 85, -20, 190));
     place(twitterIcon, centre, at(0, 20, -20, 60));
     place(emailIcon, centre, at(0, -40, -20, -90));
@@ -187,7 +179,7 @@ void ShareUI::loadShareUI() {
     CCMenuItemLabel* twitterText = textItem("Twitter", twitterIcon, [this](NSObject* s) { tapTwitterButton(s); });
     CCMenuItemLabel* emailText = textItem("Email", emailIcon, [this](NSObject* s) { tapEmailButton(s); });
 
-    CCMenuItemSprite* albumItem = pictureItem("save2album", [this](NSObject*) { tapSavePhotoButton(); });
+    CCMenuItemSprite* albumItem = sharePictureItem("save2album", [this](NSObject*) { tapSavePhotoButton(); });
     if (albumItem) {
         place(albumItem, corner, at(-70, -150, -90 * k, -160 * k));
         // Two lines on the button's cream face, left of its picture.
@@ -197,7 +189,7 @@ void ShareUI::loadShareUI() {
         albumLabel_ = lines[1];
     }
 
-    CCMenuItemSprite* closeItem = pictureItem("close", [this](NSObject* s) { closeShareUI(s); });
+    CCMenuItemSprite* closeItem = sharePictureItem("close", [this](NSObject* s) { closeShareUI(s); });
     place(closeItem, centre, at(80, -195, 150, -430));
 
     CCMenu* iconMenu = CCMenu::menuWithItems({});

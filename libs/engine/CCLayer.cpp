@@ -18,7 +18,7 @@ template <class T, class Init> T* makeLayer(Init&& init) {
     return ns_autorelease(layer);
 }
 
-CGSize windowSize() {
+CGSize layerWindowSize() {
     CCDirector* director = CCDirector::existingDirector();
     return director ? director->winSize() : CGSizeZero;
 }
@@ -33,7 +33,7 @@ CCLayer* CCLayer::node() {
 bool CCLayer::init() {
     if (!CCNode::init()) return false;
     setAnchorPoint(CGPointMake(0.5f, 0.5f));
-    setContentSize(windowSize());
+    setContentSize(layerWindowSize());
     setIsRelativeAnchorPoint(false);
     isTouchEnabled_ = false;
     isAccelerometerEnabled_ = false;
@@ -110,7 +110,7 @@ bool CCLayerColor::initWithColor(ccColor4B color, GLfloat width, GLfloat height)
 }
 
 bool CCLayerColor::initWithColor(ccColor4B color) {
-    CGSize s = windowSize();
+    CGSize s = layerWindowSize();
     return initWithColor(color, s.width, s.height);
 }
 

@@ -13,7 +13,7 @@ constexpr float kDefaultPadding = 5.0f;
 // The game runs full screen: no status bar takes room from the window.
 float statusBarHeight() { return 0.0f; }
 
-CGSize windowSize() {
+CGSize menuWindowSize() {
     CCDirector* director = CCDirector::existingDirector();
     return director ? director->winSize() : CGSizeZero;
 }
@@ -38,7 +38,7 @@ bool CCMenu::initWithItems(const std::vector<CCMenuItem*>& items) {
     setIsTouchEnabled(true);
     setIsRelativeAnchorPoint(false);
     setAnchorPoint(CGPointMake(0.5f, 0.5f));
-    CGSize s = windowSize();
+    CGSize s = menuWindowSize();
     setContentSize(s);
     setPosition(CGPointMake(s.width / 2, (s.height - statusBarHeight()) / 2));
     int z = 0;
@@ -185,7 +185,7 @@ void CCMenu::alignItemsInColumnsWithArray(const std::vector<uint32_t>& columns) 
     if (columnsOccupied != 0) return;
 
     // Place: each row spread at equal steps over the window width.
-    CGSize winSize = windowSize();
+    CGSize winSize = menuWindowSize();
     row = 0;
     rowHeight = 0;
     uint32_t rowColumns = 0;
@@ -250,7 +250,7 @@ void CCMenu::alignItemsInRowsWithArray(const std::vector<uint32_t>& rows) {
     if (rowsOccupied != 0) return;
 
     // Place: columns side by side, each centred on its measured height.
-    CGSize winSize = windowSize();
+    CGSize winSize = menuWindowSize();
     column = 0;
     columnWidth = 0;
     uint32_t columnRows = 0;

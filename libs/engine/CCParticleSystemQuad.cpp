@@ -11,17 +11,16 @@
 #include "CCSpriteFrame.h"
 #include "CCTexture2D.h"
 #include "CCTextureAtlas.h"
+#include "Support/ccTextureName.h"
 #include "actions/CCAction.h"
 #include "ccGLStateCache.h"
 #include "ccQuadBuffers.h"
 
 namespace {
-constexpr size_t kQuadSize = kCCQuadSize;
-constexpr size_t kIndicesPerQuad = kCCIndicesPerQuad;
+constexpr size_t kParticleQuadSize = kCCQuadSize;
+constexpr size_t kParticleIndicesPerQuad = kCCIndicesPerQuad;
 // Particles stay at z 0: their position is two floats.
-constexpr GLint kPositionSize = 2;
-
-inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
+constexpr GLint kParticlePositionSize = 2;
 
 // Colours drift past 0 and 1 while particles age; out-of-range (or NaN)
 // channels would not convert to a byte.
@@ -82,8 +81,8 @@ bool CCParticleSystemQuad::allocMemory() {
     if (batchNode_) return false;
 
     uint32_t count = std::max<uint32_t>(totalParticles_, 1);
-    quads_ = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(count, kQuadSize));
-    indices_ = static_cast<uint16_t*>(std::calloc(size_t(count) * kIndicesPerQuad, sizeof(uint16_t)));
+    quads_ = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(count, kParticleQuadSize));
+    indices_ = static_cast<uint16_t*>(std::calloc(size_t(count) * kParticleIndicesPerQuad, sizeof(uint16_t)));
     if (!quads_ || !indices_) {
         CCLOG("engine: Particle system: not enough memory");
         std::free(quads_);
@@ -103,7 +102,7 @@ void CCParticleSystemQuad::initIndices() {
 
 void CCParticleSystemQuad::initVAO() {
     if (!quads_ || !indices_) return;
-    ccSetupQuadBuffers(&VAOname_, buffersVBO_, quads_, indices_, totalParticles_, kPositionSize);
+    ccSetupQuadBuffers(&VAOname_, buffersVBO_, quads_, indices_, totalParticles_, kParticlePositionSize);
 }
 
 // ---------------------------------------------------------------- texture
@@ -197,7 +196,7 @@ void CCParticleSystemQuad::postStep() {
     if (!quads_ || !buffersVBO_[0]) return;
     // Only the live quads go up.
     glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    if (particleCount_ > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(particleCount_) * kQuadSize), quads_);
+    if (particleCount_ > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(particleCount_) * kParticleQuadSize), quads_);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -222,10 +221,10 @@ void CCParticleSystemQuad::draw() {
         // No vertex-array objects: the attributes are pointed for every draw.
         ccGLStateEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         glBindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        ccPointQuadAttributes(kPositionSize, 0);
+        ccPointQuadAttributes(kParticlePositionSize, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(size_t(particleIdx_) * kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(size_t(particleIdx_) * kParticleIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
     if (VAOname_) {
         ccVertexArrays().bind(0);
     } else {
@@ -243,7 +242,7 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
 
     if (batchNode && !old) {
         // The own quads, with their texture coordinates, become the block in the batch's atlas.
-        if (quads_) std::memcpy(batchNode->textureAtlas()->quads() + atlasIndex_, quads_, totalParticles_ * kQuadSize);
+        if (quads_) std::memcpy(batchNode->textureAtlas()->quads() + atlasIndex_, quads_, totalParticles_ * kParticleQuadSize);
         releaseOwnMemory();
     } else if (!batchNode) {
         // Standalone again, with fresh quads: the old ones stay behind in the atlas.

@@ -13,11 +13,11 @@
 #include "CCTextureAtlas.h"
 #include "CCTextureCache.h"
 #include "Support/CCArray.h"
+#include "Support/ccTextureName.h"
 #include "actions/CCAction.h"
 #include "ccGLStateCache.h"
 
 namespace {
-inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
 
 inline void setCornerPositions(ccV3F_C4B_T2F_Quad& q, float x1, float y1, float x2, float y2, float z) {
     q.bl.vertices = {x1, y1, z};

@@ -9,10 +9,10 @@
 #include "CCTextureAtlas.h"
 #include "CCTextureCache.h"
 #include "Support/CCArray.h"
+#include "Support/ccTextureName.h"
 #include "actions/CCAction.h"
 
 namespace {
-inline GLuint nameOf(const CCTexture2D* texture) { return texture ? texture->name() : 0; }
 inline CCSprite* spriteAt(const CCArray* array, uint32_t i) {
     return static_cast<CCSprite*>(array->data->objects[i]);
 }

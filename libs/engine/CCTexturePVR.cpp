@@ -45,7 +45,7 @@ uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
     return a * b;
 }
 
-bool endsWith(const std::string& s, const char* suffix) {
+bool hasSuffix(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
@@ -89,9 +89,9 @@ bool CCTexturePVR::initWithContentsOfFile(const std::string& path) {
 
     unsigned char* data = nullptr;
     long length;
-    if (endsWith(lower, ".ccz")) {
+    if (hasSuffix(lower, ".ccz")) {
         length = ccInflateCCZFile(path.c_str(), &data);
-    } else if (endsWith(lower, ".gz")) {
+    } else if (hasSuffix(lower, ".gz")) {
         length = ccInflateGZipFile(path.c_str(), &data);
     } else {
         length = ccLoadFileIntoMemory(path.c_str(), &data);

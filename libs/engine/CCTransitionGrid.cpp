@@ -15,7 +15,7 @@ ccGridSize tileGrid() {
     return ccg(int(12 * aspect), 12);
 }
 
-void runOn(CCNode* node, std::initializer_list<CCFiniteTimeAction*> steps) {
+void runSteps(CCNode* node, std::initializer_list<CCFiniteTimeAction*> steps) {
     CCFiniteTimeAction* action = CCSequence::actions(steps);
     if (node && action) node->runAction(action);
 }
@@ -28,7 +28,7 @@ void CCTransitionTurnOffTiles::sceneOrder() { inSceneOnTop_ = false; }
 void CCTransitionTurnOffTiles::onEnter() {
     CCTransitionScene::onEnter();
     CCActionInterval* effect = CCTurnOffTiles::actionWithSize(tileGrid(), duration_);
-    runOn(outScene_, {easeActionWithAction(effect), finishAction(), CCStopGrid::action()});
+    runSteps(outScene_, {easeActionWithAction(effect), finishAction(), CCStopGrid::action()});
 }
 
 CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action) { return action; }
@@ -45,7 +45,7 @@ void CCTransitionSplitCols::onEnter() {
          split->reverse()});
     auto* interval = dynamic_cast<CCActionInterval*>(inner);
     if (!interval) return;
-    runOn(this, {easeActionWithAction(interval), finishAction(), CCStopGrid::action()});
+    runSteps(this, {easeActionWithAction(interval), finishAction(), CCStopGrid::action()});
 }
 
 CCActionInterval* CCTransitionSplitCols::action() { return CCSplitCols::actionWithCols(3, duration_ / 2.0f); }
@@ -63,7 +63,7 @@ void CCTransitionFadeTR::sceneOrder() { inSceneOnTop_ = false; }
 void CCTransitionFadeTR::onEnter() {
     CCTransitionScene::onEnter();
     CCActionInterval* effect = actionWithSize(tileGrid());
-    runOn(outScene_, {easeActionWithAction(effect), finishAction(), CCStopGrid::action()});
+    runSteps(outScene_, {easeActionWithAction(effect), finishAction(), CCStopGrid::action()});
 }
 
 CCActionInterval* CCTransitionFadeTR::actionWithSize(ccGridSize size) {

@@ -18,6 +18,8 @@ extern float ccContentScaleFactor;
 #define CC_SIZE_PIXELS_TO_POINTS(s) CGSizeMake((s).width / ccContentScaleFactor, (s).height / ccContentScaleFactor)
 #define CC_SIZE_POINTS_TO_PIXELS(s) CGSizeMake((s).width * ccContentScaleFactor, (s).height * ccContentScaleFactor)
 
+// Pi as the actions compute their angles, in single precision.
+inline constexpr float kPi = 3.1415927f;
 #define CC_DEGREES_TO_RADIANS(a) ((a) * 0.01745329252f)
 #define CC_RADIANS_TO_DEGREES(a) ((a) * 57.29577951f)
 

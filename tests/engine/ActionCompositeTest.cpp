@@ -22,9 +22,6 @@ struct ValueCase {
     std::vector<float> expected;  // after each frame
 };
 
-float posX(TestSprite* s) { return s->position().x; }
-float posY(TestSprite* s) { return s->position().y; }
-float rot(TestSprite* s) { return s->rotation(); }
 float opa(TestSprite* s) { return s->opacity(); }
 }  // namespace
 

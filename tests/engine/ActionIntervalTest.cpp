@@ -24,9 +24,6 @@ struct PropertyCase {
     std::vector<float> expected;  // after each frame
 };
 
-float posX(TestSprite* s) { return s->position().x; }
-float posY(TestSprite* s) { return s->position().y; }
-float rot(TestSprite* s) { return s->rotation(); }
 void none(TestSprite*) {}
 
 ccBezierConfig curve(CGPoint c1, CGPoint c2, CGPoint end) {

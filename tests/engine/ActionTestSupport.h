@@ -131,6 +131,11 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
+// What a case reads from the sprite after each frame.
+inline float posX(TestSprite* s) { return s->position().x; }
+inline float posY(TestSprite* s) { return s->position().y; }
+inline float rot(TestSprite* s) { return s->rotation(); }
+
 inline Snapshot snap(TestSprite* s) {
     return {s->position().x, s->position().y, s->rotation(), s->scaleX(), s->scaleY(), s->skewX(), s->skewY(),
             s->visible(), s->opacity(), s->color().r, s->color().g, s->color().b, s->flipX, s->flipY, s->frameId,

@@ -9,11 +9,11 @@
 #include "LabelTestSupport.h"
 
 using labelfx::LabelDrawTest;
-using labelfx::Picture;
+using labelfx::PngPicture;
 
 namespace {
 // 12 cells of 16 x 24 in one row, opaque white.
-texfx::Bytes cellStrip() { return Picture(192, 24).fill(0, 0, 192, 24, {255, 255, 255, 255}).png(); }
+texfx::Bytes cellStrip() { return PngPicture(192, 24).fill(0, 0, 192, 24, {255, 255, 255, 255}).png(); }
 
 // The same strip without an alpha channel: a straight-alpha texture.
 texfx::Bytes opaqueStrip() {

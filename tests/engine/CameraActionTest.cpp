@@ -12,7 +12,6 @@
 #include "kazmath/kmGL.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
 
 struct Eye {
     float x, y, z;

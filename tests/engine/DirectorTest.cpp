@@ -17,6 +17,7 @@
 #include "CCScheduler.h"
 #include "Platforms/Linux/CCDirectorFrameLoop.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "PreconditionText.h"
 #include "actions/CCAction.h"
 #include "ccGLStateCache.h"
 #include "device/DeviceProfile.h"
@@ -93,14 +94,6 @@ struct CustomProjection : NSObject, CCProjectionProtocol {
     int calls = 0;
 };
 
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 }  // namespace
 
 class Director : public ::testing::Test {

@@ -12,13 +12,13 @@
 #include "LabelTestSupport.h"
 
 using labelfx::LabelDrawTest;
-using labelfx::Picture;
+using labelfx::PngPicture;
 
 namespace {
 // Twelve cells of 16 x 24 points from '.', each a white block with a clear
 // last pixel row (so that a blank, clamped to the edge, draws nothing).
 texfx::Bytes digits(uint32_t scale) {
-    Picture p(192 * scale, 24 * scale);
+    PngPicture p(192 * scale, 24 * scale);
     for (uint32_t cell = 0; cell < 12; ++cell)
         p.fill(cell * 16 * scale + 2 * scale, 2 * scale, 12 * scale, 20 * scale, {255, 255, 255, 255});
     return p.png();

@@ -19,7 +19,6 @@
 using namespace gridfx;
 
 namespace {
-constexpr float kPi = 3.1415927f;
 
 CCNode* windowNode() {
     CCNode* n = CCNode::node();

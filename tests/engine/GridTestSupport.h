@@ -14,21 +14,13 @@
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCScene.h"
+#include "PreconditionText.h"
 #include "Support/CCRandom.h"
 #include "foundation/Assert.h"
 #include "foundation/Clock.h"
 #include "foundation/NSRunLoop.h"
 
 namespace gridfx {
-
-inline std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 // Quadrant colours of the painted scene.
 inline constexpr ccColor3B kBottomLeft = ccBLUE;

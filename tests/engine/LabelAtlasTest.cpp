@@ -10,7 +10,7 @@
 #include "LabelTestSupport.h"
 
 using labelfx::LabelDrawTest;
-using labelfx::Picture;
+using labelfx::PngPicture;
 using labelfx::RGBA;
 
 namespace {
@@ -25,7 +25,7 @@ RGBA cellColour(int cell) {
 // 12 cells of 16 x 24 points at `scale` pixels per point; the last pixel row
 // stays clear so that a sample clamped to the edge draws nothing.
 texfx::Bytes charMap(uint32_t scale) {
-    Picture p(192 * scale, 24 * scale);
+    PngPicture p(192 * scale, 24 * scale);
     for (int cell = 0; cell < 12; ++cell) p.fill(cell * 16 * scale, 0, 16 * scale, 24 * scale - 1, cellColour(cell));
     return p.png();
 }

@@ -12,7 +12,7 @@
 #include "LabelTestSupport.h"
 
 using labelfx::LabelDrawTest;
-using labelfx::Picture;
+using labelfx::PngPicture;
 
 namespace {
 // Glyphs (pixels of a 64 x 32 picture; line height 16):
@@ -38,7 +38,7 @@ const char* kFont =
     "kerning first=65  second=86  amount=-7\n";
 
 texfx::Bytes blocksPicture() {
-    return Picture(64, 32)
+    return PngPicture(64, 32)
         .fill(0, 0, 8, 10, {255, 0, 0, 255})
         .fill(8, 0, 8, 10, {0, 255, 0, 255})
         .fill(16, 0, 10, 12, {0, 0, 255, 255})

@@ -56,11 +56,11 @@ struct RGBA {
 };
 
 // A picture of w x h pixels, transparent except for the filled rectangles.
-class Picture {
+class PngPicture {
 public:
-    Picture(uint32_t w, uint32_t h) : w_(w), h_(h), pixels_(size_t(w) * h * 4, 0) {}
+    PngPicture(uint32_t w, uint32_t h) : w_(w), h_(h), pixels_(size_t(w) * h * 4, 0) {}
     // (x, y) from the top-left corner, in pixels.
-    Picture& fill(uint32_t x, uint32_t y, uint32_t w, uint32_t h, RGBA c) {
+    PngPicture& fill(uint32_t x, uint32_t y, uint32_t w, uint32_t h, RGBA c) {
         for (uint32_t yy = y; yy < std::min(y + h, h_); ++yy)
             for (uint32_t xx = x; xx < std::min(x + w, w_); ++xx) {
                 uint8_t* p = &pixels_[(size_t(yy) * w_ + xx) * 4];

@@ -14,20 +14,13 @@
 #include "CCShaderCache.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "PreconditionText.h"
 #include "ccGLStateCache.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Assert.h"
 #include "foundation/Clock.h"
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 // A layer that takes single touches, as menus do.
 class TargetedLayer : public CCLayer, public CCTouchEndedDelegate {

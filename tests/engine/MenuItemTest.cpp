@@ -13,19 +13,12 @@
 #include "CCMenuItem.h"
 #include "CCScheduler.h"
 #include "CCSprite.h"
+#include "PreconditionText.h"
 #include "SpriteTestSupport.h"
 
 using spritefx::Picture;
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 class Target : public NSObject {
 public:

@@ -14,17 +14,10 @@
 #include "CCScene.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Platforms/Linux/CCTouchHandler.h"
+#include "PreconditionText.h"
 #include "SpriteTestSupport.h"
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 // An item that writes what the menu does to it into a shared log.
 class LoggingItem : public CCMenuItem {

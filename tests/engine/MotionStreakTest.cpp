@@ -17,6 +17,7 @@
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "PreconditionText.h"
 #include "Support/CGPointExtension.h"
 #include "ccGLStateCache.h"
 #include "foundation/AppPaths.h"
@@ -24,14 +25,6 @@
 #include "foundation/Clock.h"
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 }  // namespace
 
 class MotionStreak : public HeadlessDirectorTest {

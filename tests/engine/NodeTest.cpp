@@ -14,6 +14,7 @@
 #include "CCGridBase.h"
 #include "CCNode.h"
 #include "CCScheduler.h"
+#include "PreconditionText.h"
 #include "actions/CCAction.h"
 #include "foundation/Assert.h"
 #include "kazmath/kmGL.h"
@@ -119,14 +120,6 @@ std::vector<std::string> childNames(CCNode* parent) {
     return names;
 }
 
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 }  // namespace
 
 class Node : public ::testing::Test {

@@ -11,19 +11,12 @@
 #include "CCNode.h"
 #include "CCParallaxNode.h"
 #include "CCScheduler.h"
+#include "PreconditionText.h"
 #include "foundation/Assert.h"
 #include "Support/CGPointExtension.h"
 #include "kazmath/kmGL.h"
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 void* failingRealloc(void*, size_t) { return nullptr; }
 

@@ -150,7 +150,7 @@ TEST_F(ParticleBatchTest, RefusedChildren) {
         {"remove a stranger", [&] { batch->removeChild(otherBlend, true); },
          "CCParticleBatchNode doesn't contain the sprite. Can't remove it"},
     };
-    for (const Case& c : cases) EXPECT_EQ(preconditionText(c.call), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(preconditionTextOrEmpty(c.call), c.text) << c.name;
     EXPECT_EQ(layout(batch), (std::vector<Block>{{1, 0}}));
 }
 

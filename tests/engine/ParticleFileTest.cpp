@@ -207,10 +207,10 @@ TEST_F(ParticleFileTest, RefusedFiles) {
         std::string path = write(d, PlistValue::Format::Binary, "refused.plist");
         LogCapture log;
         CCParticleSystemQuad* s = nullptr;
-        EXPECT_EQ(preconditionText([&] { s = CCParticleSystemQuad::particleWithFile(path); }), c.text);
+        EXPECT_EQ(preconditionTextOrEmpty([&] { s = CCParticleSystemQuad::particleWithFile(path); }), c.text);
         EXPECT_EQ(s, nullptr);
     }
-    EXPECT_EQ(preconditionText([&] { CCParticleSystemQuad::particleWithFile(files.at("missing.plist")); }),
+    EXPECT_EQ(preconditionTextOrEmpty([&] { CCParticleSystemQuad::particleWithFile(files.at("missing.plist")); }),
               "Particles: file not found");
 }
 

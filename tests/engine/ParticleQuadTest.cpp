@@ -146,7 +146,7 @@ TEST_F(ParticleQuadTest, SpriteFramesGiveOnlyTheirTexture) {
     CCSpriteFrame* offset =
         CCSpriteFrame::frameWithTexture(textureOf(Picture(8, 8, kBlue)), CGRectMake(0, 0, 4, 4), false, {1, 0},
                                         CGSizeMake(4, 4));
-    EXPECT_EQ(preconditionText([&] { s->setDisplayFrame(offset); }),
+    EXPECT_EQ(preconditionTextOrEmpty([&] { s->setDisplayFrame(offset); }),
               "QuadParticle only supports SpriteFrames with no offsets");
     EXPECT_EQ(s->texture(), texture);
 }
@@ -202,7 +202,7 @@ TEST_F(ParticleQuadTest, TurningVisibleBetweenUpdateAndDrawShowsTheParticles) {
     s->update(0.01f);  // born while hidden
     ASSERT_EQ(s->particleCount(), 4u);
     s->setVisible(true);
-    EXPECT_EQ(preconditionText([&] { drawFrame(scene); }), "");
+    EXPECT_EQ(preconditionTextOrEmpty([&] { drawFrame(scene); }), "");
     EXPECT_COLOUR(at(100, 100), kRed);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ParticleQuadTest, DrawingABatchedSystemByItselfIsRefused) {
     batch->addChild(s);
     EXPECT_EQ(s->quads(), nullptr);
     EXPECT_EQ(s->indices(), nullptr);
-    EXPECT_EQ(preconditionText([&] { s->draw(); }), "draw should not be called when added to a particleBatchNode");
+    EXPECT_EQ(preconditionTextOrEmpty([&] { s->draw(); }), "draw should not be called when added to a particleBatchNode");
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(ParticleSystemTest, RefusedCalls) {
         {"gravity getter in radius mode", [&] { (void)radius->gravity(); }, "Particle Mode should be Gravity"},
         {"gravity setter in radius mode", [&] { radius->setTangentialAccel(1); }, "Particle Mode should be Gravity"},
     };
-    for (const Case& c : cases) EXPECT_EQ(preconditionText(c.call), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(preconditionTextOrEmpty(c.call), c.text) << c.name;
 }
 
 TEST_F(ParticleSystemTest, APoolTooLargeForSixteenBitIndicesIsCapped) {

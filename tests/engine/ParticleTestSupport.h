@@ -26,7 +26,7 @@ using spritefx::Picture;
 using spritefx::RGBA;
 
 // Runs `f` and answers the text of the precondition it fails, or "" when it passes.
-template <class F> std::string preconditionText(F&& f) {
+template <class F> std::string preconditionTextOrEmpty(F&& f) {
     try {
         f();
     } catch (const ns::PreconditionFailure& e) {

@@ -16,6 +16,7 @@
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
 #include "CCSprite.h"
+#include "PreconditionText.h"
 #include "SpriteTestSupport.h"
 #include "foundation/AppPaths.h"
 #include "image/ImageDecoder.h"
@@ -24,14 +25,6 @@
 using spritefx::RGBA;
 
 namespace {
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 GLint boundFramebuffer() {
     GLint fbo = 0;

@@ -13,8 +13,8 @@ using namespace tmxfx;
 namespace {
 constexpr int kMapW = 4, kMapH = 3;
 // Red per cell, row y = 0 (the bottom row) first.
-constexpr uint8_t kRed[kMapH][kMapW] = {{1, 0, 6, 0}, {0, 2, 0, 0}, {3, 3, 0, 5}};
-ccColor3B cellColour(int x, int y) { return ccc3(kRed[y][x], uint8_t(10 + x), uint8_t(20 + y)); }
+constexpr uint8_t kRedChannel[kMapH][kMapW] = {{1, 0, 6, 0}, {0, 2, 0, 0}, {3, 3, 0, 5}};
+ccColor3B cellColour(int x, int y) { return ccc3(kRedChannel[y][x], uint8_t(10 + x), uint8_t(20 + y)); }
 
 // The picture's pixels (blue, green, red and alpha), rows in file order.
 std::vector<texfx::Bytes> pixelsInFileOrder(int bytesPerPixel, bool topFirst) {
@@ -111,7 +111,7 @@ TEST_P(TileMapAtlasLayouts, GiveTheSameCellsInColumnMajorOrder) {
     for (int y = 0; y < kMapH; ++y)
         for (int x = 0; x < kMapW; ++x) {
             EXPECT_EQ(map->tileAt(ccg(x, y)), cellColour(x, y)) << x << "," << y;
-            if (kRed[y][x] == 0) {
+            if (kRedChannel[y][x] == 0) {
                 EXPECT_EQ(map->atlasIndexAt(ccg(x, y)), -1);
             }
         }

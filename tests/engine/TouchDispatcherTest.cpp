@@ -14,6 +14,7 @@
 #include "CCDirector.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "PreconditionText.h"
 #include "ccGLStateCache.h"
 #include "foundation/Assert.h"
 #include "foundation/Clock.h"
@@ -21,14 +22,6 @@
 namespace {
 const char* const kPhaseNames[] = {"began", "moved", "ended", "cancelled"};
 
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 struct Context;
 

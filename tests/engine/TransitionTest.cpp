@@ -26,6 +26,7 @@
 #include "CCTransition.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Platforms/Linux/EAGLView.h"
+#include "PreconditionText.h"
 #include "Support/CGPointExtension.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
@@ -37,14 +38,6 @@
 namespace {
 using Log = std::vector<std::string>;
 
-std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 // A scene filled with one colour that logs its lifecycle calls.
 class LogScene : public CCScene {

@@ -14,6 +14,7 @@
 #include "FakePlatformServer.h"
 #include "GeneratedBundle.h"
 #include "LogCapture.h"
+#include "PreconditionText.h"
 #include "RunLoopPump.h"
 #include "AppDelegate.h"
 #include "CCDirector.h"
@@ -41,15 +42,6 @@ namespace launchfx {
 
 namespace fs = std::filesystem;
 
-
-inline std::string preconditionText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ns::PreconditionFailure& e) {
-        return e.text;
-    }
-    return "(none)";
-}
 
 // Releases everything a launch makes; the next launch starts from nothing,
 // as a new process would (the user defaults are read again from the file).

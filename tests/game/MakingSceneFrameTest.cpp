@@ -22,9 +22,9 @@ namespace {
 
 using makingfx::MakingSceneTest;
 
-class MakingFrame : public MakingSceneTest {};
+class MakingFrameTest : public MakingSceneTest {};
 
-TEST_F(MakingFrame, NextBackNextBuildsTheSameSceneAgainAndLeavesNothingBehind) {
+TEST_F(MakingFrameTest, NextBackNextBuildsTheSameSceneAgainAndLeavesNothingBehind) {
     enter(ChooseDoughScene::kSceneKey);
     auto* dough = scene<ChooseDoughScene>(ChooseDoughScene::kSceneKey);
     auto* ingredients = scene<ChooseIngredientsScene>(ChooseIngredientsScene::kSceneKey);
@@ -53,7 +53,7 @@ TEST_F(MakingFrame, NextBackNextBuildsTheSameSceneAgainAndLeavesNothingBehind) {
     EXPECT_EQ(ingredients->uiController()->uiElements().size(), 3u) << "next, back and undo";
 }
 
-TEST_F(MakingFrame, ChoicesOnAStoredCookieChangeThatCookieOnly) {
+TEST_F(MakingFrameTest, ChoicesOnAStoredCookieChangeThatCookieOnly) {
     Food* shared = root()->food();
     auto* stored = dynamic_cast<Food*>(shared->copy());
     ASSERT_NE(stored, nullptr);
@@ -78,7 +78,7 @@ TEST_F(MakingFrame, ChoicesOnAStoredCookieChangeThatCookieOnly) {
     EXPECT_TRUE(shared->componentForKey<Ingredients>(kIngredientComponentKey)->ingredientsArray().empty());
 }
 
-TEST_F(MakingFrame, TheChooserStaysHiddenUntilTheSceneIsIn) {
+TEST_F(MakingFrameTest, TheChooserStaysHiddenUntilTheSceneIsIn) {
     ASSERT_TRUE(game.changeScene(ChooseDoughScene::kSceneKey));
     ASSERT_TRUE(game.wait(1.0));
     auto* dough = scene<ChooseDoughScene>(ChooseDoughScene::kSceneKey);
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, MakingBackArrow,
                              return std::string(info.param.scene);
                          });
 
-TEST_F(MakingFrame, ADownloadRebuildsTheChooserAndTheDoughSceneUnlocksIt) {
+TEST_F(MakingFrameTest, ADownloadRebuildsTheChooserAndTheDoughSceneUnlocksIt) {
     enter(ChooseDoughScene::kSceneKey);
     auto* dough = scene<ChooseDoughScene>(ChooseDoughScene::kSceneKey);
     FoodTable* table = dough->foodTable();
@@ -138,7 +138,7 @@ TEST_F(MakingFrame, ADownloadRebuildsTheChooserAndTheDoughSceneUnlocksIt) {
     EXPECT_GT(table->generation(), generation);
 }
 
-TEST_F(MakingFrame, AnyAlertAnswerUnlocksTheDoughChooser) {
+TEST_F(MakingFrameTest, AnyAlertAnswerUnlocksTheDoughChooser) {
     enter(ChooseDoughScene::kSceneKey);
     auto* dough = scene<ChooseDoughScene>(ChooseDoughScene::kSceneKey);
     for (int tag : {kDownloadOfferAlertTag, 99}) {
@@ -152,7 +152,7 @@ TEST_F(MakingFrame, AnyAlertAnswerUnlocksTheDoughChooser) {
     }
 }
 
-TEST_F(MakingFrame, ChineseMovesTheNextButton) {
+TEST_F(MakingFrameTest, ChineseMovesTheNextButton) {
     for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
         SCOPED_TRACE(language);
         startOn("phone");

@@ -21,6 +21,7 @@
 #include "scenes/TwitterScene.h"
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUI.h"
+#include "shell/GameText.h"
 #include "ui/MailHandler.h"
 #include "ui/UIAlertView.h"
 
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 
 class FakeMailHandler : public ns::MailHandler {
 public:

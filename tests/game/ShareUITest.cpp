@@ -34,6 +34,7 @@
 #include "share/SharePhotoGenerator.h"
 #include "share/ShareUI.h"
 #include "share/ShareUIDelegate.h"
+#include "shell/GameText.h"
 #include "shell/OutsideLinks.h"
 #include "touch/CookieHitShapes.h"
 #include "ui/UIAlertView.h"
@@ -46,7 +47,6 @@ using ns::decodeImageFile;
 
 namespace {
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedStringForKey(key); }
 
 // Records what the panel says, then lets the host answer as it would.
 class RecordingDelegate : public ShareUIDelegate {

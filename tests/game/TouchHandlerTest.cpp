@@ -233,16 +233,16 @@ TEST_F(TouchHandlerTest, QueuesApplyOnTapsAndMovesOnly) {
 
 // Seconds of scheduler time before each tap -> what the delegates hear.
 namespace {
-struct DoubleTapCase {
+struct HandlerDoubleTapCase {
     const char* name;
     std::vector<float> waits;
     std::vector<std::string> heard;
 };
 
-void PrintTo(const DoubleTapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HandlerDoubleTapCase& c, std::ostream* os) { *os << c.name; }
 }  // namespace
 
-class TouchHandlerDoubleTaps : public TouchHandlerTest, public ::testing::WithParamInterface<DoubleTapCase> {};
+class TouchHandlerDoubleTaps : public TouchHandlerTest, public ::testing::WithParamInterface<HandlerDoubleTapCase> {};
 
 TEST_P(TouchHandlerDoubleTaps, DependOnTheTimeBetweenBeginsAndTheGate) {
     join("A");
@@ -261,12 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
     Timings, TouchHandlerDoubleTaps,
     ::testing::Values(
         // The gate starts closed: nothing right after load is a double tap.
-        DoubleTapCase{"RightAfterLoad", {0.0f, 0.1f}, {"tap", "tap"}},
-        DoubleTapCase{"QuickPairOnceOpen", {1.0f, 0.2f}, {"tap", "double"}},
-        DoubleTapCase{"SlowPair", {1.0f, 0.6f}, {"tap", "tap"}},
+        HandlerDoubleTapCase{"RightAfterLoad", {0.0f, 0.1f}, {"tap", "tap"}},
+        HandlerDoubleTapCase{"QuickPairOnceOpen", {1.0f, 0.2f}, {"tap", "double"}},
+        HandlerDoubleTapCase{"SlowPair", {1.0f, 0.6f}, {"tap", "tap"}},
         // A double tap shuts the gate until half a second has passed since it.
-        DoubleTapCase{"QuickTriple", {1.0f, 0.2f, 0.2f}, {"tap", "double", "tap"}},
-        DoubleTapCase{"GateOpensAgain", {1.0f, 0.2f, 0.2f, 0.4f}, {"tap", "double", "tap", "double"}}),
+        HandlerDoubleTapCase{"QuickTriple", {1.0f, 0.2f, 0.2f}, {"tap", "double", "tap"}},
+        HandlerDoubleTapCase{"GateOpensAgain", {1.0f, 0.2f, 0.2f, 0.4f}, {"tap", "double", "tap", "double"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TouchHandlerTest, ChangesAskedForDuringAWalkWaitForItsEnd) {

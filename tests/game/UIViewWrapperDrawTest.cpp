@@ -21,28 +21,28 @@
 
 namespace {
 
-struct Rgb {
+struct DrawnRgb {
     int r, g, b;
 };
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const DrawnRgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 
 // RGB565 keeps 5 or 6 bits a channel.
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12; }
+bool near(DrawnRgb a, DrawnRgb b) { return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12; }
 
-const Rgb kBlue{0, 0, 255};
-const Rgb kRed{255, 0, 0};
+const DrawnRgb kDrawnBlue{0, 0, 255};
+const DrawnRgb kDrawnRed{255, 0, 0};
 
 // A point in GL points (origin bottom left) and what it should show.
-struct Probe {
+struct DrawnProbe {
     CGPoint gl;
-    Rgb colour;
+    DrawnRgb colour;
 };
 
 struct DrawCase {
     const char* name;
     // Puts the wrapper into the scene.
     std::function<void(CCScene*, CCUIViewWrapper*)> place;
-    std::vector<Probe> probes;
+    std::vector<DrawnProbe> probes;
     // The view's own frame; zero: the wrapper's content size of 60 x 40 sets it.
     CGRect viewFrame = CGRectZero;
 };
@@ -50,9 +50,9 @@ struct DrawCase {
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 // The node at (100, 150), anchored at its centre, covers GL x 70..130, y 130..170.
-const std::vector<Probe> kAtItsPlace = {{{72, 132}, kRed}, {{128, 168}, kRed}, {{100, 150}, kRed},
-                                        {{67, 150}, kBlue}, {{133, 150}, kBlue}, {{100, 127}, kBlue},
-                                        {{100, 173}, kBlue}};
+const std::vector<DrawnProbe> kAtItsPlace = {{{72, 132}, kDrawnRed}, {{128, 168}, kDrawnRed}, {{100, 150}, kDrawnRed},
+                                        {{67, 150}, kDrawnBlue}, {{133, 150}, kDrawnBlue}, {{100, 127}, kDrawnBlue},
+                                        {{100, 173}, kDrawnBlue}};
 
 }  // namespace
 
@@ -65,7 +65,7 @@ protected:
         pool.drain();
         ns::setBundlePath("");
     }
-    Rgb at(CGPoint gl) const {
+    DrawnRgb at(CGPoint gl) const {
         const uint8_t* p = rgbaAt(int(gl.x), int(gl.y));
         return {p[0], p[1], p[2]};
     }
@@ -92,7 +92,7 @@ TEST_P(UIViewWrapperDraw, TheViewShowsWhereTheNodePutsIt) {
     director->drawScene();
     readBack();
     ASSERT_EQ(width, 320);
-    for (const Probe& p : c.probes)
+    for (const DrawnProbe& p : c.probes)
         EXPECT_TRUE(near(at(p.gl), p.colour)) << "at (" << p.gl.x << ", " << p.gl.y << "): " << at(p.gl);
 }
 
@@ -120,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                      w->setPosition({100, 150});
                      w->setOpacity(128);
                  },
-                 {{{100, 150}, {128, 0, 127}}, {{60, 150}, kBlue}}},
+                 {{{100, 150}, {128, 0, 127}}, {{60, 150}, kDrawnBlue}}},
         DrawCase{"Hidden",
                  [](CCScene* s, CCUIViewWrapper* w) {
                      s->addChild(w);
                      w->setPosition({100, 150});
                      w->setVisible(false);
                  },
-                 {{{100, 150}, kBlue}}},
+                 {{{100, 150}, kDrawnBlue}}},
         DrawCase{"TakenOutOfTheTree",
                  [](CCScene* s, CCUIViewWrapper* w) {
                      s->addChild(w);
                      w->setPosition({100, 150});
                      w->removeFromParentAndCleanup(true);
                  },
-                 {{{100, 150}, kBlue}}},
+                 {{{100, 150}, kDrawnBlue}}},
         // As the item chooser places its scroll view: a view with a frame of its
         // own, no content size, anchor (0, 0). The node's position is where the
         // view's frame origin (its top left) goes.
@@ -144,6 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
                      s->addChild(w);
                      w->setPosition({50, 300});
                  },
-                 {{{72, 252}, kRed}, {{128, 288}, kRed}, {{67, 270}, kBlue}, {{100, 293}, kBlue}, {{100, 247}, kBlue}},
+                 {{{72, 252}, kDrawnRed}, {{128, 288}, kDrawnRed}, {{67, 270}, kDrawnBlue}, {{100, 293}, kDrawnBlue}, {{100, 247}, kDrawnBlue}},
                  CGRectMake(20, 10, 60, 40)}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kPath = "/varnelPlatform/logEvent.php";
+constexpr const char* kEventLogPath = "/varnelPlatform/logEvent.php";
 using Events = std::vector<std::pair<std::string, std::string>>;
 
 class vnEventLogsTest : public PlatformClientTest {
@@ -38,7 +38,7 @@ TEST_F(vnEventLogsTest, EscapedValuesReachTheServerIntactAndTheHashMatches) {
         SCOPED_TRACE(value);
         server.clearRequests();
         logAndSettle("email", value);
-        std::vector<RecordedRequest> got = server.requestsTo(kPath);
+        std::vector<RecordedRequest> got = server.requestsTo(kEventLogPath);
         ASSERT_EQ(got.size(), 1u);
         const RecordedRequest& r = got[0];
         EXPECT_EQ(r.method, "GET");
@@ -77,7 +77,7 @@ TEST_F(vnEventLogsTest, AFailedEventIsSentAgainExactlyTenSecondsLaterUntilAccept
         relaunch();
         server.clearRequests();
         // Two failures in a row, then the good reply.
-        server.failNext(kPath, 2, c.reply);
+        server.failNext(kEventLogPath, 2, c.reply);
         logAndSettle("v2featuredapp-show", "com.example.other");
         ASSERT_EQ(server.requestCount(), 1u);
         EXPECT_EQ(events()->cachedEvents(), (Events{{"v2featuredapp-show", "com.example.other"}}));
@@ -104,7 +104,7 @@ TEST_F(vnEventLogsTest, AFailedEventIsSentAgainExactlyTenSecondsLaterUntilAccept
 }
 
 TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchAndOnlyOnce) {
-    server.failNext(kPath, 2, FakeReply::drop());
+    server.failNext(kEventLogPath, 2, FakeReply::drop());
     logAndSettle("email", "first@example.com");
     logAndSettle("email", "second@example.com");
     EXPECT_EQ(eventsInFile(), (Events{{"email", "first@example.com"}, {"email", "second@example.com"}}));
@@ -115,7 +115,7 @@ TEST_F(vnEventLogsTest, CachedEventsAreSentAtTheNextLaunchAndOnlyOnce) {
     settle();
     // Both are sent at once, so they may arrive in either order.
     std::vector<std::string> values;
-    for (const RecordedRequest& r : server.requestsTo(kPath)) values.push_back(r.queryValue("value"));
+    for (const RecordedRequest& r : server.requestsTo(kEventLogPath)) values.push_back(r.queryValue("value"));
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, (std::vector<std::string>{"first@example.com", "second@example.com"}));
     EXPECT_EQ(eventsInFile(), Events{});
@@ -168,7 +168,7 @@ TEST_F(vnEventLogsTest, AnEventInFlightIsAlreadyCachedAndSurvivesAKill) {
 
     events();
     settle();
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
+    std::vector<RecordedRequest> got = server.requestsTo(kEventLogPath);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].queryValue("value"), "kill@example.com");
     EXPECT_EQ(eventsInFile(), Events{});
@@ -216,13 +216,13 @@ TEST_F(vnEventLogsTest, RecordsOfTheWrongShapeInTheCacheAreSkipped) {
                                       PlistValue(PlistValue::Dict{{"event", "email"}, {"value", "kept@example.com"}})});
     events();
     settle();
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
+    std::vector<RecordedRequest> got = server.requestsTo(kEventLogPath);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].queryValue("value"), "kept@example.com");
 }
 
 TEST_F(vnEventLogsTest, TheNewUserEventIsAskedUntilAcceptedAndNeverCached) {
-    server.failNext(kPath, 2, FakeReply::text("Error::0000001\n"));
+    server.failNext(kEventLogPath, 2, FakeReply::text("Error::0000001\n"));
     events()->logNewUser();
     settle();
     ASSERT_EQ(server.requestCount(), 1u);

@@ -13,7 +13,7 @@
 namespace {
 
 // Sets (or unsets, with nullopt) environment variables and puts them back.
-class ScopedEnv {
+class EnvRestorer {
 public:
     void set(const char* name, std::optional<std::string> value) {
         const char* old = std::getenv(name);
@@ -23,7 +23,7 @@ public:
         else
             unsetenv(name);
     }
-    ~ScopedEnv() {
+    ~EnvRestorer() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -56,7 +56,7 @@ TEST(AppPaths, DataAndCachesFollowTheXdgFoldersUnlessAHomeIsNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedEnv env;
+        EnvRestorer env;
         env.set("HOME", home);
         env.set("ZC_APP_HOME", c.appHome);
         env.set("XDG_DATA_HOME", c.dataHome);

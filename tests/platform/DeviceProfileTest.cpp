@@ -8,6 +8,7 @@
 #include "device/UIDevice.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
+#include "ScopedEnv.h"
 
 namespace {
 struct PresetCase {
@@ -20,21 +21,8 @@ struct PresetCase {
     CGSize pixels;
 };
 
-// Puts an environment variable back when the scope ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+// A case leaves a variable unset with a null value.
+std::optional<std::string> valueOrUnset(const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; }
 }  // namespace
 
 class DeviceProfilePresets : public ::testing::TestWithParam<PresetCase> {};
@@ -88,7 +76,8 @@ TEST(DeviceProfile, EnvironmentChoosesThePreset) {
     DeviceProfile saved = DeviceProfile::current();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device ? c.device : "(unset)");
-        ScopedEnv device("ZC_DEVICE", c.device), model("ZC_DEVICE_MODEL", c.model), lang("ZC_LANGUAGE", c.language);
+        ScopedEnv device("ZC_DEVICE", valueOrUnset(c.device)), model("ZC_DEVICE_MODEL", valueOrUnset(c.model)),
+            lang("ZC_LANGUAGE", valueOrUnset(c.language));
         std::vector<std::string> lines;
         ns::LogSink previous = ns::setLogSink([&](const std::string& l) { lines.push_back(l); });
         DeviceProfile::reset();

@@ -55,9 +55,9 @@ private:
     std::atomic<int>* deaths_;
 };
 
-struct Tracked : NSObject {
-    explicit Tracked(std::atomic<int>* deaths) : deaths_(deaths) {}
-    ~Tracked() override { ++*deaths_; }
+struct TrackedOperation : NSObject {
+    explicit TrackedOperation(std::atomic<int>* deaths) : deaths_(deaths) {}
+    ~TrackedOperation() override { ++*deaths_; }
     std::atomic<int>* deaths_;
 };
 
@@ -175,7 +175,7 @@ TEST(OperationQueue, EachOperationDrainsItsOwnAutoreleasePool) {
     NSOperationQueue* q = makeQueue(1);
     std::atomic<int> deaths{0};
     int deathsSeenByNext = -1;
-    q->addOperationWithBlock([&] { (new Tracked(&deaths))->autorelease(); });
+    q->addOperationWithBlock([&] { (new TrackedOperation(&deaths))->autorelease(); });
     q->addOperationWithBlock([&] { deathsSeenByNext = deaths; });
     q->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(deathsSeenByNext, 1);

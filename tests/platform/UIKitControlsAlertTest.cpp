@@ -188,10 +188,10 @@ TEST_F(UIKitControlsAlert, AlertManyButtonsStackWithCancelLast) {
 
 TEST_F(UIKitControlsAlert, AlertDimsTheWindowAndDrawsItsText) {
     window->setBackgroundColor(UIColor::whiteColor());
-    Picture plain(window);
+    ViewPicture plain(window);
     UIAlertView* a = makeAlert("Okay", {});
     a->show();
-    Picture shown(window);
+    ViewPicture shown(window);
     auto corner = shown.at(5, 5);
     EXPECT_EQ(plain.at(5, 5)[0], 255);
     EXPECT_LT(corner[0], 180);  // dimmed

@@ -95,31 +95,31 @@ TEST_F(UIKitControlsButton, BackgroundFillsImageSitsInTheMiddleAndPressingDarken
     b->setFrame(CGRectMake(0, 0, 60, 40));
     b->setBackgroundImage(solid(1, 0, 0, {10, 10}), UIControlStateNormal);
     b->setImage(solid(0, 1, 0, {10, 10}), UIControlStateNormal);
-    Picture normal(b);
+    ViewPicture normal(b);
     EXPECT_EQ(normal.at(0, 0), (std::array<uint8_t, 4>{255, 0, 0, 255}));    // stretched to the corners
     EXPECT_EQ(normal.at(59, 39), (std::array<uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(normal.at(30, 20), (std::array<uint8_t, 4>{0, 255, 0, 255}));  // 25..35 x 15..25
     EXPECT_EQ(normal.at(22, 20)[1], 0);
 
     b->setHighlighted(true);
-    Picture pressed(b);
+    ViewPicture pressed(b);
     auto c = pressed.at(30, 20);
     EXPECT_LT(c[1], 200);
     EXPECT_GT(c[1], 120);
     EXPECT_EQ(c[3], 255);
     b->setImage(solid(0, 0, 1, {10, 10}), UIControlStateHighlighted);  // its own picture: not darkened
-    Picture own(b);
+    ViewPicture own(b);
     EXPECT_EQ(own.at(30, 20)[2], 255);
 }
 
 TEST_F(UIKitControlsButton, RoundedRectDrawsAWhiteBoxThatTurnsBlueWhenPressed) {
     UIButton* b = UIButton::buttonWithType(UIButtonTypeRoundedRect);
     b->setFrame(CGRectMake(0, 0, 100, 40));
-    Picture up(b);
+    ViewPicture up(b);
     EXPECT_EQ(up.at(50, 5), (std::array<uint8_t, 4>{255, 255, 255, 255}));
     EXPECT_EQ(up.at(0, 0)[3], 0);  // the rounded corner
     b->setHighlighted(true);
-    Picture down(b);
+    ViewPicture down(b);
     EXPECT_GT(down.at(50, 5)[2], 180);
     EXPECT_LT(down.at(50, 5)[0], 60);
 }

@@ -86,9 +86,9 @@ TEST_F(UIKitControlsNavigation, NavigationItemsStackOnTheBar) {
 }
 
 TEST_F(UIKitControlsNavigation, NavigationDrawsTheTitleAndADimmedDisabledButton) {
-    Picture enabled(bar);
+    ViewPicture enabled(bar);
     doneButton->setEnabled(false);
-    Picture disabled(bar);
+    ViewPicture disabled(bar);
     CGRect r = bar->rightButtonFrame();
     int x0 = int(r.origin.x), x1 = int(r.origin.x + r.size.width);
     // The title: white text in the middle of the bar.

@@ -91,8 +91,8 @@ public:
 };
 
 // The view drawn alone into a transparent bitmap of its bounds size (scale 1).
-struct Picture {
-    explicit Picture(UIView* view) {
+struct ViewPicture {
+    explicit ViewPicture(UIView* view) {
         CGSize size = view->bounds().size;
         UIGraphicsBeginImageContext(size);
         cairo_t* cr = UIGraphicsGetCurrentContext();
@@ -108,7 +108,7 @@ struct Picture {
         size_t i = (size_t(y) * img.width + size_t(x)) * 4;
         return {img.pixels[i], img.pixels[i + 1], img.pixels[i + 2], img.pixels[i + 3]};
     }
-    bool sameAs(const Picture& other) const { return img.pixels == other.img.pixels; }
+    bool sameAs(const ViewPicture& other) const { return img.pixels == other.img.pixels; }
     // Opaque pixels near a colour, in a rectangle.
     int countNear(int x0, int y0, int x1, int y1, std::array<uint8_t, 3> rgb, int tolerance = 40) const {
         int n = 0;

@@ -219,7 +219,7 @@ TEST_F(UIKitControlsTable, RowsDrawWhiteOnTheGroundAndBlueWhenSelected) {
     t->cellForRowAtIndexPath({0, 0})->textLabel()->setText("");
     t->cellForRowAtIndexPath({0, 1})->textLabel()->setText("");
     t->selectRowAtIndexPath({0, 1}, false, UITableViewScrollPositionNone);
-    Picture p(t);
+    ViewPicture p(t);
     auto ground = p.at(4, 40);
     EXPECT_NEAR(ground[0], 214, 2);  // the grouped ground beside the rows
     auto row = p.at(160, 30);   // row 0: 10..54

@@ -204,9 +204,9 @@ TEST_F(UIKitControlsTarget, SwitchFlipsOnATapAndReportsTheChange) {
 TEST_F(UIKitControlsTarget, SwitchDrawsItsSideInColour) {
     auto* sw = new UISwitch(CGRectMake(0, 0, 0, 0));
     sw->setOn(true);
-    Picture on(sw);
+    ViewPicture on(sw);
     sw->setOn(false);
-    Picture off(sw);
+    ViewPicture off(sw);
     // Left of the knob when on: the blue fill; right of the knob when off: the light track.
     auto p = on.at(15, 13);
     EXPECT_LT(p[0], 60);

@@ -157,13 +157,13 @@ TEST_F(UIKitControlsTextFieldDrawing, TextFieldSecureEntryDrawsNoPlainText) {
     f->setSecureTextEntry(true);
     f->setText("s\xC3\xA9" "cret");
     EXPECT_EQ(f->displayText(), "\u2022\u2022\u2022\u2022\u2022\u2022");
-    Picture secret(f);
+    ViewPicture secret(f);
     f->setText("WMWMWM");  // as many code points, very different glyphs
-    Picture other(f);
+    ViewPicture other(f);
     EXPECT_TRUE(secret.sameAs(other));
     EXPECT_GT(secret.countNear(0, 0, 160, 30, {0, 0, 0}, 60), 10);  // the bullets are there
     f->setSecureTextEntry(false);
-    Picture plain(f);
+    ViewPicture plain(f);
     EXPECT_FALSE(plain.sameAs(other));
     f->release();
 }
@@ -172,13 +172,13 @@ TEST_F(UIKitControlsTextFieldDrawing, TextFieldShowsThePlaceholderOnlyWhenEmpty)
     auto* f = new UITextField(CGRectMake(0, 0, 160, 30));
     f->setBackgroundColor(UIColor::whiteColor());
     f->setFont(UIFont::fontWithName("Helvetica", 18));
-    Picture empty(f);
+    ViewPicture empty(f);
     f->setPlaceholder("Email");
-    Picture hint(f);
+    ViewPicture hint(f);
     EXPECT_FALSE(hint.sameAs(empty));
     EXPECT_EQ(hint.countNear(0, 0, 160, 30, {0, 0, 0}, 60), 0);  // grey, not black
     f->setText("a");
-    Picture typed(f);
+    ViewPicture typed(f);
     EXPECT_GT(typed.countNear(0, 0, 160, 30, {0, 0, 0}, 60), 0);
     f->release();
 }

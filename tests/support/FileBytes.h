@@ -2,6 +2,8 @@
 // A whole file as bytes, for tests that damage stored files or look into them.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
@@ -11,6 +13,12 @@ inline PlistValue::Bytes readFileBytes(const std::filesystem::path& path) {
     PlistValue::Bytes out;
     ns::readFile(path.string(), out);
     return out;
+}
+
+// The file's content as text; empty when it cannot be read.
+inline std::string readFileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Replaces the file's content with `bytes`.

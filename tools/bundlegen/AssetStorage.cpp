@@ -17,7 +17,7 @@ namespace bundlegen {
 
 namespace {
 
-std::string& dirStorage() {
+std::string& storageDirValue() {
     static std::string dir;
     return dir;
 }
@@ -47,14 +47,14 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 void setStorageDir(const std::string& dir) {
-    dirStorage() = dir;
+    storageDirValue() = dir;
     std::error_code ec;
     fs::remove_all(fs::path(dir) / fs::path(kPackageLinkFolder).relative_path(), ec);
     fs::create_directories(dir);
     for (const auto& [file, archive] : archiveOfFile()) fs::remove(fs::path(outputDir()) / file, ec);
 }
 
-const std::string& storageDir() { return dirStorage(); }
+const std::string& storageDir() { return storageDirValue(); }
 
 bool isPackageFile(const std::string& fileName) { return archiveOfFile().count(fileName) != 0; }
 

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kPi = 3.1415927f;
 }  // namespace
 
 // --- CCActionCamera -------------------------------------------------------------------

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.1415927f;
 // Back: the overshoot, and the in-out form's overshoot x 1.525.
 constexpr float kBackOvershoot = 1.70158f;
 constexpr float kBackInOutOvershoot = 1.70158f * 1.525f;

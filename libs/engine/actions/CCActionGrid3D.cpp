@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Support/CCRandom.h"
+#include "ccMacros.h"
 #include "foundation/Assert.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
 
 // The phase of the periodic effects.
 float phase(float t, int waves) { return t * kPi * float(waves) * 2; }

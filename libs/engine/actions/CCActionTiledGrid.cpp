@@ -9,9 +9,8 @@
 #include "foundation/Assert.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
 
-float shake(int range) { return float(ccGridRandom().next() % (range * 2) - range); }
+float tileShake(int range) { return float(ccGridRandom().next() % (range * 2) - range); }
 
 // Every tile in the common order: column by column, each column bottom up.
 template <class F>
@@ -25,10 +24,10 @@ ccVertex3F* cornersOf(ccQuad3& q) { return &q.bl; }
 // Eight or twelve draws: x of the four corners, then y, then z when asked.
 void scatter(ccQuad3& q, int range, bool alongZ) {
     ccVertex3F* c = cornersOf(q);
-    for (int k = 0; k < 4; ++k) c[k].x += shake(range);
-    for (int k = 0; k < 4; ++k) c[k].y += shake(range);
+    for (int k = 0; k < 4; ++k) c[k].x += tileShake(range);
+    for (int k = 0; k < 4; ++k) c[k].y += tileShake(range);
     if (alongZ)
-        for (int k = 0; k < 4; ++k) c[k].z += shake(range);
+        for (int k = 0; k < 4; ++k) c[k].z += tileShake(range);
 }
 
 void moveBy(ccQuad3& q, float dx, float dy) {

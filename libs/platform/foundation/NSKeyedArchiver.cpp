@@ -5,7 +5,6 @@
 #include "foundation/NSObject.h"
 
 namespace {
-constexpr double kReferenceDateOffset = 978307200.0;
 }
 
 NSKeyedArchiver::NSKeyedArchiver() {

@@ -7,7 +7,6 @@
 #include "foundation/NSObject.h"
 
 namespace {
-constexpr double kReferenceDateOffset = 978307200.0;
 // Shared collections in an archive would otherwise be copied without bound.
 constexpr size_t kMaxPlistNodes = 1u << 20;
 

@@ -17,7 +17,6 @@
 
 namespace {
 // Property lists count dates from 2001-01-01; we hand out Unix time.
-constexpr double kReferenceDateOffset = 978307200.0;
 // A binary plist may share containers, which the parser expands into copies;
 // refuse files that would blow up into more nodes than this.
 constexpr uint64_t kMaxExpandedNodes = 1u << 16;

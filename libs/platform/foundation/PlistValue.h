@@ -19,6 +19,9 @@
 #include <variant>
 #include <vector>
 
+// Property-list dates count seconds from 2001-01-01; ours from 1970.
+inline constexpr double kReferenceDateOffset = 978307200.0;
+
 class PlistValue {
 public:
     enum class Type { Null, Bool, Integer, Real, String, Data, Date, Array, Dict, UID };

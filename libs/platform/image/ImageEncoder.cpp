@@ -21,20 +21,20 @@ void appendToVector(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-struct JpegErrors {
+struct JpegWriteErrors {
     jpeg_error_mgr pub;
     jmp_buf jump;
 };
 
 void jpegFail(j_common_ptr cinfo) {
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* errors = reinterpret_cast<JpegWriteErrors*>(cinfo->err);
     std::longjmp(errors->jump, 1);
 }
 
 void jpegQuiet(j_common_ptr, int) {}
 
 // Kept out of encodeJPEG so that nothing with a destructor lives across setjmp.
-bool compress(jpeg_compress_struct* cinfo, JpegErrors* errors, int width, int height, const uint8_t* rgba,
+bool compress(jpeg_compress_struct* cinfo, JpegWriteErrors* errors, int width, int height, const uint8_t* rgba,
               int quality, JSAMPLE* row) {
     if (setjmp(errors->jump)) return false;
     cinfo->image_width = JDIMENSION(width);
@@ -98,7 +98,7 @@ bool encodeJPEG(int width, int height, const uint8_t* rgba, float quality, std::
     std::vector<JSAMPLE> row(size_t(width) * 3);
 
     jpeg_compress_struct cinfo{};
-    JpegErrors errors{};
+    JpegWriteErrors errors{};
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = jpegFail;
     errors.pub.emit_message = jpegQuiet;

@@ -7,7 +7,7 @@
 #include "ui/UIGraphics.h"
 
 namespace {
-constexpr float kButtonHeight = 30.0f;
+constexpr float kBarButtonHeight = 30.0f;
 constexpr float kButtonPadding = 10.0f;
 constexpr float kButtonMinWidth = 50.0f;
 constexpr float kMargin = 5.0f;
@@ -125,7 +125,7 @@ CGRect UINavigationBar::buttonFrame(const UIBarButtonItem* item, bool right) con
     if (!item) return CGRectZero;
     CGRect b = bounds();
     float w = std::max(kButtonMinWidth, ui_text::measure(item->title(), buttonFont_).width + 2 * kButtonPadding);
-    float h = std::min(kButtonHeight, b.size.height);
+    float h = std::min(kBarButtonHeight, b.size.height);
     float y = b.origin.y + (b.size.height - h) / 2;
     float x = right ? b.origin.x + b.size.width - kMargin - w : b.origin.x + kMargin;
     return CGRectMake(x, y, w, h);

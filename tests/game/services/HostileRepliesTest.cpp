@@ -15,7 +15,7 @@
 namespace {
 
 const char* const kGoodReply = "status=ok;;;\nname=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n";
-constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kReplyMiB = 1 << 20;
 
 struct HostileCase {
     const char* name;
@@ -50,7 +50,7 @@ TEST_P(HostileReplies, LeaveTheClientsRunningOnLittleMemoryWithNothingCachedOrLo
     ASSERT_TRUE(pumpUntil([events] { return events->requestsUnderWay() == 0 && !events->isSaving(); }));
     pumpUntilIdle();
 
-    EXPECT_LT(memory.growth(), 32 * kMiB);
+    EXPECT_LT(memory.growth(), 32 * kReplyMiB);
     size_t logged = 0;
     for (const std::string& line : log.lines) logged += line.size();
     EXPECT_LT(logged, 8u * 1024) << "the log took the reply in";
@@ -65,8 +65,8 @@ TEST_P(HostileReplies, LeaveTheClientsRunningOnLittleMemoryWithNothingCachedOrLo
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileReplies,
-    ::testing::Values(HostileCase{"FiftyMegabytesOfText", FakeHostile::randomText(50 * kMiB), true},
-                      HostileCase{"GzipBombOfOneGigabyte", FakeHostile::gzipBomb(1024 * kMiB), true},
+    ::testing::Values(HostileCase{"FiftyMegabytesOfText", FakeHostile::randomText(50 * kReplyMiB), true},
+                      HostileCase{"GzipBombOfOneGigabyte", FakeHostile::gzipBomb(1024 * kReplyMiB), true},
                       HostileCase{"JunkJustUnderTheLimit", FakeHostile::randomText(500 * 1024), false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 

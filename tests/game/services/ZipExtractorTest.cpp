@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
 #include "services/ZipExtractor.h"
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every path under the folder (links listed, not followed), relative to it.
 std::set<std::string> tree(const fs::path& root) {
@@ -74,10 +69,10 @@ TEST_F(ZipExtractorTest, AGoodArchiveLandsWithItsFoldersAndReplacesFilesAlreadyT
                           .deflated("Sprites/deep/sheet.plist", std::string(5000, 'x'))
                           .bytes();
     ASSERT_EQ(extract(zip), ZipExtractor::Result::Ok);
-    EXPECT_EQ(readFile(asset() + "/dough5.png"), "PNG5");
-    EXPECT_EQ(readFile(asset() + "/Sprites/old.png"), "new");
-    EXPECT_EQ(readFile(asset() + "/Sprites/deep/sheet.plist"), std::string(5000, 'x'));
-    EXPECT_EQ(readFile(asset() + "/keep.png"), "keep");
+    EXPECT_EQ(readFileText(asset() + "/dough5.png"), "PNG5");
+    EXPECT_EQ(readFileText(asset() + "/Sprites/old.png"), "new");
+    EXPECT_EQ(readFileText(asset() + "/Sprites/deep/sheet.plist"), std::string(5000, 'x'));
+    EXPECT_EQ(readFileText(asset() + "/keep.png"), "keep");
     EXPECT_TRUE(tree(temp()).empty()) << "the staging folder is gone";
 }
 

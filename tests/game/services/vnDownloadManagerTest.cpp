@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DownloadTestSupport.h"
+#include "FileBytes.h"
 #include "LogCapture.h"
 #include "ProcessMemory.h"
 #include "ZipBuilder.h"
@@ -21,12 +22,6 @@ using namespace downloadfx;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // An unpack queue that runs nothing until the test lets it go.
 class HeldQueue {
@@ -130,9 +125,9 @@ TEST_F(DownloadManagerTest, GoodPackagesLandInTheAssetFolderAndOnlyZipsAreUnpack
 
     EXPECT_EQ(delegate.finishedAll, 1);
     EXPECT_TRUE(delegate.errors.empty());
-    EXPECT_EQ(readFile(env.asset("dough5.png")), "PNG5");
-    EXPECT_EQ(readFile(env.asset("Sprites/dough5@hd.png")), "PNG5HD");
-    EXPECT_EQ(readFile(env.asset("sheet.pvr.ccz")), "CCZ!not-unpacked");
+    EXPECT_EQ(readFileText(env.asset("dough5.png")), "PNG5");
+    EXPECT_EQ(readFileText(env.asset("Sprites/dough5@hd.png")), "PNG5HD");
+    EXPECT_EQ(readFileText(env.asset("sheet.pvr.ccz")), "CCZ!not-unpacked");
     EXPECT_FALSE(fs::exists(env.asset("dough5.zip"))) << "the archive is deleted once unpacked";
     EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
     EXPECT_TRUE(alertsTitled("Downloading").empty());
@@ -223,7 +218,7 @@ TEST_F(DownloadManagerTest, FivePackagesRunAtOnceAndTheSixthStartsWhenOneLeaves)
     }));
     EXPECT_EQ(env.server.requestCount(), 7u);
     for (int i = 1; i <= 7; ++i)
-        EXPECT_EQ(readFile(env.asset("f" + std::to_string(i) + ".png")), std::string(4000, char('0' + i)));
+        EXPECT_EQ(readFileText(env.asset("f" + std::to_string(i) + ".png")), std::string(4000, char('0' + i)));
 }
 
 TEST_F(DownloadManagerTest, ALostConnectionRetriesAfterTenSecondsAndTheAlertComesAtTheEleventhTick) {
@@ -405,7 +400,7 @@ TEST_F(DownloadManagerTest, AnArchiveIsUnpackedOnAWorkerWhileTheMainLoopRuns) {
     unpacker.letGo();
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(delegate.finishedAll, 1);
-    EXPECT_EQ(readFile(env.asset("dough5.png")), "PNG5");
+    EXPECT_EQ(readFileText(env.asset("dough5.png")), "PNG5");
     EXPECT_EQ(tree(env.asset()), (std::set<std::string>{"dough5.png"})) << "the archive is gone";
     EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
 }
