@@ -22,8 +22,13 @@ const char* kPresentFS =
     "void main() { gl_FragColor = vec4(texture2D(u_tex, v_uv).rgb, 1.0); }\n";
 
 // The background opening (see openHeadlessInBackground); only the main thread
-// starts and joins it.
-std::thread gOpener;
+// starts and joins it, or the process's end if nothing asked for the display.
+struct DisplayOpener {
+    std::thread thread;
+    ~DisplayOpener() {
+        if (thread.joinable()) thread.join();
+    }
+} gOpener;
 
 GLuint compile(GLenum type, const char* src) {
     GLuint s = glCreateShader(type);
@@ -49,15 +54,15 @@ bool GLDisplay::chooseConfig(EGLint surfaceBits) {
 
 void GLDisplay::openHeadlessInBackground() {
     if (isOpen() || window_) return;
-    gOpener = std::thread([this] { openHeadlessNow(); });
+    gOpener.thread = std::thread([this] { openHeadlessNow(); });
 }
 
-bool GLDisplay::isOpeningInBackground() const { return gOpener.joinable(); }
+bool GLDisplay::isOpeningInBackground() const { return gOpener.thread.joinable(); }
 
 const GLDisplay& GLDisplay::settled() const {
     // The opener itself may call members while it works.
-    if (gOpener.joinable() && gOpener.get_id() != std::this_thread::get_id()) {
-        gOpener.join();
+    if (gOpener.thread.joinable() && gOpener.thread.get_id() != std::this_thread::get_id()) {
+        gOpener.thread.join();
         // The API bound is each thread's own.
         if (display_ != EGL_NO_DISPLAY) eglBindAPI(EGL_OPENGL_ES_API);
     }
