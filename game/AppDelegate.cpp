@@ -12,6 +12,7 @@
 #include "device/UIScreen.h"
 #include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
+#include "gl/GLDisplay.h"
 #include "services/GameConfigParser.h"
 #include "share/SharePhotoGenerator.h"
 #include "services/MailingListManager.h"
@@ -61,6 +62,10 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     }
     controller->release();
 
+    // A display opening in the background is waited for here; without one
+    // nothing can be shown, and the application says why.
+    GLDisplay& display = GLDisplay::shared();
+    if (!display.isOpen() && !display.openHeadless()) return false;
     EAGLView* glView = EAGLView::viewWithFrame(window_->bounds(), kEAGLColorFormatRGB565, 0);
     if (!glView || !viewController_) return false;  // no GL: nothing can be shown
     director->setOpenGLView(glView);

@@ -15,6 +15,7 @@
 #include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogLevels.h"
+#include "gl/GLDisplay.h"
 #include "harness/GameHarness.h"
 #include "services/vnCrashLogger.h"
 #include "shell/GameRandom.h"
@@ -66,6 +67,9 @@ int run(const LaunchOptions& options) {
     if (!checkHome()) return 1;
     ns::setLogFile(ns::cachesPath() + "/" + harness::kLogFileName);
     if (!ns::namedAppHomePath().empty()) harness::keepShaderCacheIn(ns::cachesPath());
+    // Loading the GL driver is the longest single step of a launch: it runs
+    // while the game sets up what needs no GL (after the shader cache's folder is set).
+    if (options.headless) GLDisplay::shared().openHeadlessInBackground();
     // The sound device and its mixer start on a thread of their own (which says
     // so if there is no device) while GL and the first scene are set up; the
     // sound engine takes them when it starts.

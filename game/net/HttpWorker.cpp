@@ -182,11 +182,12 @@ struct HttpWorker::Impl {
     std::deque<Transfer*> toAdd;       // guarded by mutex
     std::deque<HttpRequest*> toCancel;  // guarded by mutex
     bool stopping = false;              // guarded by mutex
-    CURLM* multi = nullptr;
+    CURLM* multi = nullptr;             // set under mutex by the worker thread
     std::thread thread;
     std::list<Transfer*> running;  // worker thread only
 
     void run();
+    void wake();
     void begin(Transfer* t);
     void finishWith(Transfer* t, CURLcode code);
     void end(Transfer* t, HttpTransferResult result);
@@ -197,10 +198,25 @@ HttpWorker& HttpWorker::shared() {
     return worker;
 }
 
+// libcurl (and the libraries under it) is opened on the worker, not on the
+// thread that makes the first request, which at launch is the main thread.
 HttpWorker::HttpWorker() : impl_(new Impl) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    impl_->multi = curl_multi_init();
-    impl_->thread = std::thread([this] { impl_->run(); });
+    impl_->thread = std::thread([this] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        CURLM* multi = curl_multi_init();
+        {
+            std::lock_guard<std::mutex> lock(impl_->mutex);
+            impl_->multi = multi;
+        }
+        impl_->run();
+    });
+}
+
+// Until the worker has its multi handle it has not waited yet, and it looks
+// at the queues before it first does.
+void HttpWorker::Impl::wake() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (multi) curl_multi_wakeup(multi);
 }
 
 HttpWorker::~HttpWorker() {
@@ -210,7 +226,7 @@ HttpWorker::~HttpWorker() {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stopping = true;
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wake();
     if (impl_->thread.joinable()) impl_->thread.join();
     // Transfers still running at exit end without callbacks; their requests are left to the process's end.
     for (Transfer* t : impl_->running) {
@@ -235,7 +251,7 @@ void HttpWorker::start(HttpRequest* request, HttpTransferSpec spec) {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->toAdd.push_back(t);
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wake();
 }
 
 void HttpWorker::cancel(HttpRequest* request) {
@@ -243,7 +259,7 @@ void HttpWorker::cancel(HttpRequest* request) {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->toCancel.push_back(request);
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wake();
 }
 
 void HttpWorker::Impl::begin(Transfer* t) {

@@ -6,6 +6,7 @@
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCSpriteFrameCache.h"
+#include "CCTexture2D.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionAnimate.h"
 #include "actions/CCActionInterval.h"
@@ -131,6 +132,10 @@ void LoadingScene::loadBackground() {
     if (CCSprite* bg = add(CCSpriteTouchable::spriteWithAssetKey("mainBG"), CGPointZero, 0, kBackgroundTag)) {
         bg->setScaleX(l.backgroundScaleX);
         bg->setScaleY(l.backgroundScaleY);
+        // The background is opaque (alpha 1 everywhere), so blending it as the
+        // premultiplied pictures above it are blended gives the same pixels, and
+        // the launch's first frame has one GL pipeline fewer to build.
+        if (bg->texture() && !bg->texture()->hasPremultipliedAlpha()) bg->setBlendFunc({GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
     }
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile("zuliAnimation.plist");
     if (CCSprite* logo = add(CCSpriteTouchable::spriteWithAssetKey(localized("logo")), l.logo, 5, kLogoTag))

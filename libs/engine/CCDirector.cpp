@@ -174,10 +174,11 @@ void CCDirector::showStats() {
         statsText_ = ns::format("%.4f", millisecondsPerFrame_);
         changed = true;
     }
-    if (!FPSLabel_) return;
-    if (changed) FPSLabel_->setString(statsText_);
+    CCLabelAtlas* label = FPSLabel();
+    if (!label) return;
+    if (changed) label->setString(statsText_);
     // Drawn at the window's lower left corner, over everything else.
-    FPSLabel_->visit();
+    label->visit();
 }
 
 void CCDirector::createFPSLabel() {
@@ -190,6 +191,12 @@ void CCDirector::createFPSLabel() {
             texture->release();
         }
     }
+    FPSLabelDue_ = true;
+}
+
+CCLabelAtlas* CCDirector::FPSLabel() {
+    if (!FPSLabelDue_) return FPSLabel_;
+    FPSLabelDue_ = false;  // a missing picture is reported once, not every frame
     CCTexture2DPixelFormat saved = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
     auto* label = new CCLabelAtlas();
@@ -200,6 +207,7 @@ void CCDirector::createFPSLabel() {
         label->release();
     }
     CCTexture2D::setDefaultAlphaPixelFormat(saved);
+    return FPSLabel_;
 }
 
 void CCDirector::purgeCachedData() {
@@ -338,6 +346,7 @@ void CCDirector::end() {
     stopAnimation();
 
     CC_SAFE_RELEASE_NULL(FPSLabel_);
+    FPSLabelDue_ = false;
     CC_SAFE_RELEASE_NULL(projectionDelegateObject_);
     projectionDelegate_ = nullptr;
 

@@ -91,7 +91,9 @@ public:
     // The text the statistics label shows ("" until the first update).
     const std::string& statsText() const { return statsText_; }
     // The statistics label (from "fps_images.png"); null when the picture is missing.
-    CCLabelAtlas* FPSLabel() const { return FPSLabel_; }
+    // Its picture is read when the label is first asked for or shown, so a run
+    // without statistics never loads it.
+    CCLabelAtlas* FPSLabel();
 
     // --- scenes (the switch happens at the next frame)
     CCScene* runningScene() const { return runningScene_; }
@@ -161,6 +163,7 @@ protected:
     float frameRate_ = 0.0f;
     std::string statsText_;
     CCLabelAtlas* FPSLabel_ = nullptr;  // owned
+    bool FPSLabelDue_ = false;  // createFPSLabel asked for one not made yet
     bool isPaused_ = false;
     CCScene* runningScene_ = nullptr;     // owned
     CCNode* notificationNode_ = nullptr;  // owned

@@ -1,6 +1,7 @@
-// The director's frame statistics: the label made from "fps_images.png" when
-// a view is attached, the texts of modes 1 and 2, where the label is drawn,
-// and statistics without the picture.
+// The director's frame statistics: the label made from "fps_images.png" for
+// an attached view (its picture read only once the label is asked for or
+// shown), the texts of modes 1 and 2, where the label is drawn, and
+// statistics without the picture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -137,6 +138,20 @@ TEST_F(FrameStats, WithoutThePictureTheTextIsStillKept) {
     director->setDisplayStats(2);
     frames(2);
     EXPECT_FALSE(director->statsText().empty());
+}
+
+TEST_F(FrameStats, WithStatisticsOffThePictureIsNeverRead) {
+    attach();
+    director->createFPSLabel();  // as the retina switch does
+    director->runWithScene(CCScene::node());
+    frames(3);
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    EXPECT_EQ(cache->textureForKey("fps_images.png"), nullptr);
+
+    director->setDisplayFPS(true);
+    frames(1);
+    ASSERT_NE(cache->textureForKey("fps_images.png"), nullptr);
+    EXPECT_EQ(director->FPSLabel()->texture(), cache->textureForKey("fps_images.png"));
 }
 
 TEST_F(FrameStats, EndingTheDirectorDropsTheLabel) {

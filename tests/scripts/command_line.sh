@@ -26,6 +26,7 @@ cases=(
   "home through a loop, script|ZC_APP_HOME=$work/loop/home|--headless --script $work/plain.play|1|cannot use the home $work/loop/home: Too many levels of symbolic links|1"
   "home through a loop, game|ZC_APP_HOME=$work/loop/home|--headless --frames 2|1|cannot use the application home $work/loop/home|1"
   "screenshot into a loop|ZC_APP_HOME=$work/h1 ALSOFT_DRIVERS=null|--headless --frames 2 --screenshot $work/loop/x.png|1|^cookie: cannot write the screenshot $work/loop/x.png: Too many levels of symbolic links|16"
+  "no GL driver|ZC_APP_HOME=$work/h3 ALSOFT_DRIVERS=null __EGL_VENDOR_LIBRARY_FILENAMES=$work/none.json|--headless --frames 2|1|^Cannot open a headless GL display: |2"
   "no sound device|ZC_APP_HOME=$work/h2 ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=$work/asound.conf|--headless --frames 2|0|^cookie: no audio device found; the game plays silently\$|16"
 )
 

@@ -5,6 +5,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cstring>
+#include <thread>
 
 #include "foundation/Log.h"
 #include "gl/GLFence.h"
@@ -19,6 +20,15 @@ const char* kPresentFS =
     "varying vec2 v_uv;\n"
     "uniform sampler2D u_tex;\n"
     "void main() { gl_FragColor = vec4(texture2D(u_tex, v_uv).rgb, 1.0); }\n";
+
+// The background opening (see openHeadlessInBackground); only the main thread
+// starts and joins it, or the process's end if nothing asked for the display.
+struct DisplayOpener {
+    std::thread thread;
+    ~DisplayOpener() {
+        if (thread.joinable()) thread.join();
+    }
+} gOpener;
 
 GLuint compile(GLenum type, const char* src) {
     GLuint s = glCreateShader(type);
@@ -42,8 +52,29 @@ bool GLDisplay::chooseConfig(EGLint surfaceBits) {
     return eglChooseConfig(display_, attrs, &config_, 1, &n) && n > 0;
 }
 
+void GLDisplay::openHeadlessInBackground() {
+    if (isOpen() || window_) return;
+    gOpener.thread = std::thread([this] { openHeadlessNow(); });
+}
+
+bool GLDisplay::isOpeningInBackground() const { return gOpener.thread.joinable(); }
+
+const GLDisplay& GLDisplay::settled() const {
+    // The opener itself may call members while it works.
+    if (gOpener.thread.joinable() && gOpener.thread.get_id() != std::this_thread::get_id()) {
+        gOpener.thread.join();
+        // The API bound is each thread's own.
+        if (display_ != EGL_NO_DISPLAY) eglBindAPI(EGL_OPENGL_ES_API);
+    }
+    return *this;
+}
+
 bool GLDisplay::openHeadless() {
     if (isOpen()) return true;
+    return openHeadlessNow();
+}
+
+bool GLDisplay::openHeadlessNow() {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay)
@@ -94,7 +125,7 @@ bool GLDisplay::openWithWindow(SDL_Window* window) {
 }
 
 void GLDisplay::close() {
-    if (display_ == EGL_NO_DISPLAY) return;
+    if (settled().display_ == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (presenter_ != EGL_NO_CONTEXT) eglDestroyContext(display_, presenter_);
     if (windowSurface_ != EGL_NO_SURFACE) eglDestroySurface(display_, windowSurface_);
@@ -103,7 +134,7 @@ void GLDisplay::close() {
 }
 
 EGLSurface GLDisplay::createOffscreenSurface() {
-    if (surfaceless_ || !isOpen()) return EGL_NO_SURFACE;
+    if (!isOpen() || surfaceless_) return EGL_NO_SURFACE;
     const EGLint attrs[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
     return eglCreatePbufferSurface(display_, config_, attrs);
 }
@@ -149,6 +180,7 @@ bool GLDisplay::readLastFrame(std::vector<unsigned char>& rgba, int* width, int*
 }
 
 bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height) {
+    settled();
     ++framesPresented_;
     lastContext_ = from;
     lastFramebuffer_ = sourceFramebuffer;

@@ -17,12 +17,18 @@ public:
     // Opens the display once: with a window (the SDL window's X11 connection) or headless.
     bool openHeadless();
     bool openWithWindow(SDL_Window* window);
-    bool isOpen() const { return display_ != EGL_NO_DISPLAY; }
+    // Starts opening the headless display on a thread of its own (loading the
+    // GL driver takes a while) and returns at once; every other member waits
+    // for it, so the process goes on with work that needs no GL meanwhile.
+    // Main thread only, as the rest.
+    void openHeadlessInBackground();
+    bool isOpeningInBackground() const;
+    bool isOpen() const { return settled().display_ != EGL_NO_DISPLAY; }
     bool hasWindow() const { return window_ != nullptr; }
     void close();
 
-    EGLDisplay display() const { return display_; }
-    EGLConfig config() const { return config_; }
+    EGLDisplay display() const { return settled().display_; }
+    EGLConfig config() const { return settled().config_; }
     // A surface a drawing context can be current on: none when the display
     // allows surfaceless contexts, else a new small pbuffer (the caller owns it).
     // Each thread's context needs its own: EGL binds a surface to one thread at a time.
@@ -38,9 +44,12 @@ public:
     // Frames shown so far, and the last one read back as RGBA rows bottom-up (GL order).
     long framesPresented() const { return framesPresented_; }
     bool readLastFrame(std::vector<unsigned char>& rgba, int* width, int* height);
-    const std::string& lastError() const { return lastError_; }
+    const std::string& lastError() const { return settled().lastError_; }
 
 private:
+    bool openHeadlessNow();
+    // This display once an opening in the background has ended.
+    const GLDisplay& settled() const;
     bool chooseConfig(EGLint surfaceBits);
     bool ensurePresenter(EGLContext shareWith);
 

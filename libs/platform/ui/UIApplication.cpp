@@ -118,7 +118,8 @@ bool UIApplication::start(const LaunchOptions& options, UIApplicationDelegate* d
     if (options.headless) {
         fakeClock_ = std::make_unique<ns::FakeClock>();
         ns::Clock::setCurrent(fakeClock_.get());
-        if (!GLDisplay::shared().openHeadless()) {
+        // One opening in the background is waited for by the first GL context.
+        if (!GLDisplay::shared().isOpeningInBackground() && !GLDisplay::shared().openHeadless()) {
             NSLog("Cannot open a headless GL display: %s", GLDisplay::shared().lastError().c_str());
             return false;
         }
@@ -150,7 +151,11 @@ bool UIApplication::start(const LaunchOptions& options, UIApplicationDelegate* d
     nextRefresh_ = ns::Clock::current().now();
     {
         NSAutoreleasePool pool;
-        if (!delegate_->applicationDidFinishLaunching(this)) return false;
+        if (!delegate_->applicationDidFinishLaunching(this)) {
+            if (options.headless && !GLDisplay::shared().isOpen())
+                NSLog("Cannot open a headless GL display: %s", GLDisplay::shared().lastError().c_str());
+            return false;
+        }
     }
     active_ = true;
     state_ = UIApplicationStateActive;
