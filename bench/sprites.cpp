@@ -12,6 +12,8 @@
 // frame (the GL's drawing threads included); counters fps (frames per wall
 // second) and cpu_ms (main-thread CPU milliseconds per frame). At the end the
 // medians of batched / hand-written are printed for each size and scale.
+// Pin to several cores (`taskset -c 2-7`): on one core the GL rasterises on
+// the main thread, and its time then swamps cpu_ms.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>

@@ -73,17 +73,17 @@ std::string CCNode::description() const {
 
 void CCNode::setRotation(float degrees) {
     rotation_ = degrees;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setScaleX(float s) {
     scaleX_ = s;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setScaleY(float s) {
     scaleY_ = s;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 float CCNode::scale() const {
@@ -93,41 +93,41 @@ float CCNode::scale() const {
 
 void CCNode::setScale(float s) {
     scaleX_ = scaleY_ = s;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setPosition(CGPoint p) {
     position_ = p;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setSkewX(float degrees) {
     skewX_ = degrees;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setSkewY(float degrees) {
     skewY_ = degrees;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setIsRelativeAnchorPoint(bool relative) {
     isRelativeAnchorPoint_ = relative;
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setAnchorPoint(CGPoint p) {
     if (p == anchorPoint_) return;
     anchorPoint_ = p;
     anchorPointInPoints_ = CGPointMake(contentSize_.width * p.x, contentSize_.height * p.y);
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 void CCNode::setContentSize(CGSize size) {
     if (size == contentSize_) return;
     contentSize_ = size;
     anchorPointInPoints_ = CGPointMake(size.width * anchorPoint_.x, size.height * anchorPoint_.y);
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = isBatchTransformDirty_ = true;
 }
 
 CGRect CCNode::boundingBox() {
@@ -494,6 +494,7 @@ CGAffineTransform CCNode::nodeToParentTransform() {
             transform_ = CGAffineTransformMake(scaleX_, 0, 0, scaleY_, x - anchorPointInPoints_.x * scaleX_,
                                                y - anchorPointInPoints_.y * scaleY_);
             isTransformDirty_ = false;
+            isInverseDirty_ = true;
             return transform_;
         }
 
@@ -523,13 +524,16 @@ CGAffineTransform CCNode::nodeToParentTransform() {
             if (hasAnchor) transform_ = CGAffineTransformTranslate(transform_, -ax, -ay);
         }
         isTransformDirty_ = false;
+        isInverseDirty_ = true;
     }
     return transform_;
 }
 
 CGAffineTransform CCNode::parentToNodeTransform() {
+    // First, so that a transform worked out again marks the inverse stale.
+    const CGAffineTransform t = nodeToParentTransform();
     if (isInverseDirty_) {
-        inverse_ = CGAffineTransformInvert(nodeToParentTransform());
+        inverse_ = CGAffineTransformInvert(t);
         isInverseDirty_ = false;
     }
     return inverse_;

@@ -169,34 +169,46 @@ public:
     static int walkDepth();
 
     // --- fields that drawing subclasses and batch nodes read directly
-    // (a move writes only the first cache line and a frame's transform reads
-    // the first two: a batch of many moving sprites streams through them)
-    CCArray* children_ = nullptr;  // owned
-    CCNode* parent_ = nullptr;      // not owned
-    CGSize contentSize_{};
-    CGPoint anchorPoint_{};
-    CGPoint position_{};
-    bool visible_ = true;
-    bool isRunning_ = false;
-    bool isReorderChildDirty_ = false;
-
-protected:
-    bool isTransformDirty_ = true;
-    bool isInverseDirty_ = true;
-    bool isRelativeAnchorPoint_ = true;
-
-public:
-    int tag_ = kCCTagNone;
-    float vertexZ_ = 0.0f;
-
+    // What moving a node and working out its transform read comes first: the
+    // 52 bytes after the object's header, one cache line for a node that
+    // starts on a line (a sprite does). A batch walks many of them a frame.
 protected:
     float rotation_ = 0.0f;
+
+public:
+    CGPoint position_{};
+
+protected:
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
     float skewX_ = 0.0f;
     float skewY_ = 0.0f;
     CGPoint anchorPointInPoints_{};
+
+public:
+    CCNode* parent_ = nullptr;  // not owned
+    float vertexZ_ = 0.0f;
+    bool visible_ = true;
+
+protected:
+    bool isRelativeAnchorPoint_ = true;
+    bool isTransformDirty_ = true;
+    // Set with isTransformDirty_; cleared only by a batch that writes this
+    // node's quad from its transform (a sprite in a sprite batch), so a move
+    // writes nothing outside this line.
+    bool isBatchTransformDirty_ = false;
+
+public:
+    CCArray* children_ = nullptr;  // owned
+    CGSize contentSize_{};
+    CGPoint anchorPoint_{};
+    bool isRunning_ = false;
+    bool isReorderChildDirty_ = false;
+    int tag_ = kCCTagNone;
+
+protected:
     CGAffineTransform transform_{};
+    bool isInverseDirty_ = true;  // set whenever transform_ is worked out again
 
 public:
     CCGridBase* grid_ = nullptr;  // owned

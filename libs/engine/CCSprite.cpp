@@ -86,7 +86,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, CGRect rect, bool rotated) 
     // Set directly: the content size that follows places the anchor in points.
     anchorPoint_ = CGPointMake(0.5f, 0.5f);
     anchorPointInPoints_ = CGPointMake(contentSize_.width * 0.5f, contentSize_.height * 0.5f);
-    isTransformDirty_ = isInverseDirty_ = true;
+    isTransformDirty_ = true;
 
     offsetPosition_ = CGPointZero;
     hasChildren_ = false;
@@ -174,6 +174,8 @@ std::string CCSprite::description() const {
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
     batchNode_ = batchNode;
+    // Moves before now count for nothing: taking a place in the atlas marks the sprite dirty.
+    isBatchTransformDirty_ = false;
     if (batchNode) {
         transformToBatch_ = CGAffineTransformIdentity;
         textureAtlas_ = batchNode->textureAtlas();
@@ -185,11 +187,15 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
     }
 }
 
-void CCSprite::markDirtyForBatch() {
-    if (batchNode_ && !recursiveDirty_) {
-        recursiveDirty_ = dirty_ = true;
-        if (hasChildren_) setDirtyRecursively(true);
+bool CCSprite::dirty() const {
+    if (!batchNode_) return dirty_;
+    // Rewritten with any sprite above it in the batch that is.
+    for (const CCSprite* s = this; s;) {
+        if (s->dirty_ || s->isBatchTransformDirty_) return true;
+        if (!s->parent_ || s->parent_ == s->batchNode_) break;
+        s = dynamic_cast<const CCSprite*>(s->parent_);
     }
+    return false;
 }
 
 void CCSprite::setDirtyRecursively(bool dirty) {
@@ -233,12 +239,17 @@ void CCSprite::updateTransform() {
     NSAssert(batchNode_ != nullptr,
              "updateTransform is only valid when CCSprite is being renderd using an CCSpriteBatchNode");
     if (!batchNode_) return;
+    updateTransformUnder(false);
+}
 
+void CCSprite::updateTransformUnder(bool parentRewritten) {
+    // A sprite's corners follow its parent's: when those were rewritten, so are these.
+    const bool rewrite = isBatchTransformDirty_ || dirty_ || parentRewritten;
     // Neither turned nor skewed (either zero counts): one test on the three angles' bits.
     const bool upright = ((std::bit_cast<uint32_t>(rotation_) | std::bit_cast<uint32_t>(skewX_) |
                            std::bit_cast<uint32_t>(skewY_)) &
                           0x7fffffffu) == 0;
-    if (dirty_ && parent_ == batchNode_ && visible_ && upright) {
+    if (rewrite && parent_ == batchNode_ && visible_ && upright) {
         // The common case, a child of the batch itself that moved or was scaled:
         // the corners straight from position and scale, no matrix product (the
         // same figures as the general path below).
@@ -257,8 +268,8 @@ void CCSprite::updateTransform() {
         const float y2 = (offsetPosition_.y + rect_.size.height) * sy + ty;
         const float z = vertexZ_;
         writeCorners({x1, y1, z}, {x2, y1, z}, {x1, y2, z}, {x2, y2, z});
-        recursiveDirty_ = dirty_ = false;
-    } else if (dirty_) {
+        recursiveDirty_ = dirty_ = isBatchTransformDirty_ = false;
+    } else if (rewrite) {
         // Between the batch node and this sprite every ancestor is a sprite.
         CCSprite* spriteParent = parent_ && parent_ != batchNode_ ? dynamic_cast<CCSprite*>(parent_) : nullptr;
         if (!visible_ || (spriteParent && spriteParent->shouldBeHidden_)) {
@@ -283,13 +294,13 @@ void CCSprite::updateTransform() {
                          {t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z},
                          {t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z});
         }
-        recursiveDirty_ = dirty_ = false;
+        recursiveDirty_ = dirty_ = isBatchTransformDirty_ = false;
     }
 
     if (hasChildren_ && children_)
         for (CCNode* child : children_->as<CCNode>()) {
             auto* sprite = static_cast<CCSprite*>(child);
-            if (sprite->needsTransformUpdate()) sprite->updateTransform();
+            if (rewrite || sprite->needsTransformUpdate()) sprite->updateTransformUnder(rewrite);
         }
 }
 
@@ -453,56 +464,14 @@ void CCSprite::sortAllChildren() {
 
 // ---------------------------------------------------------------- transform setters
 
-void CCSprite::setPosition(CGPoint p) {
-    // CCNode's setter written out: many sprites move every frame.
-    position_ = p;
-    isTransformDirty_ = isInverseDirty_ = true;
-    markDirtyForBatch();
-}
-
-void CCSprite::setRotation(float degrees) {
-    CCNode::setRotation(degrees);
-    markDirtyForBatch();
-}
-
-void CCSprite::setSkewX(float degrees) {
-    CCNode::setSkewX(degrees);
-    markDirtyForBatch();
-}
-
-void CCSprite::setSkewY(float degrees) {
-    CCNode::setSkewY(degrees);
-    markDirtyForBatch();
-}
-
-void CCSprite::setScaleX(float s) {
-    CCNode::setScaleX(s);
-    markDirtyForBatch();
-}
-
-void CCSprite::setScaleY(float s) {
-    CCNode::setScaleY(s);
-    markDirtyForBatch();
-}
-
-void CCSprite::setScale(float s) {
-    CCNode::setScale(s);
-    markDirtyForBatch();
-}
-
 void CCSprite::setVertexZ(float z) {
     CCNode::setVertexZ(z);
-    markDirtyForBatch();
-}
-
-void CCSprite::setAnchorPoint(CGPoint p) {
-    CCNode::setAnchorPoint(p);
-    markDirtyForBatch();
+    isBatchTransformDirty_ = true;
 }
 
 void CCSprite::setVisible(bool v) {
     CCNode::setVisible(v);
-    markDirtyForBatch();
+    isBatchTransformDirty_ = true;
 }
 
 void CCSprite::setIsRelativeAnchorPoint(bool relative) {

@@ -68,7 +68,8 @@ public:
     void setTextureAtlas(CCTextureAtlas* atlas) { textureAtlas_ = atlas; }
     uint32_t atlasIndex() const { return atlasIndex_; }
     void setAtlasIndex(uint32_t index) { atlasIndex_ = index; }
-    bool dirty() const { return dirty_; }
+    // Whether the next pass rewrites the sprite's corners (a change of its own or of a sprite above it).
+    bool dirty() const;
     // Dirty from outside (a new place in the atlas, a reused sprite): the next
     // transform pass writes the whole quad, not only its corners.
     void setDirty(bool dirty) {
@@ -78,10 +79,16 @@ public:
     // Colours and texture coordinates; the corners only while standalone (a
     // batched sprite writes its corners straight into its atlas quad).
     const ccV3F_C4B_T2F_Quad& quad() const { return quad_; }
-    // Batched: rewrites the atlas quad's corners when dirty, then passes the call to the children.
+    // Batched: rewrites the atlas quad's corners when dirty or moved, then
+    // passes the call to the children (all of them rewritten when this was).
     void updateTransform();
     // Whether updateTransform has anything to do here or below.
-    bool needsTransformUpdate() const { return dirty_ || hasChildren_; }
+    bool needsTransformUpdate() const { return isBatchTransformDirty_ || dirty_ || hasChildren_; }
+    // Asks for the two lines updateTransform reads, for a walk a few sprites ahead.
+    void prefetchForTransform() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&textureAtlas_, 1);
+    }
     virtual void setDirtyRecursively(bool dirty);
     virtual void setReorderChildDirtyRecursively();
     bool shouldBeHidden() const { return shouldBeHidden_; }
@@ -105,16 +112,9 @@ public:
     void removeAllChildrenWithCleanup(bool cleanup) override;
     void sortAllChildren() override;
 
-    // --- node setters that mark a batched sprite dirty
-    void setPosition(CGPoint p) override;
-    void setRotation(float degrees) override;
-    void setSkewX(float degrees) override;
-    void setSkewY(float degrees) override;
-    void setScaleX(float s) override;
-    void setScaleY(float s) override;
-    void setScale(float s) override;
+    // --- node setters (the node's transform setters mark a batched sprite's
+    // corners stale themselves; these mark them too)
     void setVertexZ(float z) override;
-    void setAnchorPoint(CGPoint p) override;
     void setVisible(bool v) override;
     void setIsRelativeAnchorPoint(bool relative) override;
 
@@ -155,24 +155,26 @@ protected:
     void setTextureCoords(CGRect rect);
     // Corner positions in node space from offsetPosition_ and rect_ (standalone layout).
     void layoutStandaloneQuad();
-    // The dirty rule of the transform setters.
-    void markDirtyForBatch();
+    // updateTransform below the top: `parentRewritten` when the sprite parent's corners were just rewritten.
+    void updateTransformUnder(bool parentRewritten);
     // Puts the corners into the atlas quad (and the whole quad when quadDirty_).
     void writeCorners(const ccVertex3F& bl, const ccVertex3F& br, const ccVertex3F& tl, const ccVertex3F& tr);
 
-    // What a batched sprite's frame reads and writes, together after the node's own.
-    CCTextureAtlas* textureAtlas_ = nullptr;  // not owned
-    CCSpriteBatchNode* batchNode_ = nullptr;  // not owned
+    // What a batched sprite's move and frame read and write besides the
+    // node's first line: one cache line of its own (the sprite starts on a
+    // line, so the node's first line is one too).
+    alignas(64) CCTextureAtlas* textureAtlas_ = nullptr;  // not owned
+    CCSpriteBatchNode* batchNode_ = nullptr;              // not owned
     uint32_t atlasIndex_ = CCSpriteIndexNotInitialized;
+    CGPoint offsetPosition_{};
+    CGRect rect_{};
     bool dirty_ = false;
     bool recursiveDirty_ = false;
     bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
     bool quadDirty_ = false;  // the atlas quad lacks more than the corners of quad_
-    CGAffineTransform transformToBatch_{};
-    CGPoint offsetPosition_{};
-    CGRect rect_{};
 
+    CGAffineTransform transformToBatch_{};
     ccBlendFunc blendFunc_{};
     CCTexture2D* texture_ = nullptr;  // owned
     bool rectRotated_ = false;

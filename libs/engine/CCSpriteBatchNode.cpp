@@ -80,9 +80,16 @@ void CCSpriteBatchNode::visit() {
 }
 
 void CCSpriteBatchNode::updateQuads() {
-    if (children_)
-        for (CCSprite* child : children_->as<CCSprite>())
-            if (child->needsTransformUpdate()) child->updateTransform();
+    if (!children_) return;
+    // Children are scattered over the heap: their lines are asked for a few
+    // sprites before the walk reaches them, so the misses overlap.
+    constexpr uint32_t kAhead = 8;
+    const uint32_t n = children_->data->count;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) spriteAt(children_, i + kAhead)->prefetchForTransform();
+        CCSprite* child = spriteAt(children_, i);
+        if (child->needsTransformUpdate()) child->updateTransform();
+    }
 }
 
 // ---------------------------------------------------------------- children

@@ -279,6 +279,37 @@ TEST_F(Node, InverseWorldTransformsAndConversions) {
     EXPECT_NEAR(box.size.height, 8, 1e-4);
 }
 
+// The inverse is kept between calls: after any change, whether or not the
+// forward transform was asked for in between, it must undo the new transform.
+TEST_F(Node, TheInverseFollowsEveryChange) {
+    const struct {
+        const char* name;
+        std::function<void(CCNode*)> change;
+    } cases[] = {
+        {"moved", [](CCNode* n) { n->setPosition({-7, 3}); }},
+        {"turned", [](CCNode* n) { n->setRotation(30); }},
+        {"scaled", [](CCNode* n) { n->setScaleX(0.5f); }},
+        {"skewed", [](CCNode* n) { n->setSkewY(10); }},
+        {"re-anchored", [](CCNode* n) { n->setAnchorPoint({1, 0}); }},
+        {"resized", [](CCNode* n) { n->setContentSize({20, 2}); }},
+        {"anchor no longer relative", [](CCNode* n) { n->setIsRelativeAnchorPoint(false); }},
+    };
+    for (const auto& c : cases)
+        for (bool forwardFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (forwardFirst ? ", forward transform first" : ""));
+            CCNode* n = CCNode::node();
+            n->setContentSize({8, 4});
+            n->setAnchorPoint({0.5f, 0.5f});
+            n->setPosition({10, 20});
+            n->setScale(2);
+            n->parentToNodeTransform();
+            c.change(n);
+            if (forwardFirst) n->nodeToParentTransform();
+            CGAffineTransform inverse = n->parentToNodeTransform();
+            expectTransform(CGAffineTransformConcat(n->nodeToParentTransform(), inverse), 1, 0, 0, 1, 0, 0);
+        }
+}
+
 TEST_F(Node, ScaleGetterRefusesDifferentScales) {
     CCNode* n = CCNode::node();
     n->setScaleX(2);

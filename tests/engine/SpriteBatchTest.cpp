@@ -295,15 +295,18 @@ TEST_F(SpriteBatchTest, AHiddenSpriteCollapsesItsSubtree) {
     CCSprite* grandchild = sprite(3);
     child->addChild(grandchild);
     parent->addChild(child);
+    CCSprite* beside = sprite(4);
     batch->addChild(parent);
-    batch->addChild(sprite(4));
+    batch->addChild(beside);
     parent->setPosition({100, 100});
     visit();
     const ccV3F_C4B_T2F_Quad* quads = batch->textureAtlas()->quadsForReading();
     EXPECT_NE(quads[2].tr.vertices.x, 0);
 
     parent->setVisible(false);
-    EXPECT_TRUE(child->dirty());  // marked down the tree
+    EXPECT_TRUE(child->dirty());  // rewritten with its parent
+    EXPECT_TRUE(grandchild->dirty());
+    EXPECT_FALSE(beside->dirty());
     visit();
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(quads[i].bl.vertices.x, 0) << i;
@@ -403,6 +406,24 @@ TEST_F(SpriteBatchTest, ChangesAfterAVisitReachTheAtlas) {
              t.other->setTextureRect(CGRectMake(1, 0, 3, 2));
              t.other->setPosition({33, 44});
          }},
+        // Several changes to one tree in one frame, each reaching the atlas once.
+        {"child moved, turned, scaled, re-anchored and deepened", [](Tree& t) {
+             t.hand->setPosition({3, 3});
+             t.hand->setRotation(45);
+             t.hand->setScaleY(3);
+             t.hand->setAnchorPoint({0, 1});
+             t.hand->setVertexZ(2);
+         }},
+        {"parent moved twice, its child once", [](Tree& t) {
+             t.arm->setPosition({60, 20});
+             t.hand->setPosition({-4, 1});
+             t.arm->setPosition({61, 22});
+         }},
+        {"parent's content size changed", [](Tree& t) { t.arm->setContentSize({8, 6}); }},
+        {"other deepened and skewed", [](Tree& t) {
+             t.other->setVertexZ(-3);
+             t.other->setSkewX(20);
+         }},
     };
     auto hiddenInBatch = [&](CCNode* n) {
         for (; n && n != batch; n = n->parent())
@@ -442,6 +463,7 @@ TEST_F(SpriteBatchTest, ChangesAfterAVisitReachTheAtlas) {
             EXPECT_NEAR(q.bl.vertices.y, bl.y, 1e-3);
             EXPECT_NEAR(q.tr.vertices.x, tr.x, 1e-3);
             EXPECT_NEAR(q.tr.vertices.y, tr.y, 1e-3);
+            EXPECT_EQ(q.tl.vertices.z, hiddenInBatch(s) ? 0 : s->vertexZ());
             EXPECT_EQ(q.bl.texCoords.u, s->quad().bl.texCoords.u);
             EXPECT_EQ(q.tr.texCoords.v, s->quad().tr.texCoords.v);
             EXPECT_EQ(q.tr.colors, s->quad().tr.colors);
