@@ -6,6 +6,7 @@
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCSpriteFrameCache.h"
+#include "CCTransition.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionAnimate.h"
 #include "actions/CCActionInterval.h"
@@ -217,6 +218,13 @@ void LoadingScene::finishLoadingData() {
     NSLogDebug("execution time: %.2f", methodFinish_ - methodStart_);
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(LoadingScene::showZuliAnimation), kDanceDelay);
     schedule(schedule_selector(LoadingScene::nextScene), kMenuDelay);
+    if (NSUserDefaults::standardUserDefaults().boolForKey(kDefaultsTransition))
+        schedule(schedule_selector(LoadingScene::prepareSceneChange), kPrepareInterval);
+}
+
+void LoadingScene::prepareSceneChange(float) {
+    if (!CCTransitionCrossFade::prepareSharedPicture())
+        unschedule(schedule_selector(LoadingScene::prepareSceneChange));
 }
 
 void LoadingScene::showZuliAnimation() {
@@ -269,6 +277,7 @@ void LoadingScene::cleanScene() {
     note("cleanScene");
     stopLoading();
     unschedule(schedule_selector(LoadingScene::nextScene));
+    unschedule(schedule_selector(LoadingScene::prepareSceneChange));
     if (worldLayer_) {
         for (int tag : {kBackgroundTag, kRoofTag, kLogoTag}) worldLayer_->removeChildByTag(tag, true);
         for (int tag : {kArrowTag, kCircleTag, kTableTag, kStartHintTag, kZuliTag})
