@@ -1,8 +1,17 @@
 // bench_playthrough: the making-and-eating play-through replayed headless on
 // each device profile, timing every frame on the wall clock.
 //
-//   bench_playthrough [--runs N] [--top N] [--box N] [--smoke] [DEVICE...]   (default: phone phone-hd tablet)
+//   bench_playthrough [--runs N] [--top N] [--box N] [--by-cpu] [--csv FILE] [--smoke] [DEVICE...]   (default: phone phone-hd tablet)
 //
+// --csv FILE writes every frame of every run (run, index, wall and CPU ms,
+// scene, step, marks) for a closer look.
+//
+// Under callgrind (--instr-atstart=no), ZC_BENCH_CALLGRIND=FIRST-LAST
+// collects frames FIRST to LAST of the first run, one dump a frame, and ends
+// the program after them.
+//
+// --by-cpu lists the frames that cost the most CPU time (all threads) instead
+// of the longest: on a busy machine it finds the heavy frames better.
 // --smoke (or ZC_BENCH_SMOKE set, as ./test runs it) plays it once on the
 // first device only: it checks that the play-through still runs to the end.
 //
@@ -27,6 +36,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <time.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include "CCDirector.h"
 #include "CCMenu.h"
@@ -54,6 +67,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Time of a clock in ms: on a loaded machine it says what a frame costs
+// better than the wall clock does.
+double cpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 constexpr double kBudgetMs = 1000.0 / 60.0;
 // A frame a player feels.
 constexpr double kFeltMs = 50.0;
@@ -62,12 +83,15 @@ constexpr const char* kTimedAlone = "calls timed alone";
 
 struct Frame {
     double ms = 0;
+    double threadCpuMs = 0;   // the main thread's CPU time in the frame
+    double processCpuMs = 0;  // every thread's (the GL rasteriser's and workers' too)
     long index = 0;
     std::string scene;  // the scene manager's scene when the frame was presented
     std::string step;   // the play-through step running
     bool sceneChanged = false;
     bool loadedTextures = false;
     bool launch = false;  // the first frame of a launch (the start, or the script's restart)
+    double endSeconds = 0;  // CLOCK_MONOTONIC at the frame's end (perf record -k mono uses it too)
 };
 
 // Fires once per refresh, after the director has drawn and presented.
@@ -80,6 +104,8 @@ public:
         link_->retain();
         link_->addToRunLoop();
         keys_ = textureKeys();
+        lastThread_ = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        lastProcess_ = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         last_ = Clock::now();
     }
     void detach() {
@@ -95,22 +121,52 @@ public:
 
     void refresh(NSObject*) {
         const Clock::time_point now = Clock::now();
+        const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID), process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         Frame f;
         f.ms = std::chrono::duration<double, std::milli>(now - last_).count();
+        f.threadCpuMs = thread - lastThread_;
+        f.processCpuMs = process - lastProcess_;
+        f.endSeconds = cpuMs(CLOCK_MONOTONIC) / 1e3;
         f.index = long(frames_.size());
         f.scene = game_->currentSceneKey();
         f.step = step_;
         f.sceneChanged = !frames_.empty() && frames_.back().scene != f.scene;
         f.launch = frames_.empty() || launchNext_;
+        profile(f.index);
         launchNext_ = false;
         std::set<std::string> keys = textureKeys();
         f.loadedTextures = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return !keys_.count(k); });
         keys_ = std::move(keys);
         frames_.push_back(std::move(f));
-        last_ = Clock::now();  // the bookkeeping above is not the game's time
+        // The bookkeeping above is not the game's time.
+        lastThread_ = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        lastProcess_ = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        last_ = Clock::now();
     }
 
 private:
+    // Frame `done` has just ended.
+    static void profile(long done) {
+        static long first = -1, last = -1;
+        static bool read = false;
+        if (!read) {
+            read = true;
+            if (const char* range = std::getenv("ZC_BENCH_CALLGRIND")) std::sscanf(range, "%ld-%ld", &first, &last);
+        }
+        if (first < 0) return;
+        if (done == first - 1) {
+            CALLGRIND_ZERO_STATS;
+            CALLGRIND_START_INSTRUMENTATION;
+        } else if (done >= first && done <= last) {
+            CALLGRIND_DUMP_STATS_AT(("frame " + std::to_string(done)).c_str());
+            if (done == last) {
+                CALLGRIND_STOP_INSTRUMENTATION;
+                std::fflush(nullptr);
+                _exit(0);
+            }
+        }
+    }
+
     static std::set<std::string> textureKeys() {
         std::vector<std::string> keys = CCTextureCache::sharedTextureCache()->allKeys();
         return {keys.begin(), keys.end()};
@@ -119,6 +175,7 @@ private:
     harness::GameHarness* game_;
     CADisplayLink* link_ = nullptr;
     Clock::time_point last_;
+    double lastThread_ = 0, lastProcess_ = 0;
     std::string step_;
     bool launchNext_ = false;
     std::set<std::string> keys_;
@@ -366,7 +423,7 @@ std::string describe(const Frame& f) {
 // The first frame and frames that loaded textures may take longer than a refresh.
 bool exempt(const Frame& f) { return f.index == 0 || f.loadedTextures; }
 
-void report(const std::vector<Run>& runs, int top, int boxed) {
+void report(const std::vector<Run>& runs, int top, int boxed, bool byCpu) {
     const std::string& device = runs.front().device;
     std::vector<double> all;
     std::vector<const Frame*> frames;
@@ -432,9 +489,23 @@ void report(const std::vector<Run>& runs, int top, int boxed) {
         std::printf("  scene %-24s %5zu frames  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", scene.c_str(), v.size(),
                     percentile(v, 0.5), percentile(v, 0.99), *std::max_element(v.begin(), v.end()));
     }
-    std::printf("  the %d longest:\n", top);
+    if (byCpu)
+        std::sort(frames.begin(), frames.end(),
+                  [](const Frame* a, const Frame* b) { return a->processCpuMs > b->processCpuMs; });
+    std::printf("  the %d %s (wall ms; CPU ms of the main thread, of all threads):\n", top,
+                byCpu ? "costliest in CPU time" : "longest");
     for (int i = 0; i < top && size_t(i) < frames.size(); ++i)
-        std::printf("    %7.2f ms  %s\n", frames[i]->ms, describe(*frames[i]).c_str());
+        std::printf("    %7.2f ms  (%6.2f, %6.2f)  %s\n", frames[i]->ms, frames[i]->threadCpuMs, frames[i]->processCpuMs,
+                    describe(*frames[i]).c_str());
+}
+
+void writeCsv(std::FILE* out, const std::vector<Run>& runs) {
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (const Frame& f : runs[r].frames)
+            std::fprintf(out, "%s,%zu,%ld,%.3f,%.3f,%.3f,%.6f,%s,\"%s\",%s%s%s\n", runs[r].device.c_str(), r, f.index,
+                         f.ms, f.threadCpuMs, f.processCpuMs, f.endSeconds, f.scene.c_str(), f.step.c_str(),
+                         f.launch ? "launch " : "", f.sceneChanged ? "scene-change " : "",
+                         f.loadedTextures ? "loaded-textures" : "");
 }
 
 }  // namespace
@@ -443,17 +514,23 @@ int main(int argc, char** argv) {
     int runs = 1, top = 8, boxed = 0;
     const char* smokeEnv = std::getenv("ZC_BENCH_SMOKE");
     bool smoke = smokeEnv && *smokeEnv && *smokeEnv != '0';
+    bool byCpu = false;
+    std::string csvPath;
     std::vector<std::string> devices;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--smoke") {
             smoke = true;
+        } else if (a == "--by-cpu") {
+            byCpu = true;
+        } else if (a == "--csv" && i + 1 < argc) {
+            csvPath = argv[++i];
         } else if ((a == "--runs" || a == "--top" || a == "--box") && i + 1 < argc) {
             int& n = a == "--runs" ? runs : a == "--top" ? top : boxed;
             n = std::max(a == "--box" ? 0 : 1, std::atoi(argv[++i]));
         } else if (a == "--help" || a.rfind("--", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: bench_playthrough [--runs N] [--top N] [--box N] [--smoke] [phone|phone-hd|tablet ...]\n");
+                         "usage: bench_playthrough [--runs N] [--top N] [--box N] [--by-cpu] [--csv FILE] [--smoke] [phone|phone-hd|tablet ...]\n");
             return a == "--help" ? 0 : 2;
         } else {
             devices.push_back(a);
@@ -465,6 +542,15 @@ int main(int argc, char** argv) {
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 0);
 
+    std::FILE* csv = nullptr;
+    if (!csvPath.empty()) {
+        csv = std::fopen(csvPath.c_str(), "w");
+        if (!csv) {
+            std::fprintf(stderr, "bench_playthrough: cannot write %s\n", csvPath.c_str());
+            return 2;
+        }
+        std::fprintf(csv, "device,run,frame,wall_ms,main_cpu_ms,all_cpu_ms,end_s,scene,step,marks\n");
+    }
     int status = 0;
     for (const std::string& device : devices) {
         std::vector<Run> done;
@@ -477,7 +563,9 @@ int main(int argc, char** argv) {
             }
             done.push_back(std::move(run));
         }
-        if (!done.empty()) report(done, top, boxed);
+        if (!done.empty()) report(done, top, boxed, byCpu);
+        if (csv) writeCsv(csv, done);
     }
+    if (csv) std::fclose(csv);
     return status;
 }

@@ -7,6 +7,7 @@
 #include "CCLayer.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
+#include "CCTransition.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionAnimate.h"
 #include "actions/CCActionInterval.h"
@@ -216,6 +217,13 @@ void LoadingScene::finishLoadingData() {
     NSLogDebug("execution time: %.2f", methodFinish_ - methodStart_);
     NSRunLoop::mainRunLoop()->performSelector(this, callfunc_selector(LoadingScene::showZuliAnimation), kDanceDelay);
     schedule(schedule_selector(LoadingScene::nextScene), kMenuDelay);
+    if (NSUserDefaults::standardUserDefaults().boolForKey(kDefaultsTransition))
+        schedule(schedule_selector(LoadingScene::prepareSceneChange), kPrepareInterval);
+}
+
+void LoadingScene::prepareSceneChange(float) {
+    if (!CCTransitionCrossFade::prepareSharedPicture())
+        unschedule(schedule_selector(LoadingScene::prepareSceneChange));
 }
 
 void LoadingScene::showZuliAnimation() {
@@ -268,6 +276,7 @@ void LoadingScene::cleanScene() {
     note("cleanScene");
     stopLoading();
     unschedule(schedule_selector(LoadingScene::nextScene));
+    unschedule(schedule_selector(LoadingScene::prepareSceneChange));
     if (worldLayer_) {
         for (int tag : {kBackgroundTag, kRoofTag, kLogoTag}) worldLayer_->removeChildByTag(tag, true);
         for (int tag : {kArrowTag, kCircleTag, kTableTag, kStartHintTag, kZuliTag})

@@ -35,6 +35,8 @@ public:
     static constexpr int kWorldLayerTag = 11;
     static constexpr double kDanceDelay = 1.5;
     static constexpr float kMenuDelay = 4.0f;
+    // Between two of the cross-fade's pictures made ahead (each megabytes of texture).
+    static constexpr float kPrepareInterval = 0.5f;
 
     // Where the screen's pieces stand, by device class (1, 2, 3 = tablet),
     // memory (more than 256 MB) and language.
@@ -59,6 +61,8 @@ public:
     void finishLoadingData();
     void showZuliAnimation();
     void nextScene(float dt);
+    // Has the cross-fade's pictures made while the loading scene idles, one a call.
+    void prepareSceneChange(float dt);
 
     // --- what the visit holds (tests look)
     CCLayer* worldLayer() const { return worldLayer_; }

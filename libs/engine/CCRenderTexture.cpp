@@ -111,18 +111,15 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
-    // Freed and released on every way out, a throwing precondition included.
-    std::unique_ptr<void, decltype(&std::free)> data(std::calloc(std::max<size_t>(size_t(powW) * powH * 4, 4), 1),
-                                                     &std::free);
-    if (!data) {
-        CCLOG("engine: CCRenderTexture: no memory for a %ux%u texture", powW, powH);
-        return false;
-    }
+    // Released on every way out, a throwing precondition included. No pixels
+    // are handed over: zeroing a window-sized buffer here and copying it into
+    // the texture cost two passes over megabytes on this thread; the GL clears
+    // it below instead.
     std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
                                                                  [](CCTexture2D* t) { t->release(); });
-    if (!texture->initWithData(data.get(), format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
+    if (!texture->initWithData(nullptr, format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
         return false;
-    data.reset();
+    // Storage the GL could not make leaves the framebuffer incomplete (below).
     texture_ = texture.release();
     pixelFormat_ = uint32_t(format);
 
@@ -138,6 +135,13 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         NSAssert(false, "Could not attach texture to framebuffer");
         return false;
     }
+
+    // A new picture is transparent black.
+    GLfloat savedClear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, savedClear);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(savedClear[0], savedClear[1], savedClear[2], savedClear[3]);
 
     texture_->setAliasTexParameters();
 

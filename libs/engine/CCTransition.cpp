@@ -61,7 +61,8 @@ struct Shelf {
 };
 Shelf shelf[2];
 
-CCRenderTexture* borrowPicture(CGSize size) {
+// `used` says whether the picture holds an earlier one.
+CCRenderTexture* borrowPicture(CGSize size, bool* used) {
     for (Shelf& s : shelf) {
         if (s.lent || !s.picture) continue;
         if (s.size.width != size.width || s.size.height != size.height) {
@@ -69,10 +70,10 @@ CCRenderTexture* borrowPicture(CGSize size) {
             continue;
         }
         s.lent = true;
-        // As a new one: transparent black.
-        s.picture->clear(0, 0, 0, 0);
+        *used = true;
         return s.picture;
     }
+    *used = false;
     CCRenderTexture* made = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
     if (!made) return nullptr;
     for (Shelf& s : shelf) {
@@ -97,17 +98,42 @@ void returnPicture(CCRenderTexture* picture) {
 
 // A window-sized picture of a scene from the shelf, centred in the window.
 CCRenderTexture* shelvedPhotograph(CCScene* scene, CGSize size) {
-    CCRenderTexture* picture = borrowPicture(size);
+    bool used = false;
+    CCRenderTexture* picture = borrowPicture(size, &used);
     if (!picture) return nullptr;
     picture->sprite()->setAnchorPoint(ccp(0.5f, 0.5f));
     picture->setPosition(ccp(size.width / 2, size.height / 2));
     picture->setAnchorPoint(ccp(0.5f, 0.5f));
-    picture->begin();
+    // A used one is cleared as a new one is (transparent black), in the same
+    // pass as the drawing: a clear of its own would write the whole texture once more.
+    if (used)
+        picture->beginWithClear(0, 0, 0, 0);
+    else
+        picture->begin();
     if (scene) scene->visit();
     picture->end();
     return picture;
 }
 }  // namespace
+
+bool CCTransitionCrossFade::prepareSharedPicture() {
+    const CGSize size = windowSize();
+    if (size.width <= 0 || size.height <= 0) return false;
+    bool made = false;
+    for (Shelf& s : shelf) {
+        if (s.lent) continue;
+        if (s.picture && (s.size.width != size.width || s.size.height != size.height))
+            CC_SAFE_RELEASE_NULL(s.picture);
+        if (s.picture) continue;
+        if (made) return true;
+        CCRenderTexture* picture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
+        if (!picture) return false;
+        s.picture = ns_retain(picture);
+        s.size = size;
+        made = true;
+    }
+    return false;
+}
 
 void CCTransitionCrossFade::purgeSharedPictures() {
     // A cross-fade running now keeps its own two.
@@ -480,9 +506,12 @@ void CCTransitionFade::onExit() {
 void CCTransitionCrossFade::draw() {
     if (picturesTaken_) return;
     if (takingPictures_) {
-        // Until the fade starts, the outgoing scene as it was.
+        // Until the fade starts, the outgoing scene as it was: once its picture
+        // is taken, the picture (what the fade starts from), so that frame
+        // draws the scene only once.
         CCScene::draw();
-        if (outScene_) outScene_->visit();
+        if (outPicture_) outPicture_->visit();
+        else if (outScene_) outScene_->visit();
         return;
     }
     CCTransitionScene::draw();
@@ -501,7 +530,12 @@ void CCTransitionCrossFade::update(float) {
     const CGSize size = windowSize();
     if (!outPicture_) {
         outPicture_ = ns_retain(shelvedPhotograph(outScene_, size));
-        if (outPicture_) return;
+        if (outPicture_) {
+            // Shown as drawn (premultiplied) until the fade starts.
+            outPicture_->sprite()->setBlendFunc({GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+            outPicture_->sprite()->setOpacity(255);
+            return;
+        }
     }
     unscheduleUpdate();
     takingPictures_ = false;

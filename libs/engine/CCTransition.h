@@ -266,6 +266,10 @@ class CCTransitionCrossFade : public CCTransitionScene {
     // Lets go of the two window-sized pictures kept between cross-fades (the
     // director's end, while its GL context is still there).
     static void purgeSharedPictures();
+    // Makes one of those pictures if one is missing (or is not the window's
+    // size), so that a scene can have them made in quiet frames rather than
+    // in the frames of a change. Answers whether one is still missing.
+    static bool prepareSharedPicture();
 
 protected:
     ~CCTransitionCrossFade() override;

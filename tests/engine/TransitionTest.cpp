@@ -110,6 +110,8 @@ protected:
         ns::setBundlePath("");
     }
 
+    void expectAFadeFromCleanPictures(ccColor3B running);
+
     void frame() {
         clock.advance(kStep);
         director->drawScene();
@@ -624,24 +626,36 @@ TEST_F(Transition, CrossFadeShowsStillPicturesBlendedAndHandsOverOnTime) {
     EXPECT_TRUE(near(at(220, 220), ccWHITE)) << str(at(220, 220));
 }
 
+// Cross-fades from the running scene (all `running`) to a scene that is empty
+// but for a white square: its picture must hold nothing else.
+void Transition::expectAFadeFromCleanPictures(ccColor3B running) {
+    CCScene* empty = CCScene::node();
+    empty->addChild(CCLayerColor::layerWithColor(ccc4(255, 255, 255, 255), 40, 40));
+    director->replaceScene(CCTransitionCrossFade::transitionWithDuration(kDuration, empty));
+    for (int i = 0; i < 3 + 16; ++i) frame();  // the pictures, then half the fade
+    readBack();
+    const ccColor3B overNothing{uint8_t(running.r / 2), uint8_t(running.g / 2), uint8_t(running.b / 2)};
+    const ccColor3B overWhite{uint8_t(127 + running.r / 2), uint8_t(127 + running.g / 2), uint8_t(127 + running.b / 2)};
+    EXPECT_TRUE(near(at(160, 240), overNothing)) << "nothing left of an earlier picture: " << str(at(160, 240));
+    EXPECT_TRUE(near(at(160, 460), overNothing)) << str(at(160, 460));
+    EXPECT_TRUE(near(at(20, 20), overWhite)) << str(at(20, 20));
+    ASSERT_GT(runUntil(empty), 0);
+}
+
 TEST_F(Transition, ACrossFadeAfterAnotherStartsFromCleanPictures) {
     LogScene* c = LogScene::make("C", &log, ccRED, ccBLUE);
     director->replaceScene(c);
     frame();
     director->replaceScene(CCTransitionCrossFade::transitionWithDuration(kDuration, b));
     ASSERT_GT(runUntil(b), 0);
+    expectAFadeFromCleanPictures(ccGREEN);
+}
 
-    // The next incoming scene is empty but for a white square: its picture must hold nothing else.
-    CCScene* empty = CCScene::node();
-    empty->addChild(CCLayerColor::layerWithColor(ccc4(255, 255, 255, 255), 40, 40));
-    director->replaceScene(CCTransitionCrossFade::transitionWithDuration(kDuration, empty));
-    for (int i = 0; i < 3 + 16; ++i) frame();  // the pictures, then half the fade
-    readBack();
-    const ccColor3B greenOverNothing{0, 127, 0}, greenOverWhite{127, 255, 127};
-    EXPECT_TRUE(near(at(160, 240), greenOverNothing)) << "nothing left of an earlier picture: " << str(at(160, 240));
-    EXPECT_TRUE(near(at(160, 460), greenOverNothing)) << str(at(160, 460));
-    EXPECT_TRUE(near(at(20, 20), greenOverWhite)) << str(at(20, 20));
-    ASSERT_GT(runUntil(empty), 0);
+TEST_F(Transition, CrossFadePicturesMadeAheadAreMadeOnceAndStartClean) {
+    EXPECT_TRUE(CCTransitionCrossFade::prepareSharedPicture()) << "one of two made, one missing";
+    EXPECT_FALSE(CCTransitionCrossFade::prepareSharedPicture()) << "both made";
+    EXPECT_FALSE(CCTransitionCrossFade::prepareSharedPicture()) << "nothing left to make";
+    expectAFadeFromCleanPictures(ccRED);
 }
 
 struct RadialTransitionCase {
