@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr size_t kMaxBlockRecords = 8192;
@@ -24,11 +25,14 @@ bool ccRecordPool::grow() {
     void* block = std::malloc(nextBlockRecords_ * recordSize_);
     if (!block) return false;
     try {
-        blocks_.push_back(block);
+        blocks_.reserve(blocks_.size() + 1);
+        blockRecords_.reserve(blocks_.size() + 1);
     } catch (...) {
         std::free(block);
         return false;
     }
+    blocks_.push_back(block);
+    blockRecords_.push_back(nextBlockRecords_);
     fresh_ = static_cast<char*>(block);
     freshEnd_ = fresh_ + nextBlockRecords_ * recordSize_;
     // Blocks grow with the population, up to a size that keeps a half-used one cheap.
@@ -56,5 +60,64 @@ void ccRecordPool::release(void* record) {
     auto* freed = static_cast<FreeRecord*>(record);
     freed->next = free_;
     free_ = freed;
-    --inUse_;
+    if (--inUse_ == 0 && blocks_.size() > 1) trim();
+}
+
+void ccRecordPool::trim() {
+    for (size_t i = 1; i < blocks_.size(); i++) std::free(blocks_[i]);
+    blocks_.resize(1);
+    blockRecords_.resize(1);
+    free_ = nullptr;
+    fresh_ = static_cast<char*>(blocks_[0]);
+    freshEnd_ = fresh_ + blockRecords_[0] * recordSize_;
+    nextBlockRecords_ = std::min(blockRecords_[0] * 2, kMaxBlockRecords);
+}
+
+size_t ccRecordPool::reserved() const {
+    size_t records = 0;
+    for (size_t n : blockRecords_) records += n;
+    return records * recordSize_;
+}
+
+// ---------------------------------------------------------------------------
+
+ccSizeClassPools::~ccSizeClassPools() {
+    for (ccRecordPool* pool : pools_) delete pool;
+}
+
+void* ccSizeClassPools::allocate(size_t size) {
+    if (size == 0 || size > kMaxSize) return ::operator new(size);
+    void* object = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ccRecordPool*& pool = pools_[classOf(size)];
+        if (!pool) pool = new ccRecordPool((classOf(size) + 1) * kGranule);
+        object = pool->allocate();
+    }
+    if (!object) throw std::bad_alloc();
+    return object;
+}
+
+void ccSizeClassPools::release(void* object, size_t size) {
+    if (!object) return;
+    if (size == 0 || size > kMaxSize) {
+        ::operator delete(object);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    pools_[classOf(size)]->release(object);
+}
+
+size_t ccSizeClassPools::inUse(size_t size) const {
+    if (size == 0 || size > kMaxSize) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ccRecordPool* pool = pools_[classOf(size)];
+    return pool ? pool->inUse() : 0;
+}
+
+size_t ccSizeClassPools::reserved(size_t size) const {
+    if (size == 0 || size > kMaxSize) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ccRecordPool* pool = pools_[classOf(size)];
+    return pool ? pool->reserved() : 0;
 }
