@@ -422,6 +422,34 @@ TEST_F(ActionManager, ActionRemovedByItsOwnStopIsReleasedOnce) {
     t->release();
 }
 
+TEST_F(ActionManager, ActionsAddedToTheirOwnTargetDuringItsTurnAreSteppedInThatFrame) {
+    // A target's first two actions live in its record, more elsewhere: the
+    // added ones may move the whole list while the walk steps it.
+    for (int running : {1, 2}) {
+        SCOPED_TRACE(std::to_string(running) + " running");
+        Target* t = new Target();
+        journal.clear();
+        std::vector<Recorder*> rs;
+        for (int i = 0; i < running; i++) rs.push_back(Recorder::make("R" + std::to_string(i), 1, &journal));
+        std::vector<Recorder*> added;
+        for (int i = 0; i < 3; i++) added.push_back(Recorder::make("N" + std::to_string(i), 1, &journal));
+        rs[0]->onUpdate = [&](float) {
+            for (Recorder* n : added)
+                if (manager->numberOfRunningActionsInTarget(t) < uint32_t(running + 3)) run(n, t);
+        };
+        for (Recorder* r : rs) run(r, t);
+        journal.clear();
+        frame(0.25f);
+        Journal expected{"R0.update(0)", "N0.start", "N1.start", "N2.start"};
+        if (running == 2) expected.push_back("R1.update(0)");
+        for (int i = 0; i < 3; i++) expected.push_back("N" + std::to_string(i) + ".update(0)");
+        EXPECT_EQ(journal, expected);
+        EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), uint32_t(running + 3));
+        manager->removeAllActionsFromTarget(t);
+        t->release();
+    }
+}
+
 TEST_F(ActionManager, TargetAddedDuringTheWalkIsSteppedInTheSameFrame) {
     Target* a = new Target();
     Target* b = new Target();

@@ -321,12 +321,28 @@ TEST_F(Scheduler, RemovingALaterTimerOfTheSameTargetStopsItInTheSameTick) {
 }
 
 TEST_F(Scheduler, TimerAddedDuringItsTargetsLoopIsArmedInThatTick) {
-    Probe* p = probe("p");
-    p->onA = [&] { scheduler->scheduleSelector(selB, p, 0.0f, false); };
-    scheduler->scheduleSelector(selA, p, 0.0f, false);
-    run(3, 0.1f);
-    // Added at frame 1 and stepped in the same loop (armed), so it first fires at frame 2.
-    EXPECT_EQ(journal, (Journal{"p.a", "p.a", "p.b"}));
+    // The target's first two timers live in its record, more elsewhere: the
+    // added one may move the whole list while the loop walks it.
+    struct Case {
+        std::vector<SEL_SCHEDULE> scheduled;
+        SEL_SCHEDULE added;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {{selA}, selB, {"p.a", "p.a", "p.b"}},
+        {{selA, selB}, selC, {"p.a", "p.b", "p.a", "p.b", "p.c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheduled.size());
+        Probe* p = probe("p");
+        journal.clear();
+        p->onA = [&] { scheduler->scheduleSelector(c.added, p, 0.0f, false); };
+        for (SEL_SCHEDULE s : c.scheduled) scheduler->scheduleSelector(s, p, 0.0f, false);
+        run(3, 0.1f);
+        // Added at frame 1 and stepped in the same loop (armed), so it first fires at frame 2.
+        EXPECT_EQ(journal, c.expected);
+        scheduler->unscheduleAllSelectorsForTarget(p);
+    }
 }
 
 TEST_F(Scheduler, TargetUnschedulingAllItsSelectorsStopsItsRemainingTimersAndIsDropped) {

@@ -5,6 +5,22 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CC_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CC_POOL_ASAN 1
+#endif
+#endif
+#if defined(CC_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+// Under AddressSanitizer a record not handed out is poisoned (a free one but
+// for its free-list link), so a use after release is still caught.
 namespace {
 constexpr size_t kMaxBlockRecords = 8192;
 
@@ -18,7 +34,10 @@ size_t roundedSize(size_t size) {
 ccRecordPool::ccRecordPool(size_t recordSize) : recordSize_(roundedSize(recordSize)) {}
 
 ccRecordPool::~ccRecordPool() {
-    for (void* block : blocks_) std::free(block);
+    for (size_t i = 0; i < blocks_.size(); i++) {
+        ASAN_UNPOISON_MEMORY_REGION(blocks_[i], blockRecords_[i] * recordSize_);
+        std::free(blocks_[i]);
+    }
 }
 
 bool ccRecordPool::grow() {
@@ -33,6 +52,7 @@ bool ccRecordPool::grow() {
     }
     blocks_.push_back(block);
     blockRecords_.push_back(nextBlockRecords_);
+    ASAN_POISON_MEMORY_REGION(block, nextBlockRecords_ * recordSize_);
     fresh_ = static_cast<char*>(block);
     freshEnd_ = fresh_ + nextBlockRecords_ * recordSize_;
     // Blocks grow with the population, up to a size that keeps a half-used one cheap.
@@ -50,6 +70,7 @@ void* ccRecordPool::allocate() {
         record = fresh_;
         fresh_ += recordSize_;
     }
+    ASAN_UNPOISON_MEMORY_REGION(record, recordSize_);
     std::memset(record, 0, recordSize_);
     ++inUse_;
     return record;
@@ -60,16 +81,21 @@ void ccRecordPool::release(void* record) {
     auto* freed = static_cast<FreeRecord*>(record);
     freed->next = free_;
     free_ = freed;
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(record) + sizeof(FreeRecord), recordSize_ - sizeof(FreeRecord));
     if (--inUse_ == 0 && blocks_.size() > 1) trim();
 }
 
 void ccRecordPool::trim() {
-    for (size_t i = 1; i < blocks_.size(); i++) std::free(blocks_[i]);
+    for (size_t i = 1; i < blocks_.size(); i++) {
+        ASAN_UNPOISON_MEMORY_REGION(blocks_[i], blockRecords_[i] * recordSize_);
+        std::free(blocks_[i]);
+    }
     blocks_.resize(1);
     blockRecords_.resize(1);
     free_ = nullptr;
     fresh_ = static_cast<char*>(blocks_[0]);
     freshEnd_ = fresh_ + blockRecords_[0] * recordSize_;
+    ASAN_POISON_MEMORY_REGION(fresh_, blockRecords_[0] * recordSize_);
     nextBlockRecords_ = std::min(blockRecords_[0] * 2, kMaxBlockRecords);
 }
 
