@@ -391,16 +391,23 @@ void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
 }
 
 void CCScheduler::unscheduleAllSelectors() {
+    // From the first record again after each target: a released target may
+    // unschedule others, the next one included.
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
-        _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        if (element == currentTarget && element->timers.count == 0) {
+            // Emptied during its own loop: it goes at the end of that loop.
+            element = nextOf(element);
+            continue;
+        }
         unscheduleAllSelectorsForTarget(element->target);
-        element = next;
+        element = hashForSelectors;
     }
     for (_listEntry** list : {&updates0, &updatesNeg, &updatesPos}) {
-        for (_listEntry* entry = *list; entry;) {
-            _listEntry* next = entry->next;
-            unscheduleUpdateForTarget(entry->target);
-            entry = next;
+        if (updateHashLocked) {
+            // During a tick entries are only marked: the list itself does not change.
+            for (_listEntry* entry = *list; entry; entry = entry->next) unscheduleUpdateForTarget(entry->target);
+        } else {
+            while (*list) unscheduleUpdateForTarget((*list)->target);
         }
     }
 }

@@ -277,6 +277,36 @@ TEST_F(ActionManager, TagLookupsAndRemoval) {
     stranger->release();
 }
 
+TEST_F(ActionManager, RemovingEverythingGoesOnWhenADyingActionEmptiesTheNextTarget) {
+    class Doomed : public Recorder {
+    public:
+        std::function<void()> onDeath;
+
+    protected:
+        ~Doomed() override {
+            if (onDeath) onDeath();
+        }
+    };
+    bool died[3] = {false, false, false};
+    Target* targets[3] = {new Target(&died[0]), new Target(&died[1]), new Target(&died[2])};
+    auto* doomed = new Doomed();
+    doomed->initWithDuration(1);
+    doomed->name = "A";
+    doomed->journal = &journal;
+    doomed->onDeath = [&] { manager->removeAllActionsFromTarget(targets[1]); };
+    run(doomed, targets[0]);
+    doomed->release();
+    {
+        NSAutoreleasePool inner;
+        run(Recorder::make("B", 1, &journal), targets[1]);
+        run(Recorder::make("C", 1, &journal), targets[2]);
+    }
+    for (Target* t : targets) t->release();  // the manager holds the only references
+
+    manager->removeAllActions();
+    EXPECT_TRUE(died[0] && died[1] && died[2]);
+}
+
 TEST_F(ActionManager, RemoveAllActionsEmptiesEveryTarget) {
     bool aDied = false, bDied = false;
     Target* a = new Target(&aDied);

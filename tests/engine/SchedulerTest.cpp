@@ -415,6 +415,32 @@ TEST_F(Scheduler, UnschedulingEverythingFromACallbackStopsTheRestOfTheTick) {
     EXPECT_EQ(q->retainCount(), 1u);
 }
 
+TEST_F(Scheduler, UnschedulingEverythingGoesOnWhenAReleasedTargetUnschedulesTheNextOne) {
+    class Doomed : public Probe {
+    public:
+        using Probe::Probe;
+        std::function<void()> onDeath;
+
+    protected:
+        ~Doomed() override {
+            if (onDeath) onDeath();
+        }
+    };
+    bool destroyed[3] = {false, false, false};
+    Doomed* targets[3] = {new Doomed("p", &journal, &frame), new Doomed("q", &journal, &frame),
+                          new Doomed("r", &journal, &frame)};
+    for (int i = 0; i < 3; i++) {
+        targets[i]->destroyed = &destroyed[i];
+        scheduler->scheduleSelector(selA, targets[i], 0.0f, false);
+        scheduler->scheduleUpdateForTarget(targets[i], 0, false);
+    }
+    targets[0]->onDeath = [&, q = targets[1]] { scheduler->unscheduleAllSelectorsForTarget(q); };
+    for (Doomed* t : targets) t->release();  // the scheduler holds the only references
+
+    scheduler->unscheduleAllSelectors();
+    EXPECT_TRUE(destroyed[0] && destroyed[1] && destroyed[2]);
+}
+
 TEST_F(Scheduler, UpdateUnschedulingItselfLetsTheRestRunAndGoesAtTheEndOfTheTick) {
     Probe* a = probe("a");
     Probe* b = probe("b");

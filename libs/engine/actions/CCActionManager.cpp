@@ -146,10 +146,16 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
 }
 
 void CCActionManager::removeAllActions() {
+    // From the first record again after each target: a dying action or target
+    // may take other records with it, the next one included.
     for (_hashElement* element = targets; element;) {
-        _hashElement* next = static_cast<_hashElement*>(element->hh.next);
+        if (element == currentTarget && element->actions.count == 0) {
+            // Emptied during its own turn: it goes at the end of that turn.
+            element = nextOf(element);
+            continue;
+        }
         removeAllActionsFromTarget(element->target);
-        element = next;
+        element = targets;
     }
 }
 
