@@ -55,7 +55,6 @@ protected:
 
 private:
     void deleteHashElement(_hashElement* element);
-    void actionAllocWithHashElement(_hashElement* element);
     void removeActionAtIndex(uint32_t index, _hashElement* element);
 
     _hashElement* targets = nullptr;

@@ -6,7 +6,7 @@
 #include <uthash.h>
 #include <utlist.h>
 
-#include "Support/ccCArray.h"
+#include "Support/ccInlineArray.h"
 #include "foundation/Format.h"
 
 // One per-frame update registration, in one of the three priority lists.
@@ -26,14 +26,15 @@ struct _hashUpdateEntry {
     UT_hash_handle hh;
 };
 
-// A target's timers.
+// A target's timers. What a tick reads comes first, so that most records
+// need one cache line of the walk.
 struct _hashSelectorEntry {
-    ccArray* timers;  // retained CCTimers
-    NSObject* target;  // retained
-    int timerIndex;   // slot being fired during a tick
-    CCTimer* currentTimer;
+    ccInlineArray<2> timers;  // retained CCTimers; most targets have one or two
+    NSObject* target;         // retained
+    int timerIndex;           // slot being fired during a tick
     bool currentTimerSalvaged;
     bool paused;
+    CCTimer* currentTimer;
     UT_hash_handle hh;
 };
 
@@ -48,9 +49,9 @@ Entry* findEntry(Entry* table, const NSObject* target) {
     return element;
 }
 
-uint32_t indexOfSelector(const ccArray* timers, SEL_SCHEDULE selector) {
-    for (uint32_t i = 0; i < timers->count; i++) {
-        if (static_cast<CCTimer*>(timers->objects[i])->selector() == selector) return i;
+uint32_t indexOfSelector(const ccInlineArray<2>& timers, SEL_SCHEDULE selector) {
+    for (uint32_t i = 0; i < timers.count; i++) {
+        if (static_cast<CCTimer*>(timers.at(i))->selector() == selector) return i;
     }
     return NSNotFound;
 }
@@ -73,9 +74,27 @@ void addUpdateRecord(ccRecordPool& pool, _hashUpdateEntry*& table, _listEntry** 
     hashElement->entry = entry;
     HASH_ADD_PTR(table, target, hashElement);
 }
-ccRecordPool& timerPool() {
+// Memory is slower than a timer's call: while one target's timers fire, the
+// record three ahead and the timer and target two ahead are fetched. Records
+// read here may be removed by the callbacks; they are only read for addresses
+// to fetch, and the walk itself takes its next record afresh.
+inline _hashSelectorEntry* nextOf(const _hashSelectorEntry* element) {
+    return static_cast<_hashSelectorEntry*>(element->hh.next);
+}
+
+void prefetchAhead(const _hashSelectorEntry* element) {
+    const _hashSelectorEntry* one = nextOf(element);
+    if (!one) return;
+    const _hashSelectorEntry* two = nextOf(one);
+    if (!two) return;
+    if (const _hashSelectorEntry* three = nextOf(two)) __builtin_prefetch(three);
+    if (two->timers.count > 0) __builtin_prefetch(two->timers.at(0));
+    __builtin_prefetch(two->target);
+}
+
+ccSizeClassPools& timerPool() {
     // Never destroyed: timers may outlive static destruction at exit.
-    static auto* pool = new ccRecordPool(sizeof(CCTimer));
+    static auto* pool = new ccSizeClassPools();
     return *pool;
 }
 }  // namespace
@@ -83,19 +102,9 @@ ccRecordPool& timerPool() {
 // ---------------------------------------------------------------------------
 // CCTimer
 
-void* CCTimer::operator new(size_t size) {
-    if (size != sizeof(CCTimer)) return ::operator new(size);
-    void* timer = timerPool().allocate();
-    if (!timer) throw std::bad_alloc();
-    return timer;
-}
+void* CCTimer::operator new(size_t size) { return timerPool().allocate(size); }
 
-void CCTimer::operator delete(void* timer, size_t size) {
-    if (size != sizeof(CCTimer))
-        ::operator delete(timer);
-    else
-        timerPool().release(timer);
-}
+void CCTimer::operator delete(void* timer, size_t size) { timerPool().release(timer, size); }
 
 CCTimer* CCTimer::timerWithTarget(NSObject* target, SEL_SCHEDULE selector) {
     return timerWithTarget(target, selector, 0.0f);
@@ -230,36 +239,31 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, floa
         if (element->paused != paused) return;
     }
 
-    if (!element->timers) {
-        element->timers = ccArrayNew(2);  // most targets have one or two
-        if (!element->timers) std::exit(-1);
-    } else {
-        uint32_t i = indexOfSelector(element->timers, selector);
-        if (i != NSNotFound) {
-            static_cast<CCTimer*>(element->timers->objects[i])->setInterval(interval);
-            return;
-        }
+    uint32_t i = indexOfSelector(element->timers, selector);
+    if (i != NSNotFound) {
+        static_cast<CCTimer*>(element->timers.at(i))->setInterval(interval);
+        return;
     }
 
     auto* timer = new CCTimer();
     timer->initWithTarget(target, selector, interval, repeat, delay);
-    ccArrayAppendObjectWithResize(element->timers, timer);
+    if (!element->timers.append(timer)) std::exit(-1);
     timer->release();
 }
 
 void CCScheduler::removeTimerAtIndex(_hashSelectorEntry* element, uint32_t index) {
-    auto* timer = static_cast<CCTimer*>(element->timers->objects[index]);
+    auto* timer = static_cast<CCTimer*>(element->timers.at(index));
     // A timer removed while it fires must outlive its own call.
     if (timer == element->currentTimer && !element->currentTimerSalvaged) {
         timer->retain();
         element->currentTimerSalvaged = true;
     }
-    ccArrayRemoveObjectAtIndex(element->timers, index);
+    element->timers.removeAt(index);
 
     // The tick's loop continues with the timer that moved into the freed slot.
     if (element->timerIndex >= static_cast<int>(index)) element->timerIndex--;
 
-    if (element->timers->count == 0) {
+    if (element->timers.count == 0) {
         if (currentTarget == element) {
             currentTargetSalvaged = true;
         } else {
@@ -275,7 +279,7 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, NSObject* target) {
     if (!target || !selector) return;
 
     _hashSelectorEntry* element = findEntry(hashForSelectors, target);
-    if (!element || !element->timers) return;
+    if (!element) return;
     uint32_t i = indexOfSelector(element->timers, selector);
     if (i == NSNotFound) return;
     removeTimerAtIndex(element, i);
@@ -283,15 +287,15 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, NSObject* target) {
 
 void CCScheduler::removeFinishedTimer(CCTimer* timer) {
     _hashSelectorEntry* element = findEntry(hashForSelectors, timer->target());
-    if (!element || !element->timers) return;
-    uint32_t i = ccArrayGetIndexOfObject(element->timers, timer);
+    if (!element) return;
+    uint32_t i = element->timers.indexOf(timer);
     if (i == NSNotFound) return;
     removeTimerAtIndex(element, i);
 }
 
 // The target is released last: its destructor may call back into the scheduler.
 void CCScheduler::removeHashElement(_hashSelectorEntry* element) {
-    ccArrayFree(element->timers);
+    element->timers.free();
     NSObject* target = element->target;
     HASH_DEL(hashForSelectors, element);
     selectorRecords_.release(element);
@@ -370,14 +374,12 @@ void CCScheduler::unscheduleUpdateForTarget(NSObject* target) {
 void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
     if (!target) return;
     if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) {
-        if (element->timers) {
-            if (element->currentTimer && !element->currentTimerSalvaged &&
-                ccArrayContainsObject(element->timers, element->currentTimer)) {
-                element->currentTimer->retain();
-                element->currentTimerSalvaged = true;
-            }
-            ccArrayRemoveAllObjects(element->timers);
+        if (element->currentTimer && !element->currentTimerSalvaged &&
+            element->timers.contains(element->currentTimer)) {
+            element->currentTimer->retain();
+            element->currentTimerSalvaged = true;
         }
+        element->timers.removeAll();
         if (currentTarget == element) {
             currentTargetSalvaged = true;
         } else {
@@ -389,16 +391,23 @@ void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
 }
 
 void CCScheduler::unscheduleAllSelectors() {
+    // From the first record again after each target: a released target may
+    // unschedule others, the next one included.
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
-        _hashSelectorEntry* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        if (element == currentTarget && element->timers.count == 0) {
+            // Emptied during its own loop: it goes at the end of that loop.
+            element = nextOf(element);
+            continue;
+        }
         unscheduleAllSelectorsForTarget(element->target);
-        element = next;
+        element = hashForSelectors;
     }
     for (_listEntry** list : {&updates0, &updatesNeg, &updatesPos}) {
-        for (_listEntry* entry = *list; entry;) {
-            _listEntry* next = entry->next;
-            unscheduleUpdateForTarget(entry->target);
-            entry = next;
+        if (updateHashLocked) {
+            // During a tick entries are only marked: the list itself does not change.
+            for (_listEntry* entry = *list; entry; entry = entry->next) unscheduleUpdateForTarget(entry->target);
+        } else {
+            while (*list) unscheduleUpdateForTarget((*list)->target);
         }
     }
 }
@@ -434,7 +443,7 @@ bool CCScheduler::isTargetPaused(NSObject* target) {
 
 bool CCScheduler::isScheduled(SEL_SCHEDULE selector, NSObject* target) const {
     _hashSelectorEntry* element = findEntry(hashForSelectors, target);
-    return element && element->timers && indexOfSelector(element->timers, selector) != NSNotFound;
+    return element && indexOfSelector(element->timers, selector) != NSNotFound;
 }
 
 bool CCScheduler::hasUpdateForTarget(NSObject* target) const {
@@ -462,11 +471,12 @@ void CCScheduler::tick(float dt) {
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
+        prefetchAhead(element);
         if (!element->paused) {
             // The count is re-read every step: callbacks add and remove timers.
-            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers->count);
+            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers.count);
                  element->timerIndex++) {
-                element->currentTimer = static_cast<CCTimer*>(element->timers->objects[element->timerIndex]);
+                element->currentTimer = static_cast<CCTimer*>(element->timers.at(element->timerIndex));
                 element->currentTimerSalvaged = false;
                 element->currentTimer->CCTimer::update(dt);
                 if (element->currentTimerSalvaged) element->currentTimer->release();
@@ -475,7 +485,7 @@ void CCScheduler::tick(float dt) {
         }
         // Read only now: the loop above may have removed entries that followed this one.
         auto* next = static_cast<_hashSelectorEntry*>(element->hh.next);
-        if (currentTargetSalvaged && element->timers->count == 0) removeHashElement(element);
+        if (currentTargetSalvaged && element->timers.count == 0) removeHashElement(element);
         element = next;
     }
 

@@ -277,6 +277,36 @@ TEST_F(ActionManager, TagLookupsAndRemoval) {
     stranger->release();
 }
 
+TEST_F(ActionManager, RemovingEverythingGoesOnWhenADyingActionEmptiesTheNextTarget) {
+    class Doomed : public Recorder {
+    public:
+        std::function<void()> onDeath;
+
+    protected:
+        ~Doomed() override {
+            if (onDeath) onDeath();
+        }
+    };
+    bool died[3] = {false, false, false};
+    Target* targets[3] = {new Target(&died[0]), new Target(&died[1]), new Target(&died[2])};
+    auto* doomed = new Doomed();
+    doomed->initWithDuration(1);
+    doomed->name = "A";
+    doomed->journal = &journal;
+    doomed->onDeath = [&] { manager->removeAllActionsFromTarget(targets[1]); };
+    run(doomed, targets[0]);
+    doomed->release();
+    {
+        NSAutoreleasePool inner;
+        run(Recorder::make("B", 1, &journal), targets[1]);
+        run(Recorder::make("C", 1, &journal), targets[2]);
+    }
+    for (Target* t : targets) t->release();  // the manager holds the only references
+
+    manager->removeAllActions();
+    EXPECT_TRUE(died[0] && died[1] && died[2]);
+}
+
 TEST_F(ActionManager, RemoveAllActionsEmptiesEveryTarget) {
     bool aDied = false, bDied = false;
     Target* a = new Target(&aDied);
@@ -420,6 +450,34 @@ TEST_F(ActionManager, ActionRemovedByItsOwnStopIsReleasedOnce) {
     EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), 1u);
     EXPECT_EQ(journal.back(), "B.update(0.1)");
     t->release();
+}
+
+TEST_F(ActionManager, ActionsAddedToTheirOwnTargetDuringItsTurnAreSteppedInThatFrame) {
+    // A target's first two actions live in its record, more elsewhere: the
+    // added ones may move the whole list while the walk steps it.
+    for (int running : {1, 2}) {
+        SCOPED_TRACE(std::to_string(running) + " running");
+        Target* t = new Target();
+        journal.clear();
+        std::vector<Recorder*> rs;
+        for (int i = 0; i < running; i++) rs.push_back(Recorder::make("R" + std::to_string(i), 1, &journal));
+        std::vector<Recorder*> added;
+        for (int i = 0; i < 3; i++) added.push_back(Recorder::make("N" + std::to_string(i), 1, &journal));
+        rs[0]->onUpdate = [&](float) {
+            for (Recorder* n : added)
+                if (manager->numberOfRunningActionsInTarget(t) < uint32_t(running + 3)) run(n, t);
+        };
+        for (Recorder* r : rs) run(r, t);
+        journal.clear();
+        frame(0.25f);
+        Journal expected{"R0.update(0)", "N0.start", "N1.start", "N2.start"};
+        if (running == 2) expected.push_back("R1.update(0)");
+        for (int i = 0; i < 3; i++) expected.push_back("N" + std::to_string(i) + ".update(0)");
+        EXPECT_EQ(journal, expected);
+        EXPECT_EQ(manager->numberOfRunningActionsInTarget(t), uint32_t(running + 3));
+        manager->removeAllActionsFromTarget(t);
+        t->release();
+    }
 }
 
 TEST_F(ActionManager, TargetAddedDuringTheWalkIsSteppedInTheSameFrame) {

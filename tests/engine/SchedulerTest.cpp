@@ -321,12 +321,28 @@ TEST_F(Scheduler, RemovingALaterTimerOfTheSameTargetStopsItInTheSameTick) {
 }
 
 TEST_F(Scheduler, TimerAddedDuringItsTargetsLoopIsArmedInThatTick) {
-    Probe* p = probe("p");
-    p->onA = [&] { scheduler->scheduleSelector(selB, p, 0.0f, false); };
-    scheduler->scheduleSelector(selA, p, 0.0f, false);
-    run(3, 0.1f);
-    // Added at frame 1 and stepped in the same loop (armed), so it first fires at frame 2.
-    EXPECT_EQ(journal, (Journal{"p.a", "p.a", "p.b"}));
+    // The target's first two timers live in its record, more elsewhere: the
+    // added one may move the whole list while the loop walks it.
+    struct Case {
+        std::vector<SEL_SCHEDULE> scheduled;
+        SEL_SCHEDULE added;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {{selA}, selB, {"p.a", "p.a", "p.b"}},
+        {{selA, selB}, selC, {"p.a", "p.b", "p.a", "p.b", "p.c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheduled.size());
+        Probe* p = probe("p");
+        journal.clear();
+        p->onA = [&] { scheduler->scheduleSelector(c.added, p, 0.0f, false); };
+        for (SEL_SCHEDULE s : c.scheduled) scheduler->scheduleSelector(s, p, 0.0f, false);
+        run(3, 0.1f);
+        // Added at frame 1 and stepped in the same loop (armed), so it first fires at frame 2.
+        EXPECT_EQ(journal, c.expected);
+        scheduler->unscheduleAllSelectorsForTarget(p);
+    }
 }
 
 TEST_F(Scheduler, TargetUnschedulingAllItsSelectorsStopsItsRemainingTimersAndIsDropped) {
@@ -397,6 +413,32 @@ TEST_F(Scheduler, UnschedulingEverythingFromACallbackStopsTheRestOfTheTick) {
     EXPECT_EQ(journal, (Journal{"q.update", "q.update", "p.a"}));
     EXPECT_EQ(p->retainCount(), 1u);
     EXPECT_EQ(q->retainCount(), 1u);
+}
+
+TEST_F(Scheduler, UnschedulingEverythingGoesOnWhenAReleasedTargetUnschedulesTheNextOne) {
+    class Doomed : public Probe {
+    public:
+        using Probe::Probe;
+        std::function<void()> onDeath;
+
+    protected:
+        ~Doomed() override {
+            if (onDeath) onDeath();
+        }
+    };
+    bool destroyed[3] = {false, false, false};
+    Doomed* targets[3] = {new Doomed("p", &journal, &frame), new Doomed("q", &journal, &frame),
+                          new Doomed("r", &journal, &frame)};
+    for (int i = 0; i < 3; i++) {
+        targets[i]->destroyed = &destroyed[i];
+        scheduler->scheduleSelector(selA, targets[i], 0.0f, false);
+        scheduler->scheduleUpdateForTarget(targets[i], 0, false);
+    }
+    targets[0]->onDeath = [&, q = targets[1]] { scheduler->unscheduleAllSelectorsForTarget(q); };
+    for (Doomed* t : targets) t->release();  // the scheduler holds the only references
+
+    scheduler->unscheduleAllSelectors();
+    EXPECT_TRUE(destroyed[0] && destroyed[1] && destroyed[2]);
 }
 
 TEST_F(Scheduler, UpdateUnschedulingItselfLetsTheRestRunAndGoesAtTheEndOfTheTick) {

@@ -3,7 +3,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CC_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CC_POOL_ASAN 1
+#endif
+#endif
+#if defined(CC_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+// Under AddressSanitizer a record not handed out is poisoned (a free one but
+// for its free-list link), so a use after release is still caught.
 namespace {
 constexpr size_t kMaxBlockRecords = 8192;
 
@@ -17,18 +34,25 @@ size_t roundedSize(size_t size) {
 ccRecordPool::ccRecordPool(size_t recordSize) : recordSize_(roundedSize(recordSize)) {}
 
 ccRecordPool::~ccRecordPool() {
-    for (void* block : blocks_) std::free(block);
+    for (size_t i = 0; i < blocks_.size(); i++) {
+        ASAN_UNPOISON_MEMORY_REGION(blocks_[i], blockRecords_[i] * recordSize_);
+        std::free(blocks_[i]);
+    }
 }
 
 bool ccRecordPool::grow() {
     void* block = std::malloc(nextBlockRecords_ * recordSize_);
     if (!block) return false;
     try {
-        blocks_.push_back(block);
+        blocks_.reserve(blocks_.size() + 1);
+        blockRecords_.reserve(blocks_.size() + 1);
     } catch (...) {
         std::free(block);
         return false;
     }
+    blocks_.push_back(block);
+    blockRecords_.push_back(nextBlockRecords_);
+    ASAN_POISON_MEMORY_REGION(block, nextBlockRecords_ * recordSize_);
     fresh_ = static_cast<char*>(block);
     freshEnd_ = fresh_ + nextBlockRecords_ * recordSize_;
     // Blocks grow with the population, up to a size that keeps a half-used one cheap.
@@ -46,6 +70,7 @@ void* ccRecordPool::allocate() {
         record = fresh_;
         fresh_ += recordSize_;
     }
+    ASAN_UNPOISON_MEMORY_REGION(record, recordSize_);
     std::memset(record, 0, recordSize_);
     ++inUse_;
     return record;
@@ -56,5 +81,69 @@ void ccRecordPool::release(void* record) {
     auto* freed = static_cast<FreeRecord*>(record);
     freed->next = free_;
     free_ = freed;
-    --inUse_;
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(record) + sizeof(FreeRecord), recordSize_ - sizeof(FreeRecord));
+    if (--inUse_ == 0 && blocks_.size() > 1) trim();
+}
+
+void ccRecordPool::trim() {
+    for (size_t i = 1; i < blocks_.size(); i++) {
+        ASAN_UNPOISON_MEMORY_REGION(blocks_[i], blockRecords_[i] * recordSize_);
+        std::free(blocks_[i]);
+    }
+    blocks_.resize(1);
+    blockRecords_.resize(1);
+    free_ = nullptr;
+    fresh_ = static_cast<char*>(blocks_[0]);
+    freshEnd_ = fresh_ + blockRecords_[0] * recordSize_;
+    ASAN_POISON_MEMORY_REGION(fresh_, blockRecords_[0] * recordSize_);
+    nextBlockRecords_ = std::min(blockRecords_[0] * 2, kMaxBlockRecords);
+}
+
+size_t ccRecordPool::reserved() const {
+    size_t records = 0;
+    for (size_t n : blockRecords_) records += n;
+    return records * recordSize_;
+}
+
+// ---------------------------------------------------------------------------
+
+ccSizeClassPools::~ccSizeClassPools() {
+    for (ccRecordPool* pool : pools_) delete pool;
+}
+
+void* ccSizeClassPools::allocate(size_t size) {
+    if (size == 0 || size > kMaxSize) return ::operator new(size);
+    void* object = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ccRecordPool*& pool = pools_[classOf(size)];
+        if (!pool) pool = new ccRecordPool((classOf(size) + 1) * kGranule);
+        object = pool->allocate();
+    }
+    if (!object) throw std::bad_alloc();
+    return object;
+}
+
+void ccSizeClassPools::release(void* object, size_t size) {
+    if (!object) return;
+    if (size == 0 || size > kMaxSize) {
+        ::operator delete(object);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    pools_[classOf(size)]->release(object);
+}
+
+size_t ccSizeClassPools::inUse(size_t size) const {
+    if (size == 0 || size > kMaxSize) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ccRecordPool* pool = pools_[classOf(size)];
+    return pool ? pool->inUse() : 0;
+}
+
+size_t ccSizeClassPools::reserved(size_t size) const {
+    if (size == 0 || size > kMaxSize) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ccRecordPool* pool = pools_[classOf(size)];
+    return pool ? pool->reserved() : 0;
 }

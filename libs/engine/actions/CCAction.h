@@ -57,6 +57,11 @@ public:
     CCAction() = default;
     virtual bool init();
 
+    // Actions come from pools per size class, so that a frame's walk over many
+    // running actions reads memory that lies together.
+    static void* operator new(size_t size);
+    static void operator delete(void* action, size_t size);
+
     // "<Class = ADDRESS | Tag = n>"
     std::string description() const override;
     // Same class, same tag.

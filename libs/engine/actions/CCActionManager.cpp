@@ -4,18 +4,19 @@
 #include <uthash.h>
 
 #include "CCScheduler.h"
-#include "Support/ccCArray.h"
+#include "Support/ccInlineArray.h"
 #include "actions/CCAction.h"
 #include "ccMacros.h"
+#include "foundation/Log.h"
 
-// One per target with actions.
+// One per target with actions. What a frame's walk reads comes first.
 struct _hashElement {
-    ccArray* actionList;   // retained actions in the order they were added
-    uint32_t stepIndex;    // slot being stepped during update
-    bool stepActionKept;   // stepAction was removed during its own step and holds an extra retain
+    ccInlineArray<2> actions;  // retained, in the order they were added; most targets run one or two
+    NSObject* target;          // the key; retained
+    uint32_t stepIndex;        // slot being stepped during update
+    bool stepActionKept;       // stepAction was removed during its own step and holds an extra retain
     bool paused;
-    NSObject* target;      // the key; retained
-    CCAction* stepAction;  // being stepped; not retained
+    CCAction* stepAction;      // being stepped; not retained
     UT_hash_handle hh;
 };
 
@@ -27,6 +28,22 @@ _hashElement* findElement(_hashElement* table, const NSObject* target) {
     _hashElement* element = nullptr;
     HASH_FIND_PTR(table, &target, element);
     return element;
+}
+
+inline _hashElement* nextOf(const _hashElement* element) { return static_cast<_hashElement*>(element->hh.next); }
+
+// Memory is slower than an action's step: while one target's actions step,
+// the record three ahead and the first action and target two ahead are
+// fetched. Records read here may be removed by the steps; they are only read
+// for addresses to fetch, and the walk itself takes its next record afresh.
+void prefetchAhead(const _hashElement* element) {
+    const _hashElement* one = nextOf(element);
+    if (!one) return;
+    const _hashElement* two = nextOf(one);
+    if (!two) return;
+    if (const _hashElement* three = nextOf(two)) __builtin_prefetch(three);
+    if (two->actions.count > 0) __builtin_prefetch(two->actions.at(0));
+    __builtin_prefetch(two->target);
 }
 }  // namespace
 
@@ -68,26 +85,15 @@ void CCActionManager::deleteHashElement(_hashElement* element) {
     // Unlinked before anything is released, so that code run by a dying action
     // or target finds no half-dismantled record.
     HASH_DEL(targets, element);
-    ccArray* list = element->actionList;
-    element->actionList = nullptr;
-    ccArrayFree(list);
+    element->actions.free();
     NSObject* target = element->target;
     element->target = nullptr;
     records_.release(element);
     if (target) target->release();
 }
 
-void CCActionManager::actionAllocWithHashElement(_hashElement* element) {
-    if (!element->actionList) {
-        element->actionList = ccArrayNew(4);
-        if (!element->actionList) std::abort();
-    } else if (element->actionList->count == element->actionList->capacity) {
-        ccArrayDoubleCapacity(element->actionList);
-    }
-}
-
 void CCActionManager::removeActionAtIndex(uint32_t index, _hashElement* element) {
-    NSObject* action = element->actionList->objects[index];
+    NSObject* action = element->actions.at(index);
     if (action == element->stepAction && !element->stepActionKept) {
         action->retain();
         element->stepActionKept = true;
@@ -95,10 +101,10 @@ void CCActionManager::removeActionAtIndex(uint32_t index, _hashElement* element)
     // Held until the bookkeeping is done, so that code run by its end finds the
     // record consistent (or already gone).
     action->retain();
-    ccArrayRemoveObjectAtIndex(element->actionList, index);
+    element->actions.removeAt(index);
     // Unsigned: below 0 it wraps, and the walk's increment brings it back to 0.
     if (element->stepIndex >= index) element->stepIndex--;
-    if (element->actionList->count == 0) {
+    if (element->actions.count == 0) {
         if (currentTarget == element)
             currentTargetSalvaged = true;
         else
@@ -123,22 +129,33 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
         HASH_ADD_PTR(targets, target, element);
     }
 
-    actionAllocWithHashElement(element);
-    ccArray* list = element->actionList;
-    NSAssert(!ccArrayContainsObject(list, action), "runAction: Action already running");
-    if (ccArrayContainsObject(list, action)) return;
-    // Doubling failed (reported by the array): nowhere to put it.
-    if (list->count == list->capacity) return;
-
-    ccArrayAppendObject(list, action);
+    NSAssert(!element->actions.contains(action), "runAction: Action already running");
+    if (element->actions.contains(action)) return;
+    if (!element->actions.append(action)) {
+        CCLOG("engine: CCActionManager: no memory for another action of %s", target->description().c_str());
+        // A record made for this action alone goes again.
+        if (element->actions.count == 0) {
+            if (currentTarget == element)
+                currentTargetSalvaged = true;
+            else
+                deleteHashElement(element);
+        }
+        return;
+    }
     action->startWithTarget(target);
 }
 
 void CCActionManager::removeAllActions() {
+    // From the first record again after each target: a dying action or target
+    // may take other records with it, the next one included.
     for (_hashElement* element = targets; element;) {
-        _hashElement* next = static_cast<_hashElement*>(element->hh.next);
+        if (element == currentTarget && element->actions.count == 0) {
+            // Emptied during its own turn: it goes at the end of that turn.
+            element = nextOf(element);
+            continue;
+        }
         removeAllActionsFromTarget(element->target);
-        element = next;
+        element = targets;
     }
 }
 
@@ -147,14 +164,13 @@ void CCActionManager::removeAllActionsFromTarget(NSObject* target) {
     _hashElement* element = findElement(targets, target);
     if (!element) return;
 
-    if (element->stepAction && !element->stepActionKept && element->actionList &&
-        ccArrayContainsObject(element->actionList, element->stepAction)) {
+    if (element->stepAction && !element->stepActionKept && element->actions.contains(element->stepAction)) {
         element->stepAction->retain();
         element->stepActionKept = true;
     }
     if (currentTarget == element) {
         // Kept until the end of its turn in the walk.
-        if (element->actionList) ccArrayRemoveAllObjects(element->actionList);
+        element->actions.removeAll();
         currentTargetSalvaged = true;
     } else {
         // Unlinked before the actions are released (last to first).
@@ -165,8 +181,8 @@ void CCActionManager::removeAllActionsFromTarget(NSObject* target) {
 void CCActionManager::removeAction(CCAction* action) {
     if (!action) return;
     _hashElement* element = findElement(targets, action->originalTarget());
-    if (!element || !element->actionList) return;
-    uint32_t i = ccArrayGetIndexOfObject(element->actionList, action);
+    if (!element) return;
+    uint32_t i = element->actions.indexOf(action);
     if (i != NSNotFound) removeActionAtIndex(i, element);
 }
 
@@ -176,10 +192,9 @@ void CCActionManager::removeActionByTag(int tag, NSObject* target) {
     if (tag == kCCTagNone || !target) return;
 
     _hashElement* element = findElement(targets, target);
-    if (!element || !element->actionList) return;
-    ccArray* list = element->actionList;
-    for (uint32_t i = 0; i < list->count; i++) {
-        auto* a = static_cast<CCAction*>(list->objects[i]);
+    if (!element) return;
+    for (uint32_t i = 0; i < element->actions.count; i++) {
+        auto* a = static_cast<CCAction*>(element->actions.at(i));
         if (a->tag() == tag && a->originalTarget() == target) {
             removeActionAtIndex(i, element);
             return;
@@ -192,10 +207,9 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
     if (tag == kCCTagNone) return nullptr;
 
     _hashElement* element = findElement(targets, target);
-    if (!element || !element->actionList) return nullptr;
-    ccArray* list = element->actionList;
-    for (uint32_t i = 0; i < list->count; i++) {
-        auto* a = static_cast<CCAction*>(list->objects[i]);
+    if (!element) return nullptr;
+    for (uint32_t i = 0; i < element->actions.count; i++) {
+        auto* a = static_cast<CCAction*>(element->actions.at(i));
         if (a->tag() == tag) return a;
     }
     return nullptr;
@@ -203,7 +217,7 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
 
 uint32_t CCActionManager::numberOfRunningActionsInTarget(NSObject* target) {
     _hashElement* element = findElement(targets, target);
-    return element && element->actionList ? element->actionList->count : 0;
+    return element ? element->actions.count : 0;
 }
 
 // --- pausing
@@ -228,18 +242,13 @@ void CCActionManager::update(float dt) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
-        // The next record's first action and target are fetched while this one steps.
-        if (auto* ahead = static_cast<_hashElement*>(element->hh.next)) {
-            if (ahead->actionList && ahead->actionList->count > 0) __builtin_prefetch(ahead->actionList->objects[0]);
-            __builtin_prefetch(ahead->target);
-        }
+        prefetchAhead(element);
 
         if (!element->paused) {
             // The count is read again before every action: actions added to this
             // target during the walk are stepped in this frame.
-            for (element->stepIndex = 0; element->actionList && element->stepIndex < element->actionList->count;
-                 element->stepIndex++) {
-                auto* action = static_cast<CCAction*>(element->actionList->objects[element->stepIndex]);
+            for (element->stepIndex = 0; element->stepIndex < element->actions.count; element->stepIndex++) {
+                auto* action = static_cast<CCAction*>(element->actions.at(element->stepIndex));
                 element->stepAction = action;
                 element->stepActionKept = false;
 
@@ -258,7 +267,7 @@ void CCActionManager::update(float dt) {
                     } else {
                         // Removed from this record: the action may have been started on
                         // another target since, and its originalTarget would point there.
-                        uint32_t i = ccArrayGetIndexOfObject(element->actionList, action);
+                        uint32_t i = element->actions.indexOf(action);
                         if (i != NSNotFound) removeActionAtIndex(i, element);
                     }
                 }
@@ -269,7 +278,7 @@ void CCActionManager::update(float dt) {
         // Taken only now: the current record is still valid, and any record
         // deleted during this turn has already been unlinked.
         _hashElement* next = static_cast<_hashElement*>(element->hh.next);
-        if (currentTargetSalvaged && (!element->actionList || element->actionList->count == 0)) {
+        if (currentTargetSalvaged && element->actions.count == 0) {
             currentTarget = nullptr;
             deleteHashElement(element);
         }

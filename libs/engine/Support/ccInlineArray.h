@@ -1,0 +1,87 @@
+#pragma once
+// A short list of retained objects kept inside the record that owns it: the
+// first N slots are part of the list itself, more go to the heap. The
+// scheduler's and the action manager's per-target records hold their timers
+// and actions this way, so a frame's walk reads the record and goes straight
+// to the objects instead of through a separate array header and buffer.
+//
+// All-zero bytes are an empty list (records come zero-filled from a
+// ccRecordPool and are never constructed); free() must be called before the
+// record's memory is reused. Same retain rules as ccArray: one retain per
+// slot, released when the object leaves, the count dropped before the release
+// so that a dying object never finds itself in the list. Main thread only.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "ccMacros.h"
+#include "foundation/NSObject.h"
+
+template <uint32_t N>
+struct ccInlineArray {
+    NSObject** heap;     // null while the inline slots suffice
+    uint32_t count;
+    uint32_t capacity;   // of `heap`; 0 while inline
+    NSObject* inline_[N];
+
+    NSObject** objects() { return heap ? heap : inline_; }
+    NSObject* const* objects() const { return heap ? heap : inline_; }
+    NSObject* at(uint32_t i) const { return objects()[i]; }
+
+    uint32_t indexOf(const NSObject* object) const {
+        NSObject* const* slots = objects();
+        for (uint32_t i = 0; i < count; i++)
+            if (slots[i] == object) return i;
+        return NSNotFound;
+    }
+    bool contains(const NSObject* object) const { return indexOf(object) != NSNotFound; }
+
+    // Retains the object; false (nothing changed) when no memory is left for it.
+    bool append(NSObject* object) {
+        const uint32_t room = heap ? capacity : N;
+        if (count == room && !grow(room)) return false;
+        objects()[count++] = object->retain();
+        return true;
+    }
+
+    // Closes the gap; the object is released last.
+    void removeAt(uint32_t index) {
+        if (index >= count) return;
+        NSObject** slots = objects();
+        NSObject* o = slots[index];
+        std::memmove(slots + index, slots + index + 1, (count - index - 1) * sizeof(NSObject*));
+        slots[--count] = nullptr;
+        o->release();
+    }
+
+    // From the last object to the first.
+    void removeAll() {
+        while (count > 0) {
+            NSObject** slots = objects();
+            NSObject* o = slots[--count];
+            slots[count] = nullptr;
+            o->release();
+        }
+    }
+
+    // Empties the list and gives its heap slots back.
+    void free() {
+        removeAll();
+        std::free(heap);
+        heap = nullptr;
+        capacity = 0;
+    }
+
+private:
+    bool grow(uint32_t room) {
+        if (room > UINT32_MAX / 4) return false;
+        const uint32_t bigger = room * 2;
+        auto* grown = static_cast<NSObject**>(std::malloc(size_t(bigger) * sizeof(NSObject*)));
+        if (!grown) return false;
+        std::memcpy(grown, objects(), count * sizeof(NSObject*));
+        std::free(heap);
+        heap = grown;
+        capacity = bigger;
+        return true;
+    }
+};
