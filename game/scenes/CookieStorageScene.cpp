@@ -34,7 +34,7 @@
 
 namespace {
 
-const char* const kSheet = "cookieStorageScene";
+constexpr const char* kSheet = "cookieStorageScene";
 const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kButtonTextColor{189, 55, 54};
 constexpr float kRockRadians = 0.08726646f;  // 5 degrees

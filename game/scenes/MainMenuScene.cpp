@@ -35,7 +35,7 @@
 
 namespace {
 
-const char* const kSheet = "menuScene";
+constexpr const char* kSheet = "menuScene";
 const char* const kSharedSheet = "sharedAssets";
 const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kTextMenuColor{159, 39, 38};

@@ -34,7 +34,7 @@
 
 namespace {
 
-const char* const kSheet = "twitterScene";
+constexpr const char* kSheet = "twitterScene";
 const char* const kFont = "Helvetica35-Thin";
 const ccColor3B kTextColor{189, 55, 54};
 
