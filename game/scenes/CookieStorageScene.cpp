@@ -37,7 +37,7 @@
 
 namespace {
 
-const char* const kBoxSheet = "cookieStorageScene";
+constexpr const char* kBoxSheet = "cookieStorageScene";
 const ccColor3B kBoxButtonTextColor{189, 55, 54};
 constexpr float kRockRadians = 0.08726646f;  // 5 degrees
 constexpr double kRockSeconds = 0.25;

@@ -38,7 +38,7 @@
 
 namespace {
 
-const char* const kMenuSheet = "menuScene";
+constexpr const char* kMenuSheet = "menuScene";
 const ccColor3B kTextMenuColor{159, 39, 38};
 const ccColor3B kCookieBoxTextColor{189, 55, 54};
 constexpr int kConnectionFailedAlertTag = 2;

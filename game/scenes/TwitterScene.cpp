@@ -36,7 +36,7 @@
 
 namespace {
 
-const char* const kTwitterSheet = "twitterScene";
+constexpr const char* kTwitterSheet = "twitterScene";
 const ccColor3B kTextColor{189, 55, 54};
 
 NSUserDefaults& defaults() { return NSUserDefaults::standardUserDefaults(); }

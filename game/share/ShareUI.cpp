@@ -40,7 +40,7 @@
 
 namespace {
 
-const char* const kSheet = "shareUI";
+constexpr const char* kSheet = "shareUI";
 const ccColor3B kTextColor{189, 55, 54};
 const ccColor3B kTitleColor{255, 251, 221};
 // The album button's face left of its picture.

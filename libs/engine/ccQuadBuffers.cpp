@@ -39,13 +39,16 @@ void ccFillQuadIndices(uint16_t* indices, uint32_t quads, uint32_t quadsPerDraw)
 }
 
 void ccPointQuadAttributes(GLint positionSize, uint32_t firstQuad) {
-    const char* base = reinterpret_cast<const char*>(size_t(firstQuad) * kCCQuadSize);
+    // Offsets into the bound buffer where GL takes a pointer: added as integers,
+    // since arithmetic on a null pointer is undefined.
+    const size_t base = size_t(firstQuad) * kCCQuadSize;
+    auto at = [base](size_t field) { return reinterpret_cast<const void*>(base + field); };
     glVertexAttribPointer(kCCVertexAttrib_Position, positionSize, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, vertices));
+                          at(offsetof(ccV3F_C4B_T2F, vertices)));
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, colors));
+                          at(offsetof(ccV3F_C4B_T2F, colors)));
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kStride,
-                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+                          at(offsetof(ccV3F_C4B_T2F, texCoords)));
 }
 
 void ccSetupQuadBuffers(GLuint* vao, GLuint buffers[2], const ccV3F_C4B_T2F_Quad* quads, const uint16_t* indices,

@@ -112,7 +112,8 @@ void dereferenceNull() {
     *pointer = 42;
 }
 
-void divideByZero() {
+// The trap is the point: the undefined-behaviour sanitizer would end the child before it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void divideByZero() {
     // Both volatile: the compiler cannot fold it (1 / x it even computes without dividing).
     volatile int dividend = 7;
     volatile int zero = 0;

@@ -33,8 +33,11 @@ void UIGraphicsBeginImageContextWithOptions(CGSize size, bool opaque, float scal
     ImageContext ctx;
     ctx.scale = scale;
     ctx.opaque = opaque;
-    int w = int(std::ceil(size.width * scale - 0.001f)), h = int(std::ceil(size.height * scale - 0.001f));
-    if (!(size.width > 0) || !(size.height > 0) || w <= 0 || h <= 0) {
+    // Pixels as floats first: a NaN or enormous size must not reach the int conversion.
+    const float wf = std::ceil(size.width * scale - 0.001f), hf = std::ceil(size.height * scale - 0.001f);
+    const bool fits = wf >= 1.0f && hf >= 1.0f && wf < 1e9f && hf < 1e9f;
+    const int w = fits ? int(wf) : 0, h = fits ? int(hf) : 0;
+    if (!(size.width > 0) || !(size.height > 0) || !fits) {
         NSLog("UIGraphicsBeginImageContext() failed to allocate CGBitmapContext: size={%g, %g}, scale=%f",
               size.width, size.height, scale);
     } else {
