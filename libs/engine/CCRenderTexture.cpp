@@ -50,10 +50,13 @@ void unpremultiply(std::vector<uint8_t>& rgba) {
 }
 
 // Rows in reverse order (GL's bottom-up read into top-down).
-void flipRows(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int w, int h) {
-    size_t row = size_t(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(from.data() + size_t(y) * row, row, to.data() + size_t(h - 1 - y) * row);
+// In place: a second window-sized buffer (zeroed, then faulted in page by
+// page) cost more than the read-back itself.
+void flipRows(std::vector<uint8_t>& pixels, int w, int h) {
+    const size_t row = size_t(w) * 4;
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.data() + size_t(top) * row, pixels.data() + size_t(top + 1) * row,
+                         pixels.data() + size_t(bottom) * row);
 }
 
 bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -239,19 +242,12 @@ UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
     const CGSize size = texture_->contentSizeInPixels();
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + w, int(size.width)), bottom = std::min(y + h, int(size.height));
-    std::vector<uint8_t> read;
+    CGImage image;
     // GL counts rows from the bottom.
-    if (!readPixels(read, left, int(size.height) - bottom, right - left, bottom - top)) return nullptr;
+    if (!readPixels(image.pixels, left, int(size.height) - bottom, right - left, bottom - top)) return nullptr;
     w = right - left;
     h = bottom - top;
-
-    CGImage image;
-    try {
-        image.pixels.resize(read.size());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    flipRows(read, image.pixels, w, h);
+    flipRows(image.pixels, w, h);
     unpremultiply(image.pixels);
     image.width = uint32_t(w);
     image.height = uint32_t(h);
@@ -264,17 +260,10 @@ UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
 std::optional<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(int format) {
     NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
     if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return std::nullopt;
-    std::vector<uint8_t> read;
-    int w = 0, h = 0;
-    if (!readPixels(read, w, h)) return std::nullopt;
     std::vector<uint8_t> rows;
-    try {
-        rows.resize(read.size());
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    flipRows(read, rows, w, h);
-    read = {};
+    int w = 0, h = 0;
+    if (!readPixels(rows, w, h)) return std::nullopt;
+    flipRows(rows, w, h);
 
     std::vector<uint8_t> encoded;
     if (format == kCCImageFormatRawData) return rows;

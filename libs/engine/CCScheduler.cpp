@@ -74,24 +74,6 @@ void addUpdateRecord(ccRecordPool& pool, _hashUpdateEntry*& table, _listEntry** 
     hashElement->entry = entry;
     HASH_ADD_PTR(table, target, hashElement);
 }
-// Memory is slower than a timer's call: while one target's timers fire, the
-// record three ahead and the timer and target two ahead are fetched. Records
-// read here may be removed by the callbacks; they are only read for addresses
-// to fetch, and the walk itself takes its next record afresh.
-inline _hashSelectorEntry* nextOf(const _hashSelectorEntry* element) {
-    return static_cast<_hashSelectorEntry*>(element->hh.next);
-}
-
-void prefetchAhead(const _hashSelectorEntry* element) {
-    const _hashSelectorEntry* one = nextOf(element);
-    if (!one) return;
-    const _hashSelectorEntry* two = nextOf(one);
-    if (!two) return;
-    if (const _hashSelectorEntry* three = nextOf(two)) __builtin_prefetch(three);
-    if (two->timers.count > 0) __builtin_prefetch(two->timers.at(0));
-    __builtin_prefetch(two->target);
-}
-
 ccSizeClassPools& timerPool() {
     // Never destroyed: timers may outlive static destruction at exit.
     static auto* pool = new ccSizeClassPools();
@@ -396,7 +378,7 @@ void CCScheduler::unscheduleAllSelectors() {
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
         if (element == currentTarget && element->timers.count == 0) {
             // Emptied during its own loop: it goes at the end of that loop.
-            element = nextOf(element);
+            element = ccNextRecord(element);
             continue;
         }
         unscheduleAllSelectorsForTarget(element->target);
@@ -471,7 +453,7 @@ void CCScheduler::tick(float dt) {
     for (_hashSelectorEntry* element = hashForSelectors; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
-        prefetchAhead(element);
+        ccPrefetchAhead(element, &_hashSelectorEntry::timers);
         if (!element->paused) {
             // The count is re-read every step: callbacks add and remove timers.
             for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers.count);

@@ -161,7 +161,9 @@ TEST(InlineArray, KeepsOrderAndRetainsAcrossTheMoveToTheHeapAndReleasesLastToFir
         // Removing the first closes the gap; the object dies after leaving.
         list.removeAt(0);
         ASSERT_EQ(deaths, std::vector<std::string>{"w0 count " + std::to_string(n - 1)});
-        if (n > 1) EXPECT_EQ(list.at(0), objects[1]);
+        if (n > 1) {
+            EXPECT_EQ(list.at(0), objects[1]);
+        }
         list.removeAt(list.count);  // past the end: nothing
         deaths.clear();
         list.free();

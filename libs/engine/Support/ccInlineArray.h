@@ -85,3 +85,24 @@ private:
         return true;
     }
 };
+
+// For walks over a hash table of records that each hold a `target` and an
+// inline list: memory is slower than an item's step, so while one record's
+// items step, the record three ahead and the first item and target of the one
+// two ahead are fetched. Records read here may be removed by the steps; they
+// are only read for addresses to fetch, and the walk takes its next record afresh.
+template <class Record>
+inline Record* ccNextRecord(const Record* record) {
+    return static_cast<Record*>(record->hh.next);
+}
+
+template <class Record, uint32_t N>
+inline void ccPrefetchAhead(const Record* record, ccInlineArray<N> Record::*items) {
+    const Record* one = ccNextRecord(record);
+    if (!one) return;
+    const Record* two = ccNextRecord(one);
+    if (!two) return;
+    if (const Record* three = ccNextRecord(two)) __builtin_prefetch(three);
+    if ((two->*items).count > 0) __builtin_prefetch((two->*items).at(0));
+    __builtin_prefetch(two->target);
+}

@@ -30,21 +30,6 @@ _hashElement* findElement(_hashElement* table, const NSObject* target) {
     return element;
 }
 
-inline _hashElement* nextOf(const _hashElement* element) { return static_cast<_hashElement*>(element->hh.next); }
-
-// Memory is slower than an action's step: while one target's actions step,
-// the record three ahead and the first action and target two ahead are
-// fetched. Records read here may be removed by the steps; they are only read
-// for addresses to fetch, and the walk itself takes its next record afresh.
-void prefetchAhead(const _hashElement* element) {
-    const _hashElement* one = nextOf(element);
-    if (!one) return;
-    const _hashElement* two = nextOf(one);
-    if (!two) return;
-    if (const _hashElement* three = nextOf(two)) __builtin_prefetch(three);
-    if (two->actions.count > 0) __builtin_prefetch(two->actions.at(0));
-    __builtin_prefetch(two->target);
-}
 }  // namespace
 
 CCActionManager* CCActionManager::sharedManager() {
@@ -151,7 +136,7 @@ void CCActionManager::removeAllActions() {
     for (_hashElement* element = targets; element;) {
         if (element == currentTarget && element->actions.count == 0) {
             // Emptied during its own turn: it goes at the end of that turn.
-            element = nextOf(element);
+            element = ccNextRecord(element);
             continue;
         }
         removeAllActionsFromTarget(element->target);
@@ -242,7 +227,7 @@ void CCActionManager::update(float dt) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
-        prefetchAhead(element);
+        ccPrefetchAhead(element, &_hashElement::actions);
 
         if (!element->paused) {
             // The count is read again before every action: actions added to this
