@@ -76,7 +76,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, CGRect rect, bool rotated) 
     if (!CCNode::init()) return false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
 
-    dirty_ = recursiveDirty_ = false;
+    dirty_ = false;
     opacityModifyRGB_ = true;
     opacity_ = 255;
     color_ = colorUnmodified_ = ccWHITE;
@@ -182,7 +182,7 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
     } else {
         atlasIndex_ = CCSpriteIndexNotInitialized;
         textureAtlas_ = nullptr;
-        dirty_ = recursiveDirty_ = false;
+        dirty_ = false;
         layoutStandaloneQuad();
     }
 }
@@ -199,7 +199,7 @@ bool CCSprite::dirty() const {
 }
 
 void CCSprite::setDirtyRecursively(bool dirty) {
-    dirty_ = recursiveDirty_ = dirty;
+    dirty_ = dirty;
     if (hasChildren_ && children_)
         for (CCNode* child : children_->as<CCNode>())
             if (auto* sprite = dynamic_cast<CCSprite*>(child)) sprite->setDirtyRecursively(true);
@@ -268,7 +268,7 @@ void CCSprite::updateTransformUnder(bool parentRewritten) {
         const float y2 = (offsetPosition_.y + rect_.size.height) * sy + ty;
         const float z = vertexZ_;
         writeCorners({x1, y1, z}, {x2, y1, z}, {x1, y2, z}, {x2, y2, z});
-        recursiveDirty_ = dirty_ = isBatchTransformDirty_ = false;
+        dirty_ = isBatchTransformDirty_ = false;
     } else if (rewrite) {
         // Between the batch node and this sprite every ancestor is a sprite.
         CCSprite* spriteParent = parent_ && parent_ != batchNode_ ? dynamic_cast<CCSprite*>(parent_) : nullptr;
@@ -294,7 +294,7 @@ void CCSprite::updateTransformUnder(bool parentRewritten) {
                          {t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty, z},
                          {t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty, z});
         }
-        recursiveDirty_ = dirty_ = isBatchTransformDirty_ = false;
+        dirty_ = isBatchTransformDirty_ = false;
     }
 
     if (hasChildren_ && children_)

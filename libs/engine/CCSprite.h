@@ -169,7 +169,6 @@ protected:
     CGPoint offsetPosition_{};
     CGRect rect_{};
     bool dirty_ = false;
-    bool recursiveDirty_ = false;
     bool hasChildren_ = false;
     bool shouldBeHidden_ = false;
     bool quadDirty_ = false;  // the atlas quad lacks more than the corners of quad_
