@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "AppHeap.h"
 #include "CDAudioDevice.h"
 #include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
@@ -67,6 +68,10 @@ int run(const LaunchOptions& options) {
     if (!checkHome()) return 1;
     ns::setLogFile(ns::cachesPath() + "/" + harness::kLogFileName);
     if (!ns::namedAppHomePath().empty()) harness::keepShaderCacheIn(ns::cachesPath());
+    // From here on a crash leaves a report, which the loading scene of the next launch sends.
+    // Before the GL driver starts loading: the handlers' first backtrace opens the
+    // unwinder, and opening a library waits while another thread opens the driver.
+    vnCrashLogger::sharedInstance()->installHandlers();
     // Loading the GL driver is the longest single step of a launch: it runs
     // while the game sets up what needs no GL (after the shader cache's folder is set).
     if (options.headless) GLDisplay::shared().openHeadlessInBackground();
@@ -74,8 +79,6 @@ int run(const LaunchOptions& options) {
     // so if there is no device) while GL and the first scene are set up; the
     // sound engine takes them when it starts.
     cdPrepareDefaultOutput(static_cast<int>(CDSoundEngine::mixerSampleRate()));
-    // From here on a crash leaves a report, which the loading scene of the next launch sends.
-    vnCrashLogger::sharedInstance()->installHandlers();
     // A replay draws the same numbers every run; play does not.
     GameRandom::shared().seed(std::random_device{}());
     AppDelegate delegate;
@@ -86,6 +89,7 @@ int run(const LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AppHeap::prepare();
     std::string error;
     LaunchOptions options = LaunchOptions::parse(argc, argv, &error);
     if (options.help) {
