@@ -7,7 +7,8 @@
 // The heap is grown once up front, kept when freed and asked to be backed by
 // huge pages; blocks up to kLargestHeapBlock come from it, so a picture
 // buffer freed after its upload is reused by the next one instead of being
-// unmapped and mapped afresh.
+// unmapped and mapped afresh; and every thread allocates from it (the GL
+// driver's, the picture loaders'), rather than each faulting in a fresh arena.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ inline bool prepare(size_t reserveBytes = kLaunchReserve) {
     if (!mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock))) return false;
     mallopt(M_TOP_PAD, reserve);
     mallopt(M_TRIM_THRESHOLD, 2 * reserve);
+    mallopt(M_ARENA_MAX, 1);
 
     // One block grows the heap by itself plus the pad; freed, it stays as the heap's top.
     void* block = std::malloc(reserveBytes / 2);

@@ -508,4 +508,9 @@ TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
     EXPECT_EQ(mallinfo2().arena, before.arena);
     EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
     std::free(next);
+
+    // A loader thread's picture too: no arena of its own.
+    std::thread([] { std::free(std::malloc(kPicture)); }).join();
+    EXPECT_EQ(mallinfo2().arena, before.arena) << "the thread made a heap of its own";
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
 }
