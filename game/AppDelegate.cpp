@@ -24,6 +24,7 @@
 #include "shell/GameConstants.h"
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
+#include "sound/SoundManager.h"
 
 AppDelegate::~AppDelegate() {
     stopShaderWarmUp();
@@ -191,6 +192,10 @@ void AppDelegate::applicationWillTerminate(UIApplication*) {
     CC_SAFE_RELEASE_NULL(viewController_);
     CC_SAFE_RELEASE_NULL(window_);
     director->end();
+    // A preload still under way on the loading scene's thread would start the
+    // engine again after its end.
+    if (GameHandler* root = GameHandler::existingInstance())
+        if (SoundManager* sound = root->soundManager()) sound->stop();
     // OpenAL must be closed before the process's exit handlers run.
     SimpleAudioEngine::end();
 }

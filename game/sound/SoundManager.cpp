@@ -67,45 +67,56 @@ SoundFacade* SoundManager::facade() {
     return facade_.get();
 }
 
+template <class Request>
+void SoundManager::toFacade(Request&& request) {
+    std::shared_lock lock(stopLock_);
+    if (!stopped_) request(*facade());
+}
+
+void SoundManager::stop() {
+    std::unique_lock lock(stopLock_);
+    stopped_ = true;
+}
+
 const PlistValue& SoundManager::entryFor(const std::string& name) const { return data_[name]; }
 
 void SoundManager::preload() {
     for (const auto& [name, entry] : data_.asDict()) {
         const std::string file = entry["key"].asString();
         if (isMusic(entry))
-            facade()->preloadBackgroundMusic(file);
+            toFacade([&](SoundFacade& f) { f.preloadBackgroundMusic(file); });
         else
-            facade()->preloadEffect(file);
+            toFacade([&](SoundFacade& f) { f.preloadEffect(file); });
     }
 }
 
 void SoundManager::unload() {
     for (const auto& [name, entry] : data_.asDict()) {
         if (isMusic(entry))
-            facade()->stopBackgroundMusic();
+            toFacade([&](SoundFacade& f) { f.stopBackgroundMusic(); });
         else
-            facade()->unloadEffect(entry["key"].asString());
+            toFacade([&](SoundFacade& f) { f.unloadEffect(entry["key"].asString()); });
     }
 }
 
 void SoundManager::playSFX(const std::string& name) {
     const PlistValue& entry = entryFor(name);
-    if (!entry.isNull()) facade()->playEffect(entry["key"].asString());
+    if (!entry.isNull()) toFacade([&](SoundFacade& f) { f.playEffect(entry["key"].asString()); });
 }
 
 void SoundManager::playSFX(const std::string& name, float pan, float gain, float pitch) {
     const PlistValue& entry = entryFor(name);
-    if (!entry.isNull()) facade()->playEffect(entry["key"].asString(), pitch, pan, gain);
+    if (!entry.isNull()) toFacade([&](SoundFacade& f) { f.playEffect(entry["key"].asString(), pitch, pan, gain); });
 }
 
 void SoundManager::playBGM(const std::string& name, bool loop) {
     const PlistValue& entry = entryFor(name);
-    if (!entry.isNull()) facade()->playBackgroundMusic(entry["key"].asString(), loop);
+    if (!entry.isNull()) toFacade([&](SoundFacade& f) { f.playBackgroundMusic(entry["key"].asString(), loop); });
     setSfxVolume(1.0f);
 }
 
 void SoundManager::stopBGM() {
-    facade()->stopBackgroundMusic();
+    toFacade([&](SoundFacade& f) { f.stopBackgroundMusic(); });
     setSfxVolume(0.0f);
 }
 
@@ -114,8 +125,8 @@ void SoundManager::setIsEnabled(bool enabled) {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(enabled, kEnabledKey);
     if (!deferSynchronize_) defaults.synchronize();
-    facade()->setEffectsVolume(enabled ? sfxVolume() : 0.0f);
-    facade()->setBackgroundMusicVolume(enabled ? bgmVolume() : 0.0f);
+    toFacade([&](SoundFacade& f) { f.setEffectsVolume(enabled ? sfxVolume() : 0.0f); });
+    toFacade([&](SoundFacade& f) { f.setBackgroundMusicVolume(enabled ? bgmVolume() : 0.0f); });
 }
 
 void SoundManager::setSfxVolume(float volume) {
@@ -124,7 +135,7 @@ void SoundManager::setSfxVolume(float volume) {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setFloat(volume, kSfxVolumeKey);
     if (!deferSynchronize_) defaults.synchronize();
-    facade()->setEffectsVolume(volume);
+    toFacade([&](SoundFacade& f) { f.setEffectsVolume(volume); });
 }
 
 void SoundManager::setBgmVolume(float volume) {
@@ -133,5 +144,5 @@ void SoundManager::setBgmVolume(float volume) {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setFloat(volume, kBgmVolumeKey);
     if (!deferSynchronize_) defaults.synchronize();
-    facade()->setBackgroundMusicVolume(volume);
+    toFacade([&](SoundFacade& f) { f.setBackgroundMusicVolume(volume); });
 }

@@ -5,6 +5,7 @@
 // volumes are kept in the user defaults.
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 #include "foundation/NSObject.h"
@@ -45,6 +46,12 @@ public:
     void preload();
     // Every table entry: music stopped, effects unloaded.
     void unload();
+    // Ends the manager's use of the audio engine, before the engine itself
+    // ends: a preload under way on another thread stops after the sound it is
+    // loading (this waits for that one), and every later request, the
+    // unloading at release included, does nothing. Calling the engine after
+    // its end would start it again.
+    void stop();
 
     // Nothing for a name the table lacks.
     void playSFX(const std::string& name);
@@ -74,6 +81,9 @@ private:
     const PlistValue& entryFor(const std::string& name) const;
     // The facade given at init, else the SimpleAudioEngine one.
     SoundFacade* facade();
+    // Calls `request` with the facade unless stopped; stop() waits for calls under way.
+    template <class Request>
+    void toFacade(Request&& request);
 
     PlistValue data_;
     std::atomic<float> sfxVolume_{0.0f};
@@ -82,4 +92,6 @@ private:
     // Set while initialising: the settings are written once at its end.
     bool deferSynchronize_ = false;
     std::shared_ptr<SoundFacade> facade_;
+    std::shared_mutex stopLock_;
+    bool stopped_ = false;  // under stopLock_
 };

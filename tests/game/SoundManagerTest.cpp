@@ -3,10 +3,14 @@
 // and playing by name.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GeneratedBundle.h"
@@ -202,6 +206,52 @@ TEST_F(SoundManagerTest, PreloadAndUnloadGoByKind) {
     for (const auto& [name, entry] : table.asDict())
         expected.push_back(entry["type"].asInt() == 2 ? "stopMusic" : "unloadEffect " + entry["key"].asString());
     EXPECT_EQ(facade->calls, expected);
+}
+
+// The first effect preloaded holds its thread until let go.
+class HeldPreloadFacade : public RecordingFacade {
+public:
+    void preloadEffect(const std::string& file) override {
+        RecordingFacade::preloadEffect(file);
+        if (held_) return;
+        held_ = true;
+        entered.set_value();
+        letGo.get_future().wait();
+    }
+    std::promise<void> entered, letGo;
+
+private:
+    bool held_ = false;
+};
+
+TEST_F(SoundManagerTest, StoppingWaitsForTheSoundBeingLoadedAndEndsEveryLaterRequest) {
+    auto held = std::make_shared<HeldPreloadFacade>();
+    facade = held;
+    make();
+    facade->calls.clear();
+    std::thread loader([this] { manager->preload(); });
+    held->entered.get_future().wait();
+    const std::vector<std::string> loading = facade->calls;
+
+    std::atomic<bool> stopped{false};
+    std::thread ending([&] {
+        manager->stop();
+        stopped = true;
+    });
+    // Time for a stop that does not wait to return (none is measured).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(stopped) << "stop returned while a sound was being loaded";
+    held->letGo.set_value();
+    ending.join();
+    loader.join();
+    EXPECT_EQ(facade->calls, loading) << "the preload went on after the stop";
+
+    manager->playBGM("cookieBGM", true);
+    manager->playSFX("tappingEffect");
+    manager->setIsEnabled(false);
+    manager->release();  // would unload
+    manager = nullptr;
+    EXPECT_EQ(facade->calls, loading);
 }
 
 TEST_F(SoundManagerTest, AMissingSoundTableMakesEveryRequestDoNothing) {
