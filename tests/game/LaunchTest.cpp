@@ -489,6 +489,10 @@ TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
 TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+#endif
 #endif
     constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
     ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
