@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,11 @@ namespace fs = std::filesystem;
 
 namespace harness {
 namespace {
+
+// The real time a wait gives work on other threads at least (a wait of longer
+// game time gives as much as it lasts): far beyond what any step of the game
+// takes, even on a machine busy many times over.
+constexpr double kMinWorkWaitSeconds = 30.0;
 
 UIApplication* app() { return UIApplication::sharedApplication(); }
 
@@ -223,15 +229,22 @@ bool GameHarness::wait(double seconds) {
     if (!options_.headless || options_.drawEveryFrame) return step(frames);
     // Headless nobody sees the frames inside a wait: only the last one is drawn,
     // which is most of a replay's time saved. While work runs on other threads
-    // (loading, a transfer) a frame also waits up to its own length of real
-    // time for it, so game time never outruns that work as an undrawn frame could.
+    // (loading, a transfer, a save) a frame waits for it to end, so game time
+    // never outruns that work, however busy the machine. Work that outlasts the
+    // wait's allowance of real time (a stalled transfer) is waited for a frame's
+    // length a frame from then on, as a shown frame would.
     CCDirector* director = CCDirector::sharedDirector();
     director->retain();  // a game that quits during the wait purges the shared director
     bool ok = true;
+    double allowance = std::max(seconds, kMinWorkWaitSeconds);
     for (long i = 0; ok && i < frames; ++i) {
         const bool last = i == frames - 1;
         director->setDrawsFrames(last);
-        if (!last && ns::BackgroundWork::inFlight() > 0) ns::BackgroundWork::waitIdle(1.0 / kFramesPerSecond);
+        if (!last && ns::BackgroundWork::inFlight() > 0) {
+            const auto begun = std::chrono::steady_clock::now();
+            ns::BackgroundWork::waitIdle(std::max(allowance, 1.0 / kFramesPerSecond));
+            allowance -= std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        }
         ok = step(1);
     }
     director->setDrawsFrames(true);

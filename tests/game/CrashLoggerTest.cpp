@@ -2,7 +2,6 @@
 // start takes it in and posts it to the loopback server, and a report is only
 // let go after a 2xx reply; an undelivered one is sent again 10 s later.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeathTestHome.h"
 #include "GeneratedBundle.h"
 #include "LogCapture.h"
 #include "PlatformClientTestSupport.h"
@@ -141,28 +141,24 @@ void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 
 class CrashReportTest : public CrashLoggerTest, public ::testing::WithParamInterface<CrashCase> {};
 
+// The child, a fresh run of this binary: the logger of the parent's home, its handlers, and the crash.
+[[noreturn]] void crashIn(const std::string& home, void (*crash)()) {
+    ns::setAppHomePath(home);
+    vnCrashLogger::purgeSharedInstance();
+    if (!vnCrashLogger::sharedInstance()->installHandlers()) _exit(3);
+    crash();
+    _exit(0);
+}
+
 TEST_P(CrashReportTest, AChildsCrashLeavesAReportThatTheNextStartPosts) {
     const CrashCase& c = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
     if (c.signal != SIGABRT) GTEST_SKIP() << "the address sanitizer keeps fatal signals for itself";
 #endif
     ASSERT_FALSE(vncrash::handlersInstalled()) << "the test binary must not carry the crash handlers";
-    vnCrashLogger* running = logger();  // the child's, made before the fork
-    ASSERT_EQ(running->uid(), kTestUdid);
-
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Its copy of the report on standard error stays out of the test's output.
-        if (!std::freopen("/dev/null", "w", stderr)) _exit(2);
-        if (!running->installHandlers()) _exit(3);
-        c.crash();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended with status " << status;
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    const DeathTestHome home;
+    ASSERT_FALSE(home.path().empty());
+    EXPECT_EXIT(crashIn(home.path(), c.crash), ::testing::KilledBySignal(c.signal), "");
 
     vnCrashLogger* next = relaunchLogger();
     Logs pending = next->pendingLogs();

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "RunLoopPump.h"
 #include "MakingSceneTestSupport.h"
 #include "data/UserData.h"
 #include "model/Food.h"
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/MainMenuScene.h"
+#include "services/vnFacebookManager.h"
 #include "share/ShareUI.h"
 #include "ui/CaptionTarget.h"
 #include "ui/UIButton.h"
@@ -40,6 +42,9 @@ protected:
         return tapGL(node->parent()->convertToWorldSpace(
                    CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2))) &&
                game.step(3);
+    }
+    static bool facebookLogInUnderWay() {
+        return vnFacebookManager::sharedInstance()->client()->sessionState() == FacebookSessionState::Opening;
     }
     // The eating scene (entered afresh) with its share panel open.
     EatCookieScene* eatingWithPanel() {
@@ -92,8 +97,14 @@ TEST_P(PictureTap, EveryPictureAnswersAsItsWordsDo) {
         {"twitter icon", [&] { return panelIcon(ShareUI::kTwitterType); },
          [&](LogCapture&) { return sceneIs({"TwitterScene", "TwitterIOS5Scene"}); }},
         // Only the Facebook share asks whether the internet is there, before anything else.
+        // Online, the log-in's answer (an alert, with no service to reach) comes
+        // whenever the network says: it is awaited, or it takes the next case's tap.
         {"facebook icon", [&] { return panelIcon(ShareUI::kFacebookType); },
-         [&](LogCapture& log) { return log.contains("The internet is"); }},
+         [&](LogCapture& log) {
+             EXPECT_TRUE(pumpUntil([&] { return game.step(1) && !facebookLogInUnderWay(); }))
+                 << "the Facebook log-in never ended";
+             return log.contains("The internet is");
+         }},
         {"trash can",
          [&]() -> CCMenuItem* {
              storeOneCookie();

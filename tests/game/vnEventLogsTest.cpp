@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeathTestHome.h"
 #include "LogCapture.h"
 #include "PlatformClientTestSupport.h"
 #include "TempDir.h"
@@ -147,23 +147,23 @@ TEST_F(vnEventLogsTest, EventsLoggedWhileTheFileIsBeingWrittenAllReachIt) {
     EXPECT_EQ(sorted(eventsInFile()), want);
 }
 
+// The child, a fresh run of this binary: one event logged in the parent's
+// home, and death before any answer (its requests go nowhere).
+[[noreturn]] void logAndDieIn(const std::string& home) {
+    ns::setAppHomePath(home);
+    setenv(ServerSettings::kEnvironmentVariable, "http://127.0.0.1:9", 1);
+    vnEventLogs* log = vnEventLogs::sharedInstance();
+    log->logEvent("email", "kill@example.com");
+    pumpUntil([log] { return !log->isSaving(); });
+    raise(SIGKILL);
+    _exit(0);
+}
+
 TEST_F(vnEventLogsTest, AnEventInFlightIsAlreadyCachedAndSurvivesAKill) {
     pumpUntilIdle();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(60);  // a child that hangs dies of another signal, and the test fails
-        // The child's requests go nowhere; it dies before any answer.
-        setenv(ServerSettings::kEnvironmentVariable, "http://127.0.0.1:9", 1);
-        vnEventLogs* log = vnEventLogs::sharedInstance();
-        log->logEvent("email", "kill@example.com");
-        pumpUntil([log] { return !log->isSaving(); });
-        raise(SIGKILL);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const DeathTestHome home;
+    ASSERT_FALSE(home.path().empty());
+    EXPECT_EXIT(logAndDieIn(home.path()), ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(eventsInFile(), (Events{{"email", "kill@example.com"}}));
 
     events();

@@ -22,11 +22,14 @@ trap 'stop_server; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Starts the storage command on a free port over the folder; sets $server and $port.
+# Waits for the line naming the port for as long as the server lives (a busy
+# machine may take long to start Python); the bound only keeps a hung one from
+# hanging the test.
 start_server() {
   "$storage_script" --dir "$1" 0 >"$work/server.out" 2>"$work/server.log" &
   server=$!
   port=""
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$work/server.out")
     [ -n "$port" ] && return 0
     kill -0 "$server" 2>/dev/null || break

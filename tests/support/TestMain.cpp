@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <system_error>
 
 #include "TempDir.h"
 #include "foundation/Assert.h"
@@ -17,9 +20,27 @@ namespace {
 class RunLoopIsolation : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { NSRunLoop::mainRunLoop()->cancelAll(); }
 };
+
+// A death test's child in the "threadsafe" style is a fresh run of the binary
+// that ends without cleaning up: its temporary folders (its home among them)
+// go inside the parent's home, which the parent removes.
+void keepTemporaryFoldersInParentsHome(int argc, char** argv) {
+    const char* parentHome = std::getenv("ZC_APP_HOME");
+    if (!parentHome || !*parentHome) return;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test")) {
+            std::error_code ec;
+            const std::filesystem::path inside = std::filesystem::path(parentHome) / ".death-test-child";
+            std::filesystem::create_directories(inside, ec);
+            if (!ec) setenv("TMPDIR", inside.c_str(), 1);
+            return;
+        }
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepTemporaryFoldersInParentsHome(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ns::setMainThread();
     ns::setAssertionHandler(ns::throwingAssertionHandler);
