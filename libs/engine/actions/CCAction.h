@@ -76,18 +76,25 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     // The target while the action runs; nullptr before the first start and after stop.
-    NSObject* target() const { return target_; }
+    NSObject* target() const { return running_ ? originalTarget_ : nullptr; }
     // The target of the last start; kept after stop.
     NSObject* originalTarget() const { return originalTarget_; }
 
 protected:
     ~CCAction() override = default;
 
-    NSObject* originalTarget_ = nullptr;  // not retained
-    NSObject* target_ = nullptr;          // not retained
-    // target_ as a node (nullptr when the target is not one); set and cleared with target_.
-    CCNode* targetNode_ = nullptr;
+    // target() as a node; nullptr when the target is not one or the action is not running.
+    CCNode* targetNode() const {
+        // startWithTarget sets the flag only for nodes at the address of their NSObject part.
+        return running_ && targetIsNode_ ? reinterpret_cast<CCNode*>(originalTarget_) : nullptr;
+    }
+
+    // Few and small, so that the fields a frame's step reads fit the first cache
+    // line of most actions (tag_ takes the spare bytes after the reference count).
     int tag_ = -1;
+    NSObject* originalTarget_ = nullptr;  // not retained
+    bool running_ = false;                // between startWithTarget and stop
+    bool targetIsNode_ = false;
 };
 
 class CCFiniteTimeAction : public CCAction {
@@ -165,7 +172,6 @@ public:
     CCFollow* copyWithZone() const override;
     void step(float dt) override;
     bool isDone() const override;
-    void stop() override;
 
     bool boundarySet() const { return boundarySet_; }
     void setBoundarySet(bool on) { boundarySet_ = on; }
