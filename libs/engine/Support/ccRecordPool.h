@@ -50,7 +50,7 @@ private:
 };
 
 // Objects of one class family (the actions, the timers) from a ccRecordPool
-// per 16-byte size class, so that objects of one kind made one after another
+// per 16-byte size class (33 to 64 bytes: one class of 64), so that objects of one kind made one after another
 // lie next to each other; sizes past kMaxSize come from the heap. Safe from
 // any thread: scenes and their actions are made on the main thread, but a
 // lock costs little next to making an object and keeps a stray worker safe.
@@ -75,8 +75,29 @@ public:
 
 private:
     static constexpr size_t kClasses = kMaxSize / kGranule;
-    static size_t classOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+    // 33 to 64 bytes take a whole line: in the line-aligned blocks such an
+    // object then never straddles two lines.
+    static size_t classOf(size_t size) {
+        if (size > 2 * kGranule && size <= 4 * kGranule) size = 4 * kGranule;
+        return (size + kGranule - 1) / kGranule - 1;
+    }
 
     mutable std::mutex mutex_;
     ccRecordPool* pools_[kClasses] = {};
+};
+
+// Gives a class family (the actions, the timers) operator new and delete from
+// size-class pools of its own: the family's base class derives from
+// ccPooledFamily<Base> beside NSObject.
+template <class Family>
+class ccPooledFamily {
+public:
+    static void* operator new(size_t size) { return pools().allocate(size); }
+    static void operator delete(void* object, size_t size) { pools().release(object, size); }
+
+    static ccSizeClassPools& pools() {
+        // Never destroyed: autoreleased objects may outlive static destruction at exit.
+        static auto* pools = new ccSizeClassPools();
+        return *pools;
+    }
 };

@@ -3,24 +3,11 @@
 #include "CCDirector.h"
 #include "CCNode.h"
 #include "Support/CGPointExtension.h"
-#include "Support/ccRecordPool.h"
 #include "actions/CCActionInterval.h"
 #include "ccMacros.h"
 
 // ---------------------------------------------------------------------------
 // CCAction
-
-namespace {
-ccSizeClassPools& actionPools() {
-    // Never destroyed: autoreleased actions may outlive static destruction at exit.
-    static auto* pools = new ccSizeClassPools();
-    return *pools;
-}
-}  // namespace
-
-void* CCAction::operator new(size_t size) { return actionPools().allocate(size); }
-
-void CCAction::operator delete(void* action, size_t size) { actionPools().release(action, size); }
 
 CCAction* CCAction::action() {
     return cc_make<CCAction>([](CCAction* a) { return a->init(); });

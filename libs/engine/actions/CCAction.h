@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Support/ccRecordPool.h"
 #include "foundation/CGGeometry.h"
 #include "foundation/NSObject.h"
 
@@ -49,18 +50,15 @@ T* cc_makeOwned(Init&& init) {
     return object;
 }
 
-class CCAction : public NSObject {
+// Actions come from pools per size class, so that a frame's walk over many
+// running actions reads memory that lies together.
+class CCAction : public NSObject, public ccPooledFamily<CCAction> {
 public:
     // Autoreleased.
     static CCAction* action();
 
     CCAction() = default;
     virtual bool init();
-
-    // Actions come from pools per size class, so that a frame's walk over many
-    // running actions reads memory that lies together.
-    static void* operator new(size_t size);
-    static void operator delete(void* action, size_t size);
 
     // "<Class = ADDRESS | Tag = n>"
     std::string description() const override;
