@@ -50,10 +50,11 @@ private:
 };
 
 // Objects of one class family (the actions, the timers) from a ccRecordPool
-// per 16-byte size class (33 to 64 bytes: one class of 64), so that objects of one kind made one after another
-// lie next to each other; sizes past kMaxSize come from the heap. Safe from
-// any thread: scenes and their actions are made on the main thread, but a
-// lock costs little next to making an object and keeps a stray worker safe.
+// per 16-byte size class (33 to 64 bytes: one class of 64), so that objects
+// of one kind made one after another lie next to each other; sizes past
+// kMaxSize come from the heap. Safe from any thread: scenes and their actions
+// are made on the main thread, but a lock costs little next to making an
+// object and keeps a stray worker safe.
 class ccSizeClassPools {
 public:
     static constexpr size_t kGranule = 16;

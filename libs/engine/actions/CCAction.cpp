@@ -94,7 +94,7 @@ void CCRepeatForever::step(float dt) {
     innerAction_->step(dt);
     if (innerAction_->isDone()) {
         float diff = innerAction_->elapsed() - innerAction_->duration();
-        innerAction_->startWithTarget(originalTarget_);
+        innerAction_->startWithTarget(target());
         // The first tick shows the start state; then the time past the end is carried over.
         innerAction_->step(0.0f);
         innerAction_->step(diff);
@@ -215,11 +215,10 @@ void CCFollow::step(float dt) {
         // Nothing to move when the world fits the window.
         if (boundaryFullyCovered_) return;
         targetNode()->setPosition(CGPointMake(ccClampFloat(halfScreenSize_.x - p.x, leftBoundary_, rightBoundary_),
-                                             ccClampFloat(halfScreenSize_.y - p.y, bottomBoundary_, topBoundary_)));
+                                              ccClampFloat(halfScreenSize_.y - p.y, bottomBoundary_, topBoundary_)));
     } else {
         targetNode()->setPosition(CGPointMake(halfScreenSize_.x - p.x, halfScreenSize_.y - p.y));
     }
 }
 
 bool CCFollow::isDone() const { return !followedNode_ || !followedNode_->isRunning(); }
-

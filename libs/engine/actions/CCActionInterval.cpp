@@ -159,7 +159,7 @@ void CCSequence::update(float t) {
         if (last_ == -1) {
             // The first frame already lies beyond the split: the first part still
             // ends on its end state.
-            actions_[0]->startWithTarget(originalTarget_);
+            actions_[0]->startWithTarget(target());
             actions_[0]->update(1.0f);
             actions_[0]->stop();
         }
@@ -173,7 +173,7 @@ void CCSequence::update(float t) {
             actions_[last_]->update(1.0f);
             actions_[last_]->stop();
         }
-        actions_[found]->startWithTarget(originalTarget_);
+        actions_[found]->startWithTarget(target());
     }
     actions_[found]->update(localT);
     last_ = found;
@@ -239,7 +239,7 @@ void CCRepeat::update(float t) {
         innerAction_->update(1.0f);
         total_++;
         innerAction_->stop();
-        innerAction_->startWithTarget(originalTarget_);
+        innerAction_->startWithTarget(target());
         nextDt_ += boundaryStep;
     };
 
