@@ -71,9 +71,9 @@ TEST(SizeClassPools, SizesShareAClassUpToTheNextGranuleAndLargeOnesUseTheHeap) {
         size_t sameClassAs;  // 0: a heap size
         size_t alignment;    // of every object of the class
     };
-    // Up to a line, an object never straddles two lines.
-    const Case cases[] = {{1, 16, 16},   {16, 1, 16},   {17, 32, 32},     {33, 64, 64}, {48, 40, 64},
-                          {80, 72, 16},  {256, 241, 16}, {257, 0, 16}, {4096, 0, 16}};
+    // Objects of 32 and 64 bytes never straddle two lines.
+    const Case cases[] = {{1, 16, 16},  {16, 1, 16},    {17, 32, 32},  {40, 48, 16},  {64, 49, 64},
+                          {80, 72, 16}, {256, 241, 16}, {257, 0, 16}, {4096, 0, 16}};
     ccSizeClassPools pools;
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size));

@@ -50,11 +50,10 @@ private:
 };
 
 // Objects of one class family (the actions, the timers) from a ccRecordPool
-// per 16-byte size class (33 to 64 bytes: one class of 64), so that objects
-// of one kind made one after another lie next to each other; sizes past
-// kMaxSize come from the heap. Safe from any thread: scenes and their actions
-// are made on the main thread, but a lock costs little next to making an
-// object and keeps a stray worker safe.
+// per 16-byte size class, so that objects of one kind made one after another
+// lie next to each other; sizes past kMaxSize come from the heap. Safe from
+// any thread: scenes and their actions are made on the main thread, but a
+// lock costs little next to making an object and keeps a stray worker safe.
 class ccSizeClassPools {
 public:
     static constexpr size_t kGranule = 16;
@@ -76,12 +75,10 @@ public:
 
 private:
     static constexpr size_t kClasses = kMaxSize / kGranule;
-    // 33 to 64 bytes take a whole line: in the line-aligned blocks such an
-    // object then never straddles two lines.
-    static size_t classOf(size_t size) {
-        if (size > 2 * kGranule && size <= 4 * kGranule) size = 4 * kGranule;
-        return (size + kGranule - 1) / kGranule - 1;
-    }
+    // Within the line-aligned blocks, objects of 16, 32 and 64 bytes never
+    // straddle two lines. Rounding 33 to 48 bytes up to 64 as well made the
+    // walk over 100k running sequences slower, so those keep a class of 48.
+    static size_t classOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
     mutable std::mutex mutex_;
     ccRecordPool* pools_[kClasses] = {};
