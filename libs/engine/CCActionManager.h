@@ -12,11 +12,11 @@
 // dropped at the end of that turn. Main thread only.
 #include <cstdint>
 
+#include "Support/ccPointerMap.h"
 #include "Support/ccRecordPool.h"
 #include "foundation/NSObject.h"
 
 class CCAction;
-struct _hashElement;
 
 class CCActionManager : public NSObject {
 public:
@@ -54,12 +54,20 @@ protected:
     ~CCActionManager() override;
 
 private:
-    void deleteHashElement(_hashElement* element);
-    void removeActionAtIndex(uint32_t index, _hashElement* element);
+    struct Record;
+    Record* recordOf(const NSObject* target) const { return static_cast<Record*>(recordsByTarget_.find(target)); }
+    void deleteRecord(Record* record);
+    void removeActionAtIndex(uint32_t index, Record* record);
 
-    _hashElement* targets = nullptr;
-    _hashElement* currentTarget = nullptr;
-    bool currentTargetSalvaged = false;
-    // The records come from one arena, in the order their targets first got an action.
+    // In the order their targets first got an action; they come from one arena.
+    Record* first_ = nullptr;
+    Record* last_ = nullptr;
     ccRecordPool records_;
+    ccPointerMap recordsByTarget_;
+    // The walk's place: only one record is stepped at a time.
+    Record* currentTarget = nullptr;
+    bool currentTargetSalvaged = false;
+    uint32_t stepIndex_ = 0;     // slot being stepped in currentTarget
+    CCAction* stepAction_ = nullptr;  // being stepped; not retained
+    bool stepActionKept_ = false;     // stepAction_ was removed during its own step and holds an extra retain
 };

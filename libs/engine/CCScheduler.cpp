@@ -74,19 +74,10 @@ void addUpdateRecord(ccRecordPool& pool, _hashUpdateEntry*& table, _listEntry** 
     hashElement->entry = entry;
     HASH_ADD_PTR(table, target, hashElement);
 }
-ccSizeClassPools& timerPool() {
-    // Never destroyed: timers may outlive static destruction at exit.
-    static auto* pool = new ccSizeClassPools();
-    return *pool;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // CCTimer
-
-void* CCTimer::operator new(size_t size) { return timerPool().allocate(size); }
-
-void CCTimer::operator delete(void* timer, size_t size) { timerPool().release(timer, size); }
 
 CCTimer* CCTimer::timerWithTarget(NSObject* target, SEL_SCHEDULE selector) {
     return timerWithTarget(target, selector, 0.0f);

@@ -23,7 +23,8 @@ struct _hashUpdateEntry;
 struct _hashSelectorEntry;
 
 // Calls a target's selector with the time accumulated since its last call.
-class CCTimer : public NSObject {
+// Timers come from pools of their own: a tick walks them all.
+class CCTimer : public NSObject, public ccPooledFamily<CCTimer> {
 public:
     // Autoreleased. Interval 0 (every frame) unless given; repeats for ever without delay.
     static CCTimer* timerWithTarget(NSObject* target, SEL_SCHEDULE selector);
@@ -54,10 +55,6 @@ public:
     // "<CCTimer = ADDRESS | target:Class selector:(CODE)>"; a member pointer has no name,
     // so the selector is shown as its code address (a virtual one as its table offset + 1).
     std::string description() const override;
-
-    // Timers come from one pool: a tick walks them all.
-    static void* operator new(size_t size);
-    static void operator delete(void* timer, size_t size);
 
 private:
     NSObject* target_ = nullptr;  // not retained

@@ -8,6 +8,7 @@
 
 #include "ActionTestSupport.h"
 #include "actions/CCActionInstant.h"
+#include "Support/ccRecordPool.h"
 
 using namespace actiontest;
 
@@ -533,6 +534,119 @@ TEST_F(ActionManager, ManyTargetsComingAndGoingKeepTheirOrder) {
     for (const std::string& name : order) expected.push_back(name + ".update(0)");
     EXPECT_EQ(journal, expected);
     for (Target* t : targets) t->release();
+}
+
+// The walk keeps its place for the target being stepped only: a step that
+// removes another target's actions, before or after it in the walk, changes
+// what that target steps, and nothing else.
+TEST_F(ActionManager, StepsRemovingActionsOfOtherTargets) {
+    struct Case {
+        const char* name;
+        int stepping;   // the target whose first action does the removing
+        int victim;     // whose first action it removes
+        Journal frame;  // what the frame steps after the starts
+    };
+    const Case cases[] = {
+        {"a later target", 0, 1, {"A0.update(0)", "B0.update(0)", "B1.update(0)"}},
+        {"an earlier target", 1, 0, {"A0.update(0)", "B0.update(0)", "A1.update(0)", "B1.update(0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        Target* targets[2] = {new Target(), new Target()};
+        Recorder* first[2];
+        for (int i = 0; i < 2; i++) {
+            first[i] = Recorder::make("A" + std::to_string(i), 1, &journal);
+            run(first[i], targets[i]);
+            run(Recorder::make("B" + std::to_string(i), 1, &journal), targets[i]);
+        }
+        first[c.stepping]->onUpdate = [&](float) { manager->removeAction(first[c.victim]); };
+        journal.clear();
+        frame(0);
+        EXPECT_EQ(journal, c.frame);
+        EXPECT_EQ(manager->numberOfRunningActionsInTarget(targets[c.victim]), 1u);
+        manager->removeAllActions();
+        for (Target* t : targets) t->release();
+    }
+}
+
+// A record freed during the walk is the next one handed out: a target that
+// gets its first action in the same step takes it, and is stepped at the end
+// of that frame, after the targets that were already there.
+TEST_F(ActionManager, RecordFreedDuringTheWalkServesATargetAddedInTheSameStep) {
+    bool dropped = false;
+    Target* a = new Target();
+    Target* b = new Target(&dropped);
+    Target* c = new Target();
+    Target* d = new Target();
+    Recorder* first = Recorder::make("A", 1, &journal);
+    first->onUpdate = [&](float) {
+        manager->removeAllActionsFromTarget(b);
+        run(Recorder::make("C", 1, &journal), c);
+    };
+    run(first, a);
+    run(Recorder::make("B", 1, &journal), b);
+    run(Recorder::make("D", 1, &journal), d);
+    b->release();
+    journal.clear();
+    frame(0);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(journal, (Journal{"A.update(0)", "C.start", "D.update(0)", "C.update(0)"}));
+    first->onUpdate = nullptr;
+    journal.clear();
+    frame(0.5f);
+    EXPECT_EQ(journal, (Journal{"A.update(0.5)", "D.update(0.5)", "C.update(0.5)"}));
+    for (Target* t : {a, c, d}) t->release();
+}
+
+// An action may run on a node, then on a plain object, then on a node again:
+// what it moves follows the target of each start, and stop forgets it.
+TEST_F(ActionManager, ActionRunOnTargetsOfDifferentKindsDrivesOnlyNodes) {
+    CCNode* node = CCNode::node();
+    Target* plain = new Target();
+    CCMoveBy* move = CCMoveBy::actionWithDuration(1, CGPointMake(10, 0));
+    struct Case {
+        NSObject* target;
+        float nodeXAfter;
+    };
+    const Case cases[] = {{node, 10}, {plain, 10}, {node, 20}};
+    for (const Case& c : cases) {
+        run(move, c.target);
+        EXPECT_EQ(move->target(), c.target);
+        frames({0, 1});
+        EXPECT_FLOAT_EQ(node->position().x, c.nodeXAfter);
+        // Done: stopped and dropped by the manager.
+        EXPECT_EQ(move->target(), nullptr);
+        EXPECT_EQ(move->originalTarget(), c.target);
+        EXPECT_EQ(manager->numberOfRunningActionsInTarget(c.target), 0u);
+    }
+    plain->release();
+}
+
+// Actions made in numbers grow their size class's pool; once they are all
+// gone it gives its blocks back but the first.
+TEST_F(ActionManager, ActionPoolsGrowWithManyActionsAndShrinkWhenTheyGo) {
+    ccSizeClassPools& pools = CCAction::pools();
+    const size_t size = sizeof(CCMoveBy);
+    const size_t before = pools.inUse(size);
+    std::vector<CCMoveBy*> moves;
+    std::vector<CCNode*> nodes;
+    for (int i = 0; i < 5000; i++) {
+        moves.push_back(new CCMoveBy());
+        ASSERT_TRUE(moves.back()->initWithDuration(1, CGPointMake(1, 1)));
+        nodes.push_back(CCNode::node());
+        run(moves.back(), nodes.back());
+    }
+    EXPECT_EQ(pools.inUse(size), before + 5000);
+    EXPECT_GE(pools.reserved(size), 5000 * size);
+    frame(0);
+    manager->removeAllActions();
+    for (CCMoveBy* m : moves) m->release();
+    EXPECT_EQ(pools.inUse(size), before);
+    // Nothing else of the class alive: only the first block is kept.
+    if (before == 0) {
+        EXPECT_EQ(pools.reserved(size), ccRecordPool::kFirstBlockRecords * 64);
+    }
 }
 
 // --- the shared manager -----------------------------------------------------------------

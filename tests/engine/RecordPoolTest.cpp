@@ -69,14 +69,23 @@ TEST(SizeClassPools, SizesShareAClassUpToTheNextGranuleAndLargeOnesUseTheHeap) {
     struct Case {
         size_t size;
         size_t sameClassAs;  // 0: a heap size
+        size_t alignment;    // of every object of the class
     };
-    const Case cases[] = {{1, 16}, {16, 1}, {17, 32}, {80, 72}, {256, 241}, {257, 0}, {4096, 0}};
+    // Objects of 32 and 64 bytes never straddle two lines.
+    const Case cases[] = {{1, 16, 16},  {16, 1, 16},    {17, 32, 32},  {40, 48, 16},  {64, 49, 64},
+                          {80, 72, 16}, {256, 241, 16}, {257, 0, 16}, {4096, 0, 16}};
     ccSizeClassPools pools;
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size));
         void* object = pools.allocate(c.size);
         ASSERT_NE(object, nullptr);
         std::memset(object, 0xCD, c.size);
+        void* more[3];
+        for (void*& m : more) {
+            m = pools.allocate(c.size);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(m) % c.alignment, 0u);
+        }
+        for (void* m : more) pools.release(m, c.size);
         if (c.sameClassAs) {
             EXPECT_EQ(pools.inUse(c.size), 1u);
             EXPECT_EQ(pools.inUse(c.sameClassAs), 1u);

@@ -86,14 +86,18 @@ private:
     }
 };
 
-// For walks over a hash table of records that each hold a `target` and an
-// inline list: memory is slower than an item's step, so while one record's
-// items step, the record three ahead and the first item and target of the one
-// two ahead are fetched. Records read here may be removed by the steps; they
-// are only read for addresses to fetch, and the walk takes its next record afresh.
+// For walks over a list of records that each hold a `target` and an inline
+// list: memory is slower than an item's step, so while one record's items
+// step, the record three ahead and the first item and target of the one two
+// ahead are fetched. Records read here may be removed by the steps; they are
+// only read for addresses to fetch, and the walk takes its next record afresh.
+// Records link through `next`, or through a hash table's `hh.next`.
 template <class Record>
 inline Record* ccNextRecord(const Record* record) {
-    return static_cast<Record*>(record->hh.next);
+    if constexpr (requires { record->next; })
+        return record->next;
+    else
+        return static_cast<Record*>(record->hh.next);
 }
 
 template <class Record, uint32_t N>

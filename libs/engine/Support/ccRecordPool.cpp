@@ -23,6 +23,7 @@
 // for its free-list link), so a use after release is still caught.
 namespace {
 constexpr size_t kMaxBlockRecords = 8192;
+constexpr size_t kLine = 64;
 
 size_t roundedSize(size_t size) {
     const size_t align = alignof(std::max_align_t);
@@ -41,7 +42,9 @@ ccRecordPool::~ccRecordPool() {
 }
 
 bool ccRecordPool::grow() {
-    void* block = std::malloc(nextBlockRecords_ * recordSize_);
+    // Line-aligned, so that a 64-byte record is exactly one cache line.
+    const size_t bytes = (nextBlockRecords_ * recordSize_ + kLine - 1) / kLine * kLine;
+    void* block = std::aligned_alloc(kLine, bytes);
     if (!block) return false;
     try {
         blocks_.reserve(blocks_.size() + 1);

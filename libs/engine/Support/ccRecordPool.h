@@ -75,8 +75,27 @@ public:
 
 private:
     static constexpr size_t kClasses = kMaxSize / kGranule;
+    // Within the line-aligned blocks, objects of 16, 32 and 64 bytes never
+    // straddle two lines. Rounding 33 to 48 bytes up to 64 as well made the
+    // walk over 100k running sequences slower, so those keep a class of 48.
     static size_t classOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
     mutable std::mutex mutex_;
     ccRecordPool* pools_[kClasses] = {};
+};
+
+// Gives a class family (the actions, the timers) operator new and delete from
+// size-class pools of its own: the family's base class derives from
+// ccPooledFamily<Base> beside NSObject.
+template <class Family>
+class ccPooledFamily {
+public:
+    static void* operator new(size_t size) { return pools().allocate(size); }
+    static void operator delete(void* object, size_t size) { pools().release(object, size); }
+
+    static ccSizeClassPools& pools() {
+        // Never destroyed: autoreleased objects may outlive static destruction at exit.
+        static auto* pools = new ccSizeClassPools();
+        return *pools;
+    }
 };

@@ -3,32 +3,19 @@
 #include "CCDirector.h"
 #include "CCNode.h"
 #include "Support/CGPointExtension.h"
-#include "Support/ccRecordPool.h"
 #include "actions/CCActionInterval.h"
 #include "ccMacros.h"
 
 // ---------------------------------------------------------------------------
 // CCAction
 
-namespace {
-ccSizeClassPools& actionPools() {
-    // Never destroyed: autoreleased actions may outlive static destruction at exit.
-    static auto* pools = new ccSizeClassPools();
-    return *pools;
-}
-}  // namespace
-
-void* CCAction::operator new(size_t size) { return actionPools().allocate(size); }
-
-void CCAction::operator delete(void* action, size_t size) { actionPools().release(action, size); }
-
 CCAction* CCAction::action() {
     return cc_make<CCAction>([](CCAction* a) { return a->init(); });
 }
 
 bool CCAction::init() {
-    originalTarget_ = target_ = nullptr;
-    targetNode_ = nullptr;
+    originalTarget_ = nullptr;
+    running_ = targetIsNode_ = false;
     tag_ = kCCTagNone;
     return true;
 }
@@ -44,14 +31,13 @@ CCAction* CCAction::copyWithZone() const {
 }
 
 void CCAction::startWithTarget(NSObject* target) {
-    originalTarget_ = target_ = target;
-    targetNode_ = dynamic_cast<CCNode*>(target);
+    originalTarget_ = target;
+    running_ = target != nullptr;
+    CCNode* node = dynamic_cast<CCNode*>(target);
+    targetIsNode_ = node && static_cast<void*>(node) == static_cast<void*>(target);
 }
 
-void CCAction::stop() {
-    target_ = nullptr;
-    targetNode_ = nullptr;
-}
+void CCAction::stop() { running_ = false; }
 
 bool CCAction::isDone() const { return true; }
 
@@ -108,7 +94,7 @@ void CCRepeatForever::step(float dt) {
     innerAction_->step(dt);
     if (innerAction_->isDone()) {
         float diff = innerAction_->elapsed() - innerAction_->duration();
-        innerAction_->startWithTarget(target_);
+        innerAction_->startWithTarget(target());
         // The first tick shows the start state; then the time past the end is carried over.
         innerAction_->step(0.0f);
         innerAction_->step(diff);
@@ -223,21 +209,16 @@ CCFollow* CCFollow::copyWithZone() const {
 }
 
 void CCFollow::step(float dt) {
-    if (!targetNode_ || !followedNode_) return;
+    if (!targetNode() || !followedNode_) return;
     CGPoint p = followedNode_->position();
     if (boundarySet_) {
         // Nothing to move when the world fits the window.
         if (boundaryFullyCovered_) return;
-        targetNode_->setPosition(CGPointMake(ccClampFloat(halfScreenSize_.x - p.x, leftBoundary_, rightBoundary_),
-                                             ccClampFloat(halfScreenSize_.y - p.y, bottomBoundary_, topBoundary_)));
+        targetNode()->setPosition(CGPointMake(ccClampFloat(halfScreenSize_.x - p.x, leftBoundary_, rightBoundary_),
+                                              ccClampFloat(halfScreenSize_.y - p.y, bottomBoundary_, topBoundary_)));
     } else {
-        targetNode_->setPosition(CGPointMake(halfScreenSize_.x - p.x, halfScreenSize_.y - p.y));
+        targetNode()->setPosition(CGPointMake(halfScreenSize_.x - p.x, halfScreenSize_.y - p.y));
     }
 }
 
 bool CCFollow::isDone() const { return !followedNode_ || !followedNode_->isRunning(); }
-
-void CCFollow::stop() {
-    target_ = nullptr;
-    CCAction::stop();
-}

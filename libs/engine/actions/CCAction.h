@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Support/ccRecordPool.h"
 #include "foundation/CGGeometry.h"
 #include "foundation/NSObject.h"
 
@@ -49,18 +50,15 @@ T* cc_makeOwned(Init&& init) {
     return object;
 }
 
-class CCAction : public NSObject {
+// Actions come from pools per size class, so that a frame's walk over many
+// running actions reads memory that lies together.
+class CCAction : public NSObject, public ccPooledFamily<CCAction> {
 public:
     // Autoreleased.
     static CCAction* action();
 
     CCAction() = default;
     virtual bool init();
-
-    // Actions come from pools per size class, so that a frame's walk over many
-    // running actions reads memory that lies together.
-    static void* operator new(size_t size);
-    static void operator delete(void* action, size_t size);
 
     // "<Class = ADDRESS | Tag = n>"
     std::string description() const override;
@@ -76,18 +74,25 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     // The target while the action runs; nullptr before the first start and after stop.
-    NSObject* target() const { return target_; }
+    NSObject* target() const { return running_ ? originalTarget_ : nullptr; }
     // The target of the last start; kept after stop.
     NSObject* originalTarget() const { return originalTarget_; }
 
 protected:
     ~CCAction() override = default;
 
-    NSObject* originalTarget_ = nullptr;  // not retained
-    NSObject* target_ = nullptr;          // not retained
-    // target_ as a node (nullptr when the target is not one); set and cleared with target_.
-    CCNode* targetNode_ = nullptr;
+    // target() as a node; nullptr when the target is not one or the action is not running.
+    CCNode* targetNode() const {
+        // startWithTarget sets the flag only for nodes at the address of their NSObject part.
+        return running_ && targetIsNode_ ? reinterpret_cast<CCNode*>(originalTarget_) : nullptr;
+    }
+
+    // Few and small, so that the fields a frame's step reads fit the first cache
+    // line of most actions (tag_ takes the spare bytes after the reference count).
     int tag_ = -1;
+    NSObject* originalTarget_ = nullptr;  // not retained
+    bool running_ = false;                // between startWithTarget and stop
+    bool targetIsNode_ = false;
 };
 
 class CCFiniteTimeAction : public CCAction {
@@ -165,7 +170,6 @@ public:
     CCFollow* copyWithZone() const override;
     void step(float dt) override;
     bool isDone() const override;
-    void stop() override;
 
     bool boundarySet() const { return boundarySet_; }
     void setBoundarySet(bool on) { boundarySet_ = on; }

@@ -14,8 +14,8 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 
 void CCActionCamera::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    if (!targetNode_) return;
-    CCCamera* camera = targetNode_->camera();
+    if (!targetNode()) return;
+    CCCamera* camera = targetNode()->camera();
     camera->centerX(&centerXOrig_, &centerYOrig_, &centerZOrig_);
     camera->eyeX(&eyeXOrig_, &eyeYOrig_, &eyeZOrig_);
     camera->upX(&upXOrig_, &upYOrig_, &upZOrig_);
@@ -61,20 +61,20 @@ void CCOrbitCamera::startWithTarget(NSObject* target) {
 }
 
 void CCOrbitCamera::update(float t) {
-    if (!targetNode_) return;
+    if (!targetNode()) return;
     const float r = (radius_ + deltaRadius_ * t) * CCCamera::getZEye();
     const float za = radZ_ + radDeltaZ_ * t;
     const float xa = radX_ + radDeltaX_ * t;
     const float i = sinf(za) * cosf(xa) * r + centerXOrig_;
     const float j = sinf(za) * sinf(xa) * r + centerYOrig_;
     const float k = cosf(za) * r + centerZOrig_;
-    targetNode_->camera()->setEyeX(i, j, k);
+    targetNode()->camera()->setEyeX(i, j, k);
 }
 
 void CCOrbitCamera::sphericalRadius(float* radius, float* zenith, float* azimuth) const {
     float ex = 0, ey = 0, ez = 0, cx = 0, cy = 0, cz = 0;
-    if (targetNode_) {
-        CCCamera* camera = targetNode_->camera();
+    if (targetNode()) {
+        CCCamera* camera = targetNode()->camera();
         camera->eyeX(&ex, &ey, &ez);
         camera->centerX(&cx, &cy, &cz);
     }

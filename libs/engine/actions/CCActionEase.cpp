@@ -41,7 +41,7 @@ CCActionEase* CCActionEase::copyWithZone() const {
 
 void CCActionEase::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    other_->startWithTarget(target_);
+    other_->startWithTarget(target);
 }
 
 void CCActionEase::stop() {

@@ -15,7 +15,7 @@ bool CCGridAction::initWithSize(ccGridSize gridSize, float duration) {
 
 void CCGridAction::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    CCNode* node = targetNode_;
+    CCNode* node = targetNode();
     if (!node) return;
 
     CCGridBase* current = node->grid();
@@ -50,7 +50,7 @@ CCGridBase* CCGrid3DAction::grid() { return CCGrid3D::gridWithSize(gridSize_); }
 bool CCGrid3DAction::isGridOfKind(CCGridBase* grid) const { return grid && grid->asGrid3D(); }
 
 CCGrid3D* CCGrid3DAction::targetGrid() const {
-    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    CCGridBase* grid = targetNode() ? targetNode()->grid() : nullptr;
     return grid ? grid->asGrid3D() : nullptr;
 }
 
@@ -77,7 +77,7 @@ bool CCTiledGrid3DAction::isGridOfKind(CCGridBase* grid) const {
 }
 
 CCTiledGrid3D* CCTiledGrid3DAction::targetGrid() const {
-    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    CCGridBase* grid = targetNode() ? targetNode()->grid() : nullptr;
     return grid ? grid->asTiledGrid3D() : nullptr;
 }
 
@@ -148,7 +148,7 @@ CCStopGrid* CCStopGrid::copyWithZone() const {
 
 void CCStopGrid::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    CCGridBase* grid = targetNode() ? targetNode()->grid() : nullptr;
     if (grid && grid->active()) grid->setActive(false);
 }
 
@@ -168,6 +168,6 @@ CCReuseGrid* CCReuseGrid::copyWithZone() const {
 
 void CCReuseGrid::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    CCGridBase* grid = targetNode_ ? targetNode_->grid() : nullptr;
+    CCGridBase* grid = targetNode() ? targetNode()->grid() : nullptr;
     if (grid && grid->active()) grid->setReuseGrid(grid->reuseGrid() + t_);
 }

@@ -41,7 +41,7 @@ CCShow* CCShow::copyWithZone() const {
 
 void CCShow::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    if (targetNode_) targetNode_->setVisible(true);
+    if (targetNode()) targetNode()->setVisible(true);
 }
 
 CCFiniteTimeAction* CCShow::reverse() const { return CCHide::action(); }
@@ -56,7 +56,7 @@ CCHide* CCHide::copyWithZone() const {
 
 void CCHide::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    if (targetNode_) targetNode_->setVisible(false);
+    if (targetNode()) targetNode()->setVisible(false);
 }
 
 CCFiniteTimeAction* CCHide::reverse() const { return CCShow::action(); }
@@ -71,7 +71,7 @@ CCToggleVisibility* CCToggleVisibility::copyWithZone() const {
 
 void CCToggleVisibility::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    if (targetNode_) targetNode_->setVisible(!targetNode_->visible());
+    if (targetNode()) targetNode()->setVisible(!targetNode()->visible());
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +138,7 @@ CCPlace* CCPlace::copyWithZone() const {
 
 void CCPlace::startWithTarget(NSObject* target) {
     CCActionInstant::startWithTarget(target);
-    if (targetNode_) targetNode_->setPosition(position_);
+    if (targetNode()) targetNode()->setPosition(position_);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +214,7 @@ void CCCallFuncN::execute() {
     // register it sets on one path only.
     NSObject* target = targetCallback_;
     SEL_CallFuncN selector = selectorN_;
-    CCNode* node = targetNode_;
+    CCNode* node = targetNode();
     if (target && selector) (target->*selector)(node);
 }
 
@@ -253,7 +253,7 @@ CCCallFuncND* CCCallFuncND::copyWithZone() const {
 const void* CCCallFuncND::selectorCode() const { return codeOf(selectorND_); }
 
 void CCCallFuncND::execute() {
-    if (callbackMethod_) callbackMethod_(targetNode_, data_);
+    if (callbackMethod_) callbackMethod_(targetNode(), data_);
 }
 
 CCCallFuncO* CCCallFuncO::actionWithTarget(NSObject* target, SEL_CallFuncO selector, NSObject* object) {
@@ -329,7 +329,7 @@ void CCCallBlockN::startWithTarget(NSObject* target) {
 }
 
 void CCCallBlockN::execute() {
-    if (block_) block_(targetNode_);
+    if (block_) block_(targetNode());
 }
 
 CCCallBlockO* CCCallBlockO::actionWithBlock(Block block, NSObject* object) {

@@ -159,7 +159,7 @@ void CCSequence::update(float t) {
         if (last_ == -1) {
             // The first frame already lies beyond the split: the first part still
             // ends on its end state.
-            actions_[0]->startWithTarget(target_);
+            actions_[0]->startWithTarget(target());
             actions_[0]->update(1.0f);
             actions_[0]->stop();
         }
@@ -173,7 +173,7 @@ void CCSequence::update(float t) {
             actions_[last_]->update(1.0f);
             actions_[last_]->stop();
         }
-        actions_[found]->startWithTarget(target_);
+        actions_[found]->startWithTarget(target());
     }
     actions_[found]->update(localT);
     last_ = found;
@@ -239,7 +239,7 @@ void CCRepeat::update(float t) {
         innerAction_->update(1.0f);
         total_++;
         innerAction_->stop();
-        innerAction_->startWithTarget(target_);
+        innerAction_->startWithTarget(target());
         nextDt_ += boundaryStep;
     };
 
@@ -428,7 +428,7 @@ CCRotateTo* CCRotateTo::copyWithZone() const {
 
 void CCRotateTo::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    float rotation = targetNode_ ? targetNode_->rotation() : 0.0f;
+    float rotation = targetNode() ? targetNode()->rotation() : 0.0f;
     // Keeps the rotation's sign, below 360 in size.
     startAngle_ = rotation > 0 ? std::fmod(rotation, 360.0f) : std::fmod(rotation, -360.0f);
     diffAngle_ = dstAngle_ - startAngle_;
@@ -438,7 +438,7 @@ void CCRotateTo::startWithTarget(NSObject* target) {
 }
 
 void CCRotateTo::update(float t) {
-    if (targetNode_) targetNode_->setRotation(startAngle_ + diffAngle_ * t);
+    if (targetNode()) targetNode()->setRotation(startAngle_ + diffAngle_ * t);
 }
 
 CCRotateBy* CCRotateBy::actionWithDuration(float duration, float angle) {
@@ -457,11 +457,11 @@ CCRotateBy* CCRotateBy::copyWithZone() const {
 
 void CCRotateBy::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    startAngle_ = targetNode_ ? targetNode_->rotation() : 0.0f;
+    startAngle_ = targetNode() ? targetNode()->rotation() : 0.0f;
 }
 
 void CCRotateBy::update(float t) {
-    if (targetNode_) targetNode_->setRotation(startAngle_ + angle_ * t);
+    if (targetNode()) targetNode()->setRotation(startAngle_ + angle_ * t);
 }
 
 CCRotateBy* CCRotateBy::reverse() const { return actionWithDuration(duration_, -angle_); }
@@ -485,13 +485,13 @@ CCMoveTo* CCMoveTo::copyWithZone() const {
 
 void CCMoveTo::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = targetNode_ ? targetNode_->position() : CGPointZero;
+    startPosition_ = targetNode() ? targetNode()->position() : CGPointZero;
     delta_ = sub(endPosition_, startPosition_);
 }
 
 void CCMoveTo::update(float t) {
-    if (targetNode_)
-        targetNode_->setPosition(CGPointMake(startPosition_.x + delta_.x * t, startPosition_.y + delta_.y * t));
+    if (targetNode())
+        targetNode()->setPosition(CGPointMake(startPosition_.x + delta_.x * t, startPosition_.y + delta_.y * t));
 }
 
 CCMoveBy* CCMoveBy::actionWithDuration(float duration, CGPoint offset) {
@@ -536,8 +536,8 @@ CCSkewTo* CCSkewTo::copyWithZone() const {
 
 void CCSkewTo::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    float skewX = targetNode_ ? targetNode_->skewX() : 0.0f;
-    float skewY = targetNode_ ? targetNode_->skewY() : 0.0f;
+    float skewX = targetNode() ? targetNode()->skewX() : 0.0f;
+    float skewY = targetNode() ? targetNode()->skewY() : 0.0f;
 
     startSkewX_ = skewX > 0 ? std::fmod(skewX, 180.0f) : std::fmod(skewX, -180.0f);
     deltaX_ = endSkewX_ - startSkewX_;
@@ -551,9 +551,9 @@ void CCSkewTo::startWithTarget(NSObject* target) {
 }
 
 void CCSkewTo::update(float t) {
-    if (!targetNode_) return;
-    targetNode_->setSkewX(startSkewX_ + deltaX_ * t);
-    targetNode_->setSkewY(startSkewY_ + deltaY_ * t);
+    if (!targetNode()) return;
+    targetNode()->setSkewX(startSkewX_ + deltaX_ * t);
+    targetNode()->setSkewY(startSkewY_ + deltaY_ * t);
 }
 
 CCSkewBy* CCSkewBy::actionWithDuration(float duration, float deltaSkewX, float deltaSkewY) {
@@ -603,15 +603,15 @@ CCJumpBy* CCJumpBy::copyWithZone() const {
 
 void CCJumpBy::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = targetNode_ ? targetNode_->position() : CGPointZero;
+    startPosition_ = targetNode() ? targetNode()->position() : CGPointZero;
 }
 
 void CCJumpBy::update(float t) {
-    if (!targetNode_) return;
+    if (!targetNode()) return;
     float frac = std::fmod(t * static_cast<float>(jumps_), 1.0f);
     float y = delta_.y * t + (1 - frac) * (frac * (height_ * 4));
     float x = delta_.x * t;
-    targetNode_->setPosition(CGPointMake(startPosition_.x + x, startPosition_.y + y));
+    targetNode()->setPosition(CGPointMake(startPosition_.x + x, startPosition_.y + y));
 }
 
 CCJumpBy* CCJumpBy::reverse() const { return actionWithDuration(duration_, neg(delta_), height_, jumps_); }
@@ -665,14 +665,14 @@ CCBezierBy* CCBezierBy::copyWithZone() const {
 
 void CCBezierBy::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    startPosition_ = targetNode_ ? targetNode_->position() : CGPointZero;
+    startPosition_ = targetNode() ? targetNode()->position() : CGPointZero;
 }
 
 void CCBezierBy::update(float t) {
-    if (!targetNode_) return;
+    if (!targetNode()) return;
     float x = bezierAt(0, config_.controlPoint_1.x, config_.controlPoint_2.x, config_.endPosition.x, t);
     float y = bezierAt(0, config_.controlPoint_1.y, config_.controlPoint_2.y, config_.endPosition.y, t);
-    targetNode_->setPosition(CGPointMake(startPosition_.x + x, startPosition_.y + y));
+    targetNode()->setPosition(CGPointMake(startPosition_.x + x, startPosition_.y + y));
 }
 
 CCBezierBy* CCBezierBy::reverse() const {
@@ -740,16 +740,16 @@ CCScaleTo* CCScaleTo::copyWithZone() const {
 
 void CCScaleTo::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
-    startScaleX_ = targetNode_ ? targetNode_->scaleX() : 1.0f;
-    startScaleY_ = targetNode_ ? targetNode_->scaleY() : 1.0f;
+    startScaleX_ = targetNode() ? targetNode()->scaleX() : 1.0f;
+    startScaleY_ = targetNode() ? targetNode()->scaleY() : 1.0f;
     deltaX_ = endScaleX_ - startScaleX_;
     deltaY_ = endScaleY_ - startScaleY_;
 }
 
 void CCScaleTo::update(float t) {
-    if (!targetNode_) return;
-    targetNode_->setScaleX(startScaleX_ + deltaX_ * t);
-    targetNode_->setScaleY(startScaleY_ + deltaY_ * t);
+    if (!targetNode()) return;
+    targetNode()->setScaleX(startScaleX_ + deltaX_ * t);
+    targetNode()->setScaleY(startScaleY_ + deltaY_ * t);
 }
 
 CCScaleBy* CCScaleBy::actionWithDuration(float duration, float scale) {
@@ -792,10 +792,10 @@ CCBlink* CCBlink::copyWithZone() const {
 
 void CCBlink::update(float t) {
     // The step that ends the action leaves the visibility as the previous one set it.
-    if (!targetNode_ || isDone()) return;
+    if (!targetNode() || isDone()) return;
     float slice = 1.0f / static_cast<float>(times_);
     float m = std::fmod(t, slice);
-    targetNode_->setVisible(m > slice / 2);
+    targetNode()->setVisible(m > slice / 2);
 }
 
 CCBlink* CCBlink::reverse() const { return actionWithDuration(duration_, times_); }

@@ -1,7 +1,6 @@
 #include "CCActionManager.h"
 
 #include <cstdlib>
-#include <uthash.h>
 
 #include "CCScheduler.h"
 #include "Support/ccInlineArray.h"
@@ -9,27 +8,18 @@
 #include "ccMacros.h"
 #include "foundation/Log.h"
 
-// One per target with actions. What a frame's walk reads comes first.
-struct _hashElement {
+// One per target with actions: one cache line, all of it read by a frame's walk.
+struct CCActionManager::Record {
     ccInlineArray<2> actions;  // retained, in the order they were added; most targets run one or two
     NSObject* target;          // the key; retained
-    uint32_t stepIndex;        // slot being stepped during update
-    bool stepActionKept;       // stepAction was removed during its own step and holds an extra retain
+    Record* next;
+    Record* prev;
     bool paused;
-    CCAction* stepAction;      // being stepped; not retained
-    UT_hash_handle hh;
 };
+static_assert(sizeof(ccInlineArray<2>) + 3 * sizeof(void*) + 1 <= 64, "an action record fits one cache line");
 
 namespace {
 CCActionManager* sharedManager_ = nullptr;
-
-// uthash keys on the bytes of the field: the whole pointer is the key.
-_hashElement* findElement(_hashElement* table, const NSObject* target) {
-    _hashElement* element = nullptr;
-    HASH_FIND_PTR(table, &target, element);
-    return element;
-}
-
 }  // namespace
 
 CCActionManager* CCActionManager::sharedManager() {
@@ -49,13 +39,12 @@ void CCActionManager::purgeSharedManager() {
     sharedManager_ = nullptr;
 }
 
-CCActionManager::CCActionManager() : records_(sizeof(_hashElement)) {
+CCActionManager::CCActionManager() : records_(sizeof(Record)) {
     NSAssert(sharedManager_ == nullptr, "Attempted to allocate a second instance of a singleton.");
 }
 
 bool CCActionManager::init() {
     CCScheduler::sharedScheduler()->scheduleUpdateForTarget(this, 0, false);
-    targets = nullptr;
     return true;
 }
 
@@ -66,34 +55,37 @@ CCActionManager::~CCActionManager() {
 
 // --- records
 
-void CCActionManager::deleteHashElement(_hashElement* element) {
+void CCActionManager::deleteRecord(Record* record) {
     // Unlinked before anything is released, so that code run by a dying action
     // or target finds no half-dismantled record.
-    HASH_DEL(targets, element);
-    element->actions.free();
-    NSObject* target = element->target;
-    element->target = nullptr;
-    records_.release(element);
+    recordsByTarget_.erase(record->target);
+    (record->prev ? record->prev->next : first_) = record->next;
+    (record->next ? record->next->prev : last_) = record->prev;
+    record->actions.free();
+    NSObject* target = record->target;
+    record->target = nullptr;
+    records_.release(record);
     if (target) target->release();
 }
 
-void CCActionManager::removeActionAtIndex(uint32_t index, _hashElement* element) {
-    NSObject* action = element->actions.at(index);
-    if (action == element->stepAction && !element->stepActionKept) {
+void CCActionManager::removeActionAtIndex(uint32_t index, Record* record) {
+    NSObject* action = record->actions.at(index);
+    const bool current = record == currentTarget;
+    if (current && action == stepAction_ && !stepActionKept_) {
         action->retain();
-        element->stepActionKept = true;
+        stepActionKept_ = true;
     }
     // Held until the bookkeeping is done, so that code run by its end finds the
     // record consistent (or already gone).
     action->retain();
-    element->actions.removeAt(index);
+    record->actions.removeAt(index);
     // Unsigned: below 0 it wraps, and the walk's increment brings it back to 0.
-    if (element->stepIndex >= index) element->stepIndex--;
-    if (element->actions.count == 0) {
-        if (currentTarget == element)
+    if (current && stepIndex_ >= index) stepIndex_--;
+    if (record->actions.count == 0) {
+        if (current)
             currentTargetSalvaged = true;
         else
-            deleteHashElement(element);
+            deleteRecord(record);
     }
     action->release();
 }
@@ -105,13 +97,19 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
     NSAssert(target != nullptr, "Argument target must be non-nil");
     if (!action || !target) return;
 
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     if (!element) {
-        element = static_cast<_hashElement*>(records_.allocate());
-        if (!element) std::abort();
+        element = static_cast<Record*>(records_.allocate());
+        if (!element || !recordsByTarget_.insert(target, element)) {
+            CCLOG("engine: CCActionManager: no memory for the actions of %s", target->description().c_str());
+            records_.release(element);
+            return;
+        }
         element->paused = paused;
         element->target = target->retain();
-        HASH_ADD_PTR(targets, target, element);
+        element->prev = last_;
+        (last_ ? last_->next : first_) = element;
+        last_ = element;
     }
 
     NSAssert(!element->actions.contains(action), "runAction: Action already running");
@@ -123,7 +121,7 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
             if (currentTarget == element)
                 currentTargetSalvaged = true;
             else
-                deleteHashElement(element);
+                deleteRecord(element);
         }
         return;
     }
@@ -133,25 +131,25 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
 void CCActionManager::removeAllActions() {
     // From the first record again after each target: a dying action or target
     // may take other records with it, the next one included.
-    for (_hashElement* element = targets; element;) {
+    for (Record* element = first_; element;) {
         if (element == currentTarget && element->actions.count == 0) {
             // Emptied during its own turn: it goes at the end of that turn.
-            element = ccNextRecord(element);
+            element = element->next;
             continue;
         }
         removeAllActionsFromTarget(element->target);
-        element = targets;
+        element = first_;
     }
 }
 
 void CCActionManager::removeAllActionsFromTarget(NSObject* target) {
     if (!target) return;
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     if (!element) return;
 
-    if (element->stepAction && !element->stepActionKept && element->actions.contains(element->stepAction)) {
-        element->stepAction->retain();
-        element->stepActionKept = true;
+    if (currentTarget == element && stepAction_ && !stepActionKept_ && element->actions.contains(stepAction_)) {
+        stepAction_->retain();
+        stepActionKept_ = true;
     }
     if (currentTarget == element) {
         // Kept until the end of its turn in the walk.
@@ -159,13 +157,13 @@ void CCActionManager::removeAllActionsFromTarget(NSObject* target) {
         currentTargetSalvaged = true;
     } else {
         // Unlinked before the actions are released (last to first).
-        deleteHashElement(element);
+        deleteRecord(element);
     }
 }
 
 void CCActionManager::removeAction(CCAction* action) {
     if (!action) return;
-    _hashElement* element = findElement(targets, action->originalTarget());
+    Record* element = recordOf(action->originalTarget());
     if (!element) return;
     uint32_t i = element->actions.indexOf(action);
     if (i != NSNotFound) removeActionAtIndex(i, element);
@@ -176,7 +174,7 @@ void CCActionManager::removeActionByTag(int tag, NSObject* target) {
     NSAssert(target != nullptr, "Target should be ! nil");
     if (tag == kCCTagNone || !target) return;
 
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     if (!element) return;
     for (uint32_t i = 0; i < element->actions.count; i++) {
         auto* a = static_cast<CCAction*>(element->actions.at(i));
@@ -191,7 +189,7 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
     NSAssert(tag != kCCTagNone, "Invalid tag");
     if (tag == kCCTagNone) return nullptr;
 
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     if (!element) return nullptr;
     for (uint32_t i = 0; i < element->actions.count; i++) {
         auto* a = static_cast<CCAction*>(element->actions.at(i));
@@ -201,52 +199,52 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
 }
 
 uint32_t CCActionManager::numberOfRunningActionsInTarget(NSObject* target) {
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     return element ? element->actions.count : 0;
 }
 
 // --- pausing
 
 void CCActionManager::pauseTarget(NSObject* target) {
-    if (_hashElement* element = findElement(targets, target)) element->paused = true;
+    if (Record* element = recordOf(target)) element->paused = true;
 }
 
 void CCActionManager::resumeTarget(NSObject* target) {
-    if (_hashElement* element = findElement(targets, target)) element->paused = false;
+    if (Record* element = recordOf(target)) element->paused = false;
 }
 
 bool CCActionManager::isTargetPaused(NSObject* target) {
-    _hashElement* element = findElement(targets, target);
+    Record* element = recordOf(target);
     return element && element->paused;
 }
 
 // --- the frame
 
 void CCActionManager::update(float dt) {
-    for (_hashElement* element = targets; element;) {
+    for (Record* element = first_; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
-        ccPrefetchAhead(element, &_hashElement::actions);
+        ccPrefetchAhead(element, &Record::actions);
 
         if (!element->paused) {
             // The count is read again before every action: actions added to this
             // target during the walk are stepped in this frame.
-            for (element->stepIndex = 0; element->stepIndex < element->actions.count; element->stepIndex++) {
-                auto* action = static_cast<CCAction*>(element->actions.at(element->stepIndex));
-                element->stepAction = action;
-                element->stepActionKept = false;
+            for (stepIndex_ = 0; stepIndex_ < element->actions.count; stepIndex_++) {
+                auto* action = static_cast<CCAction*>(element->actions.at(stepIndex_));
+                stepAction_ = action;
+                stepActionKept_ = false;
 
                 action->step(dt);
 
-                if (element->stepActionKept) {
+                if (stepActionKept_) {
                     // Removed during its own step: only now may it go.
-                    element->stepAction = nullptr;
+                    stepAction_ = nullptr;
                     action->release();
                 } else if (action->isDone()) {
                     action->stop();
-                    element->stepAction = nullptr;
-                    if (element->stepActionKept) {
+                    stepAction_ = nullptr;
+                    if (stepActionKept_) {
                         // Its stop removed it.
                         action->release();
                     } else {
@@ -256,16 +254,16 @@ void CCActionManager::update(float dt) {
                         if (i != NSNotFound) removeActionAtIndex(i, element);
                     }
                 }
-                element->stepAction = nullptr;
+                stepAction_ = nullptr;
             }
         }
 
         // Taken only now: the current record is still valid, and any record
         // deleted during this turn has already been unlinked.
-        _hashElement* next = static_cast<_hashElement*>(element->hh.next);
+        Record* next = element->next;
         if (currentTargetSalvaged && element->actions.count == 0) {
             currentTarget = nullptr;
-            deleteHashElement(element);
+            deleteRecord(element);
         }
         element = next;
     }

@@ -27,7 +27,7 @@ void CCActionTween::startWithTarget(NSObject* target) {
     coded_ = dynamic_cast<CCKeyValueCoding*>(target);
     rgba_ = dynamic_cast<CCRGBAProtocol*>(target);
     property_ = Property::None;
-    if (targetNode_) {
+    if (targetNode()) {
         static const struct {
             const char* key;
             Property property;
@@ -55,13 +55,13 @@ void CCActionTween::update(float t) {
     if (coded_ && coded_->setValueForKey(key_, value)) return;
     switch (property_) {
         case Property::None: break;
-        case Property::Rotation: targetNode_->setRotation(value); break;
-        case Property::Scale: targetNode_->setScale(value); break;
-        case Property::ScaleX: targetNode_->setScaleX(value); break;
-        case Property::ScaleY: targetNode_->setScaleY(value); break;
-        case Property::SkewX: targetNode_->setSkewX(value); break;
-        case Property::SkewY: targetNode_->setSkewY(value); break;
-        case Property::VertexZ: targetNode_->setVertexZ(value); break;
+        case Property::Rotation: targetNode()->setRotation(value); break;
+        case Property::Scale: targetNode()->setScale(value); break;
+        case Property::ScaleX: targetNode()->setScaleX(value); break;
+        case Property::ScaleY: targetNode()->setScaleY(value); break;
+        case Property::SkewX: targetNode()->setSkewX(value); break;
+        case Property::SkewY: targetNode()->setSkewY(value); break;
+        case Property::VertexZ: targetNode()->setVertexZ(value); break;
         case Property::Opacity: rgba_->setOpacity(ccActionByteFromFloat(value)); break;
     }
 }
