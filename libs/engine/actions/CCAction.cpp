@@ -34,7 +34,10 @@ void CCAction::startWithTarget(NSObject* target) {
     originalTarget_ = target;
     running_ = target != nullptr;
     CCNode* node = dynamic_cast<CCNode*>(target);
-    targetIsNode_ = node && static_cast<void*>(node) == static_cast<void*>(target);
+    // targetNode() hands the target back without a cast that would adjust the address.
+    NSAssert(!node || static_cast<void*>(node) == static_cast<void*>(target),
+             "Action: a node's NSObject part must come first");
+    targetIsNode_ = node != nullptr;
 }
 
 void CCAction::stop() { running_ = false; }
