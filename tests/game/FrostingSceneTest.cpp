@@ -28,7 +28,7 @@ constexpr float kCookieX = 160, kCookieY = 175, kCookieReach = 55;
 // The frosting scene whose snapshots cannot be read back.
 class UnreadableFrostingScene : public ChooseFrostingScene {
 protected:
-    std::optional<std::vector<uint8_t>> snapshotPNG(CCRenderTexture*) override { return std::nullopt; }
+    std::optional<SnapshotPixels> readSnapshot(CCRenderTexture*) override { return std::nullopt; }
 };
 
 }  // namespace
