@@ -106,21 +106,53 @@ bool Frosting::initWithCoder(NSCoder* decoder) {
     return true;
 }
 
-void Frosting::addFrosting(const FoodRecord& record) { frostingArray_.push_back(record); }
+Frosting::~Frosting() { CC_SAFE_RELEASE(newestTexture_); }
+
+void Frosting::addFrosting(const FoodRecord& record) {
+    if (pending_.valid()) {
+        frostingArray_ = frostingArray();
+        pending_ = {};
+    }
+    frostingArray_.push_back(record);
+    setNewestTexture(nullptr);
+}
+
+void Frosting::addPendingFrostings(std::shared_future<std::vector<FoodRecord>> records) {
+    if (pending_.valid()) frostingArray_ = frostingArray();
+    pending_ = std::move(records);
+    setNewestTexture(nullptr);
+}
+
+std::vector<FoodRecord> Frosting::frostingArray() const {
+    if (!pending_.valid()) return frostingArray_;
+    std::vector<FoodRecord> all = frostingArray_;
+    const std::vector<FoodRecord>& more = pending_.get();
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+void Frosting::clearFrostingArray() {
+    frostingArray_.clear();
+    pending_ = {};
+    setNewestTexture(nullptr);
+}
+
+void Frosting::setNewestTexture(CCTexture2D* texture) { ns_assign(newestTexture_, texture); }
 
 void Frosting::resetComponent() {
-    frostingArray_.clear();
+    clearFrostingArray();
     frostingId_ = 1;
 }
 
 NSObject* Frosting::copyWithZone() const {
     auto* copy = newFoodObject<Frosting>();
-    for (const FoodRecord& record : frostingArray_) copy->addFrosting(record);
+    copy->frostingArray_ = frostingArray_;
+    copy->pending_ = pending_;
     return copy;
 }
 
 void Frosting::encodeWithCoder(NSCoder* coder) const {
-    coder->encodePlist(FoodRecord::listOf(frostingArray_), "frostingArray");
+    coder->encodePlist(FoodRecord::listOf(frostingArray()), "frostingArray");
 }
 
 std::optional<CGImage> Frosting::getImageWithFrostingId(int frostingId, int shapeId) const {

@@ -2,6 +2,7 @@
 // The frosting painted on the cookie: one record per painted layer, in the
 // order painted, {"imageData": PNG data, "id": frosting id text}. Also makes
 // the frosting picture cut to a cookie shape.
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 class CookiesConfig;
 class CCSprite;
+class CCTexture2D;
 
 class Frosting : public FoodComponent {
 public:
@@ -20,9 +22,18 @@ public:
     bool initWithCoder(NSCoder* decoder);
 
     void addFrosting(const FoodRecord& record);
+    // Records whose pictures are still being encoded on another thread: they
+    // follow the others, and whoever reads the list (an archive too) waits for them.
+    void addPendingFrostings(std::shared_future<std::vector<FoodRecord>> records);
     // A copy of the list; the records are shared.
-    std::vector<FoodRecord> frostingArray() const { return frostingArray_; }
-    void clearFrostingArray() { frostingArray_.clear(); }
+    std::vector<FoodRecord> frostingArray() const;
+    void clearFrostingArray();
+
+    // The newest record's picture as a texture, handed over by the painting
+    // scene so that the next one need not decode it; null once the records
+    // change. Main thread; copies do not carry it.
+    CCTexture2D* newestTexture() const { return newestTexture_; }
+    void setNewestTexture(CCTexture2D* texture);
 
     int frostingId() const { return frostingId_; }
     void setFrostingId(int frostingId) { frostingId_ = frostingId; }
@@ -52,10 +63,12 @@ public:
     void encodeWithCoder(NSCoder* coder) const override;
 
 protected:
-    ~Frosting() override = default;
+    ~Frosting() override;
 
 private:
     std::vector<FoodRecord> frostingArray_;
+    std::shared_future<std::vector<FoodRecord>> pending_;
+    CCTexture2D* newestTexture_ = nullptr;  // retained
     int frostingId_ = 0;
     CookiesConfig* config_ = nullptr;
 };

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
 #include "CCTexture2D.h"
 #include "data/CookiesConfig.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "image/ImageEncoder.h"
 #include "model/Dough.h"
 #include "model/Frosting.h"
 #include "model/Shape.h"
@@ -41,6 +45,18 @@ CCSpriteTouchable* spriteWithTexture(CCTexture2D* texture) {
 CCTexture2D* newTexture(const CGImage& image) {
     auto* texture = new CCTexture2D();
     if (!texture->initWithImage(&image, kCCResolutioniPhone)) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
+}
+
+// A texture of premultiplied read-back pixels (count 1), or null: the same
+// texture as one of their PNG decoded, without the detour.
+CCTexture2D* newTexture(const ChooseFrostingScene::SnapshotPixels& pixels) {
+    auto* texture = new CCTexture2D();
+    if (!texture->initWithData(pixels.rgba.data(), kCCTexture2DPixelFormat_RGBA8888, uint32_t(pixels.width),
+                               uint32_t(pixels.height), CGSizeMake(float(pixels.width), float(pixels.height)))) {
         texture->release();
         return nullptr;
     }
@@ -406,9 +422,27 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
     updateUndoButton();
 }
 
-std::optional<std::vector<uint8_t>> ChooseFrostingScene::snapshotPNG(CCRenderTexture* snapshot) {
-    if (!snapshot) return std::nullopt;
-    return snapshot->getUIImageAsDataFromBuffer(kCCImageFormatPNG);
+std::optional<ChooseFrostingScene::SnapshotPixels> ChooseFrostingScene::readSnapshot(CCRenderTexture* snapshot) {
+    if (!snapshot || !snapshot->texture()) return std::nullopt;
+    std::optional<std::vector<uint8_t>> rows = snapshot->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
+    if (!rows) return std::nullopt;
+    const CGSize size = snapshot->texture()->contentSizeInPixels();
+    SnapshotPixels pixels{std::move(*rows), int(size.width), int(size.height)};
+    if (pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4) return std::nullopt;
+    return pixels;
+}
+
+ChooseFrostingScene::SnapshotEncoder ChooseFrostingScene::snapshotEncoder() const {
+    return [](SnapshotPixels& pixels, std::vector<uint8_t>& png) {
+        // PNG keeps straight alpha.
+        std::vector<uint8_t>& rgba = pixels.rgba;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const unsigned a = rgba[i + 3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c) rgba[i + c] = uint8_t(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
+        }
+        return ns::encodePNG(pixels.width, pixels.height, rgba.data(), png);
+    };
 }
 
 void ChooseFrostingScene::saveFrosting() {
@@ -419,21 +453,58 @@ void ChooseFrostingScene::saveFrosting() {
         isCurrentlyFrosting_ = false;
     }
     if (imageArray_.empty()) return;
-    std::vector<FoodRecord> records;
+    // The read-backs need the GL, so they happen here; the encoding, the
+    // longest part, runs on a worker, and the records wait for it.
+    auto snapshots = std::make_shared<std::vector<SnapshotPixels>>();
     for (size_t i = 0; i < imageArray_.size(); ++i) {
-        std::optional<std::vector<uint8_t>> png = snapshotPNG(imageArray_[i]);
-        if (!png || png->empty()) {
+        std::optional<SnapshotPixels> pixels = readSnapshot(imageArray_[i]);
+        if (!pixels || pixels->rgba.empty()) {
             NSLog("ChooseFrostingScene: snapshot %zu could not be read back; the stored frosting stays as it was", i);
             if (f->frostingArray().empty())
                 for (const FoodRecord& record : enteredRecords_) f->addFrosting(record);
             return;
         }
-        PlistValue::Dict record;
-        record["imageData"] = PlistValue::data(std::move(*png));
-        record["id"] = i < frostingId_.size() ? frostingId_[i] : std::string("0");
-        records.emplace_back(std::move(record));
+        snapshots->push_back(std::move(*pixels));
     }
-    for (const FoodRecord& record : records) f->addFrosting(record);
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < snapshots->size(); ++i) ids.push_back(i < frostingId_.size() ? frostingId_[i] : std::string("0"));
+
+    // Nothing stored is lost: a picture that cannot be encoded leaves the
+    // records the visit began with.
+    const bool keepEntered = f->frostingArray().empty();
+    auto promise = std::make_shared<std::promise<std::vector<FoodRecord>>>();
+    f->addPendingFrostings(promise->get_future().share());
+    // The toppings scene shows the newest picture: the texture a decoded PNG
+    // of it would make, from the pixels at hand.
+    const SnapshotPixels& newest = snapshots->back();
+    if (CCTexture2D* texture = newTexture(newest)) {
+        f->setNewestTexture(texture);
+        texture->release();
+    }
+    static DispatchQueue* encoder = dispatch_queue_create("frosting records");  // never freed: it may outlive exit
+    encoder->async([snapshots, ids = std::move(ids), encode = snapshotEncoder(), promise,
+                    entered = keepEntered ? enteredRecords_ : std::vector<FoodRecord>{}] {
+        std::vector<FoodRecord> records;
+        try {
+            for (size_t i = 0; i < snapshots->size(); ++i) {
+                std::vector<uint8_t> png;
+                if (!encode((*snapshots)[i], png) || png.empty()) {
+                    NSLog("ChooseFrostingScene: snapshot %zu could not be encoded; the stored frosting stays as it was", i);
+                    records = entered;
+                    break;
+                }
+                (*snapshots)[i] = {};  // its memory back early
+                PlistValue::Dict record;
+                record["imageData"] = PlistValue::data(std::move(png));
+                record["id"] = ids[i];
+                records.emplace_back(std::move(record));
+            }
+        } catch (const std::exception& e) {
+            NSLog("ChooseFrostingScene: encoding the frosting failed (%s); the stored frosting stays as it was", e.what());
+            records = entered;
+        }
+        promise->set_value(std::move(records));
+    });
 }
 
 void ChooseFrostingScene::clearImages() {

@@ -10,6 +10,7 @@
 // The three lists (layer sprites, snapshots, ids) run in parallel and hold at
 // most 6 entries on a large-memory device, 3 on a small one; the oldest entry
 // drops out first.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,13 +90,23 @@ public:
     bool isCurrentlyFrosting() const { return isCurrentlyFrosting_; }
     size_t layerCap() const;
 
+    // A snapshot's pixels as read back: rows top down, premultiplied.
+    struct SnapshotPixels {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+    };
+
 protected:
     ~ChooseFrostingScene() override;
 
     void saveBeforeNext() override;
     void resetOnBack() override;
-    // The PNG of a snapshot; nothing when the read-back fails.
-    virtual std::optional<std::vector<uint8_t>> snapshotPNG(CCRenderTexture* snapshot);
+    // Nothing when the read-back fails.
+    virtual std::optional<SnapshotPixels> readSnapshot(CCRenderTexture* snapshot);
+    // Turns read-back pixels into PNG bytes (false when it cannot); runs on a
+    // worker after the scene may be gone, so it holds nothing of the scene.
+    using SnapshotEncoder = std::function<bool(SnapshotPixels&, std::vector<uint8_t>& png)>;
+    virtual SnapshotEncoder snapshotEncoder() const;
 
 private:
     // A window-size render texture at the window's centre, fully transparent.

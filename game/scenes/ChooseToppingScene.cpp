@@ -54,6 +54,18 @@ CCSpriteTouchable* frostedCookie(const FoodRecord& record) {
     return ns_autorelease(sprite);
 }
 
+// The newest frosting picture as the frosting scene handed it over; autoreleased, or null.
+CCSpriteTouchable* frostedCookie(CCTexture2D* painted) {
+    auto* sprite = new CCSpriteTouchable();
+    if (!sprite->initWithTexture(painted)) {
+        sprite->release();
+        return nullptr;
+    }
+    // Its colours are premultiplied, as a decoded picture's are.
+    sprite->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+    return ns_autorelease(sprite);
+}
+
 std::string rotationText(float degrees) { return ns::format("%f", double(degrees)); }
 
 }  // namespace
@@ -173,9 +185,15 @@ void ChooseToppingScene::addCookieToWorld(int) {
     removeToppingSprites();
 
     CCSpriteTouchable* cookie = nullptr;
-    std::vector<FoodRecord> frostings = frosting() ? frosting()->frostingArray() : std::vector<FoodRecord>{};
-    if (!frostings.empty()) {
-        cookie = frostedCookie(frostings.back());
+    if (Frosting* f = frosting()) {
+        // The picture just painted is already a texture: no decoding, and no
+        // wait for its record's PNG.
+        if (CCTexture2D* painted = f->newestTexture()) {
+            cookie = frostedCookie(painted);
+        } else {
+            std::vector<FoodRecord> frostings = f->frostingArray();
+            if (!frostings.empty()) cookie = frostedCookie(frostings.back());
+        }
         if (cookie) cookie->setPosition(CGPointMake(w.width / 2, w.height / 2));
     }
     if (!cookie) {

@@ -3,11 +3,15 @@
 // earlier picture, next stores window-size PNG records, the layer cap of a
 // small-memory device, re-entry from the stored records, fast strokes that the
 // touch fan-out reports as double taps, a finger that jumps between two move
-// events, undo down to the oldest stroke kept, and a snapshot that cannot be
-// read back.
+// events, undo down to the oldest stroke kept, a snapshot that cannot be
+// read back or encoded, and next handing the painted cookie on while its
+// records are still being encoded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "image/ImageDecoder.h"
 #include "model/Frosting.h"
 #include "scenes/ChooseFrostingScene.h"
+#include "scenes/ChooseToppingScene.h"
 #include "ui/UIController.h"
 
 namespace {
@@ -28,7 +33,46 @@ constexpr float kCookieX = 160, kCookieY = 175, kCookieReach = 55;
 // The frosting scene whose snapshots cannot be read back.
 class UnreadableFrostingScene : public ChooseFrostingScene {
 protected:
-    std::optional<std::vector<uint8_t>> snapshotPNG(CCRenderTexture*) override { return std::nullopt; }
+    std::optional<SnapshotPixels> readSnapshot(CCRenderTexture*) override { return std::nullopt; }
+};
+
+// Holds the PNG encoding of the records until opened; opened for good when it goes.
+struct EncodeGate {
+    std::mutex m;
+    std::condition_variable opened;
+    bool open = false;
+    bool fails = false;
+    void release(bool fail = false) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            open = true;
+            fails = fails || fail;
+        }
+        opened.notify_all();
+    }
+};
+
+// The frosting scene whose records wait for the gate (and fail to encode when it says so).
+class GatedFrostingScene : public ChooseFrostingScene {
+public:
+    std::shared_ptr<EncodeGate> gate = std::make_shared<EncodeGate>();
+
+protected:
+    ~GatedFrostingScene() override { gate->release(); }
+    SnapshotEncoder snapshotEncoder() const override {
+        return [gate = gate, encode = ChooseFrostingScene::snapshotEncoder()](SnapshotPixels& pixels,
+                                                                               std::vector<uint8_t>& png) {
+            std::unique_lock<std::mutex> lock(gate->m);
+            gate->opened.wait(lock, [&] { return gate->open; });
+            return !gate->fails && encode(pixels, png);
+        };
+    }
+};
+
+// Opens the gate on every way out of a test, so the encoding worker never stays stuck.
+struct GateOpener {
+    std::shared_ptr<EncodeGate> gate;
+    ~GateOpener() { gate->release(); }
 };
 
 }  // namespace
@@ -51,6 +95,18 @@ protected:
         ChooseFrostingScene* s = frostingScene();
         s->moveToNextScene(nullptr);
         ASSERT_TRUE(game.step(3));
+    }
+    // A scene of class T stands in for the frosting scene from the next visit on.
+    template <class T> T* replaceFrostingScene() {
+        auto* replacement = GameScene::makeScene<T>();
+        GameHandler* root = GameHandler::existingInstance();
+        replacement->setFood(root->food());
+        replacement->setSceneManager(root->sceneManager());
+        replacement->setTouchHandler(root->touchHandler());
+        replacement->setConfig(root->config());
+        replacement->setUser(root->userData());
+        root->sceneManager()->registerScene(replacement, ChooseFrostingScene::kSceneKey);
+        return replacement;
     }
 };
 
@@ -273,31 +329,96 @@ TEST_F(FrostingScene, AFastStrokeReportedAsADoubleTapIsSavedAsShown) {
     EXPECT_EQ(differing, 0) << "the stored picture is the cookie as shown";
 }
 
-TEST_F(FrostingScene, ASnapshotThatCannotBeReadBackKeepsTheStoredFrosting) {
+TEST_F(FrostingScene, ASnapshotThatCannotBeReadBackOrEncodedKeepsTheStoredFrosting) {
     enter("phone-hd", ChooseFrostingScene::kSceneKey);
     stroke(kCookieX - 30, kCookieX + 30);
     pressNext();
     ASSERT_EQ(storedIds(), (std::vector<std::string>{"0", "1"}));
-    std::vector<FoodRecord> stored = cookie()->frosting()->frostingArray();
+    const std::vector<FoodRecord> stored = cookie()->frosting()->frostingArray();
 
-    // The same scene, but its read-back fails.
-    auto* unreadable = GameScene::makeScene<UnreadableFrostingScene>();
-    GameHandler* root = GameHandler::existingInstance();
-    unreadable->setFood(root->food());
-    unreadable->setSceneManager(root->sceneManager());
-    unreadable->setTouchHandler(root->touchHandler());
-    unreadable->setConfig(root->config());
-    unreadable->setUser(root->userData());
-    root->sceneManager()->registerScene(unreadable, ChooseFrostingScene::kSceneKey);
+    for (const char* failure : {"could not be read back", "could not be encoded"}) {
+        SCOPED_TRACE(failure);
+        ChooseFrostingScene* failing = nullptr;
+        if (std::string(failure) == "could not be read back") {
+            failing = replaceFrostingScene<UnreadableFrostingScene>();
+        } else {
+            auto* gated = replaceFrostingScene<GatedFrostingScene>();
+            gated->gate->release(true);
+            failing = gated;
+        }
+        show(ChooseFrostingScene::kSceneKey);
+        ASSERT_EQ(frostingScene(), failing);
+        EXPECT_EQ(failing->layerCount(), 2u);
+
+        stroke(kCookieX - 30, kCookieX + 30, kCookieY + 30);
+        LogCapture log;
+        pressNext();
+        std::vector<FoodRecord> kept = cookie()->frosting()->frostingArray();
+        EXPECT_TRUE(log.contains(failure));
+        ASSERT_EQ(kept.size(), stored.size());
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i].isSameRecord(stored[i]));
+    }
+}
+
+TEST_F(FrostingScene, NextShowsThePaintedCookieAtOnceAndASaveMadeMeanwhileWaitsForItsPictures) {
+    enter("phone-hd", ChooseToppingScene::kSceneKey);
+    auto* gated = replaceFrostingScene<GatedFrostingScene>();
+    GateOpener opener{gated->gate};
     show(ChooseFrostingScene::kSceneKey);
-    ASSERT_EQ(frostingScene(), unreadable);
-    EXPECT_EQ(unreadable->layerCount(), 2u);
+    ASSERT_EQ(frostingScene(), gated);
+    harness::CapturedFrame plain = frame();
+    stroke(kCookieX - 40, kCookieX + 40);
+    harness::CapturedFrame painted = frame();
 
-    stroke(kCookieX - 30, kCookieX + 30, kCookieY + 30);
-    LogCapture log;
+    // The toppings scene comes up while the records' pictures are still held back.
     pressNext();
-    EXPECT_TRUE(log.contains("could not be read back"));
-    std::vector<FoodRecord> kept = cookie()->frosting()->frostingArray();
-    ASSERT_EQ(kept.size(), stored.size());
-    for (size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i].isSameRecord(stored[i]));
+    ASSERT_EQ(game.currentSceneKey(), ChooseToppingScene::kSceneKey);
+    harness::CapturedFrame toppings = frame();
+    auto showsThePaintedCookie = [&](const harness::CapturedFrame& shown) {
+        int differing = 0;
+        for (float x = kCookieX - 50; x <= kCookieX + 50; x += 10)
+            for (float y : {kCookieY - 20, kCookieY, kCookieY + 20})
+                differing += !same(at(painted, x, y, 2), at(shown, x, y, 2));
+        return differing == 0;
+    };
+    EXPECT_TRUE(showsThePaintedCookie(toppings));
+    EXPECT_FALSE(same(at(plain, kCookieX, kCookieY, 2), at(toppings, kCookieX, kCookieY, 2)))
+        << "the stroke shows";
+
+    // A save of the cookie begun now writes it with its pictures once they are made.
+    storeOneCookie();
+    UserData* user = root()->userData();
+    user->saveGameState();
+    gated->gate->release();
+    user->finishPendingSaves();
+    std::vector<FoodRecord> saved;
+    {
+        NSAutoreleasePool pool;
+        UserData* loaded = UserData::loadGameState();
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->foodArray()->count(), 1u);
+        saved = static_cast<Food*>(loaded->foodArray()->objectAtIndex(0))->frosting()->frostingArray();
+    }
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0]["id"].asString(), "0");
+    EXPECT_EQ(saved[1]["id"].asString(), "1");
+    const PlistValue::Bytes& png = saved[1]["imageData"].asData();
+    CGImage picture;
+    ASSERT_TRUE(ns::decodePNG(png.data(), png.size(), picture));
+    ASSERT_EQ(picture.width, 640u);
+    int differing = 0;
+    for (float x = kCookieX - 50; x <= kCookieX + 50; x += 10) {
+        const uint8_t* p = &picture.pixels[(size_t(kCookieY * 2) * picture.width + size_t(x * 2)) * 4];
+        differing += !same(p, at(painted, x, kCookieY, 2), 12);
+    }
+    EXPECT_EQ(differing, 0) << "the saved picture is the cookie as painted";
+
+    // Entered from the saved records alone, the toppings scene shows the same cookie.
+    Frosting* frosting = cookie()->frosting();
+    frosting->clearFrostingArray();
+    for (const FoodRecord& record : saved) frosting->addFrosting(record);
+    ASSERT_EQ(frosting->newestTexture(), nullptr);
+    show("EatCookieScene");
+    show(ChooseToppingScene::kSceneKey);
+    EXPECT_TRUE(showsThePaintedCookie(frame()));
 }

@@ -1,13 +1,16 @@
 // The topping scene played through the harness: taps place toppings only
 // inside the cookie's outline, a drag turns only the newest topping, a tap
 // without a drag keeps the last angle, the records' exact texts, re-entry from
-// the stored records, and the choice among a topping's variants.
+// the stored records, a stored frosting that is no picture, and the choice
+// among a topping's variants.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "MakingSceneTestSupport.h"
+#include "model/Frosting.h"
 #include "model/Toppings.h"
 #include "scenes/ChooseToppingScene.h"
 #include "touch/CCSpriteTouchable.h"
@@ -123,6 +126,38 @@ TEST_F(ToppingScene, UndoWithoutToppingsAndBackLeaveNothingStored) {
     EXPECT_EQ(game.currentSceneKey(), "ChooseFrostings");
     EXPECT_TRUE(cookie()->toppings()->toppingsArray().empty());
     EXPECT_EQ(scene->hitShapes(), nullptr) << "the hit shapes go with the visit";
+}
+
+TEST_F(ToppingScene, AStoredFrostingThatIsNoPictureShowsThePlainCookieAndIsKept) {
+    enter("phone-hd", ChooseToppingScene::kSceneKey);
+    harness::CapturedFrame plain = frame();
+    struct Case {
+        const char* name;
+        PlistValue::Bytes bytes;
+    };
+    const std::string text = "not a picture";
+    const PlistValue::Bytes pngSignatureOnly = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (const Case& c : {Case{"text", PlistValue::Bytes(text.begin(), text.end())}, Case{"cut short", pngSignatureOnly},
+                          Case{"empty", {}}}) {
+        SCOPED_TRACE(c.name);
+        Frosting* frosting = cookie()->frosting();
+        frosting->clearFrostingArray();
+        PlistValue::Dict record;
+        record["imageData"] = PlistValue::data(c.bytes);
+        record["id"] = std::string("1");
+        frosting->addFrosting(FoodRecord(std::move(record)));
+
+        LogCapture log;
+        show("EatCookieScene");
+        show(ChooseToppingScene::kSceneKey);
+        EXPECT_TRUE(log.contains("the frosting record is no picture"));
+        ASSERT_NE(toppingScene()->cookieSprite(), nullptr);
+        harness::CapturedFrame shown = frame();
+        for (auto [x, y] : {std::pair{160.f, 175.f}, std::pair{120.f, 175.f}, std::pair{160.f, 230.f}})
+            EXPECT_TRUE(same(at(plain, x, y, 2), at(shown, x, y, 2))) << x << ", " << y;
+        ASSERT_EQ(frosting->frostingArray().size(), 1u) << "the stored record stays";
+        EXPECT_EQ(frosting->frostingArray()[0]["imageData"].asData(), c.bytes);
+    }
 }
 
 TEST(ToppingVariant, AnEntryWithVariantsPlacesOneOfTheFirstSMinusOne) {
