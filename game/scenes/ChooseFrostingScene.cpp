@@ -435,13 +435,8 @@ std::optional<ChooseFrostingScene::SnapshotPixels> ChooseFrostingScene::readSnap
 ChooseFrostingScene::SnapshotEncoder ChooseFrostingScene::snapshotEncoder() const {
     return [](SnapshotPixels& pixels, std::vector<uint8_t>& png) {
         // PNG keeps straight alpha.
-        std::vector<uint8_t>& rgba = pixels.rgba;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-            const unsigned a = rgba[i + 3];
-            if (a == 0 || a == 255) continue;
-            for (int c = 0; c < 3; ++c) rgba[i + c] = uint8_t(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
-        }
-        return ns::encodePNG(pixels.width, pixels.height, rgba.data(), png);
+        ns::unpremultiplyAlpha(pixels.rgba);
+        return ns::encodePNG(pixels.width, pixels.height, pixels.rgba.data(), png);
     };
 }
 

@@ -37,18 +37,6 @@ void setViewportLikeTheDirector(CGSize size) {
         glViewport(0, 0, GLsizei(size.width * s), GLsizei(size.height * s));
 }
 
-// Straight alpha from premultiplied, in place.
-void unpremultiply(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        unsigned a = rgba[i + 3];
-        if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) {
-            unsigned v = (rgba[i + c] * 255u + a / 2) / a;
-            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
-        }
-    }
-}
-
 // Rows in reverse order (GL's bottom-up read into top-down).
 // In place: a second window-sized buffer (zeroed, then faulted in page by
 // page) cost more than the read-back itself.
@@ -248,7 +236,7 @@ UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
     w = right - left;
     h = bottom - top;
     flipRows(image.pixels, w, h);
-    unpremultiply(image.pixels);
+    ns::unpremultiplyAlpha(image.pixels);
     image.width = uint32_t(w);
     image.height = uint32_t(h);
     image.bitsPerComponent = 8;
@@ -268,7 +256,7 @@ std::optional<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(
     std::vector<uint8_t> encoded;
     if (format == kCCImageFormatRawData) return rows;
     if (format == kCCImageFormatPNG) {
-        unpremultiply(rows);
+        ns::unpremultiplyAlpha(rows);
         if (!ns::encodePNG(w, h, rows.data(), encoded)) return std::nullopt;
     } else {
         // Premultiplied colour is the picture over black, which is what a JPEG keeps.

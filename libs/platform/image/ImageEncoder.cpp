@@ -112,4 +112,16 @@ bool encodeJPEG(int width, int height, const uint8_t* rgba, float quality, std::
     std::free(buffer);
     return ok && !out.empty();
 }
+
+void unpremultiplyAlpha(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = (rgba[i + c] * 255u + a / 2) / a;
+            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
 }  // namespace ns
