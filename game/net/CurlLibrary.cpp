@@ -37,35 +37,43 @@ CURL* curl_easy_init(void) {
     return fn ? fn() : nullptr;
 }
 
+// The two variadic forwarders take the option as int under libcurl's symbol:
+// va_start on a parameter of enum type (promoted to int when passed) is
+// undefined, and an enum of int's size is passed exactly as an int.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int));
+CURLcode zc_curl_easy_setopt(CURL* handle, int option, ...) __asm__("curl_easy_setopt");
+CURLcode zc_curl_easy_getinfo(CURL* handle, int info, ...) __asm__("curl_easy_getinfo");
+
 // The option's number says the type of its value.
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+CURLcode zc_curl_easy_setopt(CURL* handle, int option, ...) {
     ZC_CURL_FUNCTION(curl_easy_setopt);
     if (!fn) return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, option);
+    const auto opt = static_cast<CURLoption>(option);
     CURLcode result;
     if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = fn(handle, option, va_arg(args, long));
+        result = fn(handle, opt, va_arg(args, long));
     } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = fn(handle, option, va_arg(args, void*));
+        result = fn(handle, opt, va_arg(args, void*));
     } else if (option < CURLOPTTYPE_OFF_T) {
-        result = fn(handle, option, va_arg(args, void (*)()));
+        result = fn(handle, opt, va_arg(args, void (*)()));
     } else if (option < CURLOPTTYPE_BLOB) {
-        result = fn(handle, option, va_arg(args, curl_off_t));
+        result = fn(handle, opt, va_arg(args, curl_off_t));
     } else {
-        result = fn(handle, option, va_arg(args, void*));
+        result = fn(handle, opt, va_arg(args, void*));
     }
     va_end(args);
     return result;
 }
 
 // Every piece of information is answered through a pointer.
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+CURLcode zc_curl_easy_getinfo(CURL* handle, int info, ...) {
     ZC_CURL_FUNCTION(curl_easy_getinfo);
     if (!fn) return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, info);
-    CURLcode result = fn(handle, info, va_arg(args, void*));
+    CURLcode result = fn(handle, static_cast<CURLINFO>(info), va_arg(args, void*));
     va_end(args);
     return result;
 }

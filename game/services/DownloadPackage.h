@@ -25,7 +25,7 @@ public:
     bool isPrioritized() const { return isPrioritized_; }
     void setIsPrioritized(bool v) { isPrioritized_ = v; }
 
-    std::string description() const;
+    std::string description() const override;
 
 protected:
     ~DownloadPackage() override = default;

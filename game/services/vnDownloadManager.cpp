@@ -418,7 +418,7 @@ void vnDownloadManager::trackProgress() {
     NSLogDebug("vnDownloadManager: [Priority: %0.2f] [Total: %0.2f]", priorityProgress_ * 100.0f, totalProgress_ * 100.0f);
 }
 
-void vnDownloadManager::update(NSObject*) {
+void vnDownloadManager::timerTick(NSObject*) {
     if (!isRunning_) return;
     trackProgress();
     if (!willShowErrorPopup_) return;
@@ -483,7 +483,7 @@ void vnDownloadManager::startPassiveDownload(DownloadTrackType type) {
 
 void vnDownloadManager::runTimer() {
     stopTimer();
-    timer_ = NSTimer::scheduledTimerWithTimeInterval(updateInterval_, this, callfuncO_selector(vnDownloadManager::update),
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(updateInterval_, this, callfuncO_selector(vnDownloadManager::timerTick),
                                                      nullptr, true);
     if (timer_) timer_->retain();
 }

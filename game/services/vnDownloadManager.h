@@ -100,7 +100,7 @@ public:
     void downloadSucceeded(HttpRequest* request);
     void downloadFailed(HttpRequest* request);
     void trackProgress();
-    void update(NSObject* timer);
+    void timerTick(NSObject* timer);
     void runTimer();
     void stopTimer();
     void showUI();

@@ -128,13 +128,13 @@ TEST_P(UIKitControlsScrollRectToVisible, SmallestScrollClampedToTheContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rects, UIKitControlsScrollRectToVisible,
-    ::testing::Values(VisibleCase{"AlreadyVisibleStays", {100, 100}, {120, 120, 50, 50}, {100, 100}},
-                      VisibleCase{"BelowScrollsDownJustEnough", {0, 0}, {10, 150, 20, 30}, {0, 80}},
-                      VisibleCase{"AboveScrollsUpToItsTop", {0, 200}, {10, 50, 20, 30}, {0, 50}},
-                      VisibleCase{"RightAndBelowTogether", {0, 0}, {300, 250, 50, 50}, {150, 200}},
-                      VisibleCase{"LargerThanTheViewShowsItsStart", {0, 0}, {0, 100, 100, 250}, {0, 100}},
-                      VisibleCase{"BeyondTheContentClamps", {0, 0}, {0, 400, 600, 400}, {0, 300}},
-                      VisibleCase{"NegativeClampsToZero", {50, 50}, {-100, -100, 10, 10}, {0, 0}}),
+    ::testing::Values(VisibleCase{"AlreadyVisibleStays", {100, 100}, {{120, 120}, {50, 50}}, {100, 100}},
+                      VisibleCase{"BelowScrollsDownJustEnough", {0, 0}, {{10, 150}, {20, 30}}, {0, 80}},
+                      VisibleCase{"AboveScrollsUpToItsTop", {0, 200}, {{10, 50}, {20, 30}}, {0, 50}},
+                      VisibleCase{"RightAndBelowTogether", {0, 0}, {{300, 250}, {50, 50}}, {150, 200}},
+                      VisibleCase{"LargerThanTheViewShowsItsStart", {0, 0}, {{0, 100}, {100, 250}}, {0, 100}},
+                      VisibleCase{"BeyondTheContentClamps", {0, 0}, {{0, 400}, {600, 400}}, {0, 300}},
+                      VisibleCase{"NegativeClampsToZero", {50, 50}, {{-100, -100}, {10, 10}}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UIKitControlsScroll, DelegateHearsEachChangeOnce) {

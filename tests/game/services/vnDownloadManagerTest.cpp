@@ -234,18 +234,18 @@ TEST_F(DownloadManagerTest, ALostConnectionRetriesAfterTenSecondsAndTheAlertCome
     // The countdown, tick by tick (the timer's interval is one second; the
     // fake clock stands still, so only these ticks count).
     for (int tick = 1; tick <= 10; ++tick) {
-        manager->update(nullptr);
+        manager->timerTick(nullptr);
         EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "tick " << tick;
     }
-    manager->update(nullptr);
+    manager->timerTick(nullptr);
     ASSERT_EQ(alertsTitled("Connection Error").size(), 1u);
-    manager->update(nullptr);
+    manager->timerTick(nullptr);
     EXPECT_EQ(alertsTitled("Connection Error").size(), 1u) << "shown once";
 
     alertsTitled("Connection Error")[0]->clickButtonAtIndex(0);
     EXPECT_FALSE(manager->willShowErrorPopup());
     EXPECT_EQ(manager->errorTimeRemaining(), 10.0f);
-    for (int tick = 0; tick < 15; ++tick) manager->update(nullptr);
+    for (int tick = 0; tick < 15; ++tick) manager->timerTick(nullptr);
     EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "only a later failure arms it again";
 
     // No tight loop: the package waits for the retry delay.
@@ -271,7 +271,7 @@ TEST_F(DownloadManagerTest, AnyPackageWithProgressResetsTheCountdown) {
     ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
     pumpUntilIdle();
     EXPECT_TRUE(manager->willShowErrorPopup());
-    for (int tick = 0; tick < 20; ++tick) manager->update(nullptr);
+    for (int tick = 0; tick < 20; ++tick) manager->timerTick(nullptr);
     EXPECT_FALSE(manager->willShowErrorPopup()) << "the finished package's progress counts";
     EXPECT_TRUE(alertsTitled("Connection Error").empty());
     EXPECT_NEAR(manager->totalProgress(), 0.5f, 1e-6);
@@ -391,7 +391,7 @@ TEST_F(DownloadManagerTest, AnArchiveIsUnpackedOnAWorkerWhileTheMainLoopRuns) {
 
     // The download is done and the main loop goes on while the worker is busy.
     pumpUntilIdle();
-    manager->update(nullptr);
+    manager->timerTick(nullptr);
     EXPECT_TRUE(manager->isRunning());
     EXPECT_EQ(delegate.finishedAll, 0);
     EXPECT_FALSE(fs::exists(env.asset("dough5.png")));
