@@ -56,17 +56,6 @@ DispatchQueue* encodingQueue() {
     return queue;
 }
 
-void unpremultiply(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        const unsigned a = rgba[i + 3];
-        if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) {
-            const unsigned v = (rgba[i + c] * 255u + a / 2) / a;
-            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
-        }
-    }
-}
-
 }  // namespace
 
 bool SharePhotoGenerator::init() {
@@ -129,7 +118,7 @@ std::optional<SharePhotoGenerator::Pixels> SharePhotoGenerator::readPicture(CCRe
 
 std::optional<std::vector<uint8_t>> SharePhotoGenerator::encodePicture(const Pixels& pixels) {
     std::vector<uint8_t> straight = pixels.rgba;
-    unpremultiply(straight);
+    ns::unpremultiplyAlpha(straight);
     std::vector<uint8_t> png;
     if (!ns::encodePNG(pixels.width, pixels.height, straight.data(), png)) return std::nullopt;
     return png;
@@ -221,7 +210,7 @@ bool SharePhotoGenerator::addCookieToShare() {
             image->alphaInfo = kCGImageAlphaLast;
             image->colorSpace = CGColorSpaceModel::RGB;
             image->pixels = picture.rgba;
-            unpremultiply(image->pixels);
+            ns::unpremultiplyAlpha(image->pixels);
             PendingPictures& p = pending();
             std::lock_guard<std::mutex> lock(p.mutex);
             if (serial > p.straight) {
