@@ -95,7 +95,7 @@ void SoundManager::unload() {
         if (isMusic(entry))
             toFacade([&](SoundFacade& f) { f.stopBackgroundMusic(); });
         else
-            toFacade([&](SoundFacade& f) { f.unloadEffect(entry["key"].asString()); });
+            toFacade([key = entry["key"].asString()](SoundFacade& f) { f.unloadEffect(key); });
     }
 }
 
