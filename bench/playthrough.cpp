@@ -41,7 +41,6 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
-#include "AppHeap.h"
 #include "CCDirector.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
@@ -512,8 +511,6 @@ void writeCsv(std::FILE* out, const std::vector<Run>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The heap as the game's own process sets it up, before anything big is allocated.
-    AppHeap::prepare();
     int runs = 1, top = 8, boxed = 0;
     const char* smokeEnv = std::getenv("ZC_BENCH_SMOKE");
     bool smoke = smokeEnv && *smokeEnv && *smokeEnv != '0';

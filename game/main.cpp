@@ -11,7 +11,6 @@
 #include <string>
 
 #include "AppDelegate.h"
-#include "AppHeap.h"
 #include "CDAudioDevice.h"
 #include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
@@ -89,7 +88,6 @@ int run(const LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AppHeap::prepare();
     std::string error;
     LaunchOptions options = LaunchOptions::parse(argc, argv, &error);
     if (options.help) {

@@ -3,18 +3,13 @@
 // defaults, the online services called in order, what the launch builds
 // (window, GL view, ad view, loading scene), the device rules, and the
 // lifecycle callbacks reaching the director and the services.
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 
-#include "AppHeap.h"
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
@@ -476,45 +471,4 @@ TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
     delegate = nullptr;
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);
-}
-
-// The heap main sets up first: pictures of a few megabytes come from a heap
-// that is kept, not from fresh mappings unmapped again at every free. A suite
-// of its own (a process of its own), so the settings reach no other test.
-TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
-    EXPECT_FALSE(AppHeap::prepare(0));
-    EXPECT_FALSE(AppHeap::prepare(2 * AppHeap::kLargestHeapBlock + 1));
-}
-
-TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-#endif
-#endif
-    constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
-    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
-    const struct mallinfo2 before = mallinfo2();
-    EXPECT_GE(before.arena, AppHeap::kLaunchReserve);
-
-    void* picture = std::malloc(kPicture);
-    ASSERT_NE(picture, nullptr);
-    std::memset(picture, 0x5a, kPicture);
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
-    std::free(picture);
-    EXPECT_EQ(mallinfo2().arena, before.arena) << "the heap was given back";
-
-    // The next picture takes the same memory: the heap does not grow.
-    void* next = std::malloc(kPicture);
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(mallinfo2().arena, before.arena);
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
-    std::free(next);
-
-    // A loader thread's picture too: no arena of its own.
-    std::thread([] { std::free(std::malloc(kPicture)); }).join();
-    EXPECT_EQ(mallinfo2().arena, before.arena) << "the thread made a heap of its own";
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
 }
