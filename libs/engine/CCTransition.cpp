@@ -61,29 +61,39 @@ struct Shelf {
 };
 Shelf shelf[2];
 
+// Drops a picture of another size (the window changed); answers whether one
+// of this size is there.
+bool holdsPictureOf(Shelf& s, CGSize size) {
+    if (s.picture && (s.size.width != size.width || s.size.height != size.height)) CC_SAFE_RELEASE_NULL(s.picture);
+    return s.picture != nullptr;
+}
+
+// A new picture on an empty shelf; null when none can be made.
+CCRenderTexture* stock(Shelf& s, CGSize size) {
+    CCRenderTexture* made = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
+    if (!made) return nullptr;
+    s.picture = ns_retain(made);
+    s.size = size;
+    return made;
+}
+
 // `used` says whether the picture holds an earlier one.
 CCRenderTexture* borrowPicture(CGSize size, bool* used) {
     for (Shelf& s : shelf) {
-        if (s.lent || !s.picture) continue;
-        if (s.size.width != size.width || s.size.height != size.height) {
-            CC_SAFE_RELEASE_NULL(s.picture);
-            continue;
-        }
+        if (s.lent || !holdsPictureOf(s, size)) continue;
         s.lent = true;
         *used = true;
         return s.picture;
     }
     *used = false;
-    CCRenderTexture* made = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
-    if (!made) return nullptr;
     for (Shelf& s : shelf) {
         if (s.picture) continue;
-        s.picture = ns_retain(made);
-        s.size = size;
-        s.lent = true;
-        break;
+        CCRenderTexture* made = stock(s, size);
+        if (made) s.lent = true;
+        return made;
     }
-    return made;
+    // Both shelves lent: a picture of its own.
+    return CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
 }
 
 void returnPicture(CCRenderTexture* picture) {
@@ -121,15 +131,9 @@ bool CCTransitionCrossFade::prepareSharedPicture() {
     if (size.width <= 0 || size.height <= 0) return false;
     bool made = false;
     for (Shelf& s : shelf) {
-        if (s.lent) continue;
-        if (s.picture && (s.size.width != size.width || s.size.height != size.height))
-            CC_SAFE_RELEASE_NULL(s.picture);
-        if (s.picture) continue;
-        if (made) return true;
-        CCRenderTexture* picture = CCRenderTexture::renderTextureWithWidth(int(size.width), int(size.height));
-        if (!picture) return false;
-        s.picture = ns_retain(picture);
-        s.size = size;
+        if (s.lent || holdsPictureOf(s, size)) continue;
+        if (made) return true;  // one a call: the next call makes the next
+        if (!stock(s, size)) return false;
         made = true;
     }
     return false;
