@@ -28,7 +28,8 @@ endfunction()
 # File-local names (anonymous namespaces, statics) and file-scope `using` share
 # a batch, so they must not clash between files of one target: a helper that
 # several files need goes into a shared header, the others are named for
-# their file. zc_unity_alone() is for files that must not meet the others'
+# their file (scripts/unity-clashes compiles each target as one unit to find
+# them). zc_unity_alone() is for files that must not meet the others'
 # headers.
 # -DZC_UNITY=OFF compiles file by file.
 option(ZC_UNITY "Compile each target's sources in batches (unity build)" ON)

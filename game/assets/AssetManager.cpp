@@ -18,6 +18,7 @@
 #include "assets/Asset.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
+#include "data/TextParts.h"
 #include "device/UIDevice.h"
 #include "device/UIScreen.h"
 #include "foundation/AppPaths.h"
@@ -36,12 +37,6 @@ AssetManager* gSharedAssetManager = nullptr;
 bool isFile(const std::string& path) {
     bool isDirectory = false;
     return NSFileManager::defaultManager().fileExistsAtPath(path, &isDirectory) && !isDirectory;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // Inode, size and time of change: a file replaced or rewritten gets another stamp.
@@ -269,7 +264,7 @@ void AssetManager::dropStaleCaches(const std::map<std::string, std::pair<std::st
         textures->removeTextureForKey(CCFileUtils::removeSuffixFromFile(path));
         // A sheet's frames go too (the frames plist lies beside its texture), and the sheet is read again.
         if (path.size() > 8 && path.compare(path.size() - 8, 8, ".pvr.ccz") == 0) {
-            std::string plist = replaceAll(path, "pvr.ccz", "plist");
+            std::string plist = TextParts::replaceAll(path, "pvr.ccz", "plist");
             if (isFile(plist)) frames->removeSpriteFramesFromFile(plist);
         }
     }
@@ -519,14 +514,14 @@ CCSprite* AssetManager::changeSpriteTexture(CCSprite* sprite, const std::string&
 void AssetManager::addSpriteSheetWithKey(const std::string& key) {
     Asset* asset = assetForFactory(key, "addSpriteSheetWithKey");
     if (!asset) return;
-    std::string plist = replaceAll(asset->filePath(), "pvr.ccz", "plist");
+    std::string plist = TextParts::replaceAll(asset->filePath(), "pvr.ccz", "plist");
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist, asset->filePath());
 }
 
 void AssetManager::addSpriteFramesFromPlistWithKey(const std::string& key) {
     Asset* asset = assetForFactory(key, "addSpriteFramesFromPlistWithKey");
     if (!asset) return;
-    std::string plist = replaceAll(asset->filePath(), "pvr.ccz", "plist");
+    std::string plist = TextParts::replaceAll(asset->filePath(), "pvr.ccz", "plist");
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(plist);
 }
 

@@ -6,26 +6,12 @@
 #include "CCSpriteFrameCache.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
+#include "data/TextParts.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
-
-namespace {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-}  // namespace
 
 CCAnimation* DynamicAnimation::loadPlistForAnimationWithName(const std::string& animationName,
                                                              const std::string& className) {
@@ -54,7 +40,7 @@ CCAnimation* DynamicAnimation::loadPlistForAnimationWithName(const std::string& 
     animation->setDelay(entry["delay"].asFloat());
     std::string prefix = entry["filenamePrefix"].asString();
     CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
-    for (const std::string& suffix : split(entry["animationFrames"].asString(), ',')) {
+    for (const std::string& suffix : TextParts::split(entry["animationFrames"].asString(), ',')) {
         std::string frameName = prefix + suffix + ".png";
         if (CCSpriteFrame* frame = cache->spriteFrameByName(frameName)) {
             animation->addFrame(frame);

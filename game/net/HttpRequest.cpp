@@ -1,25 +1,16 @@
 #include "net/HttpRequest.h"
 
 #include <iconv.h>
-#include <strings.h>
 
 #include <cctype>
 
 #include "foundation/Assert.h"
 #include "foundation/NSRunLoop.h"
+#include "net/AsciiCase.h"
 #include "net/HttpQueue.h"
 #include "net/HttpWorker.h"
 
 namespace {
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool isUnreserved(unsigned char c) {
     return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
@@ -46,13 +37,13 @@ std::string escape(const std::string& value, bool spaceAsPlus) {
 bool hasHttpScheme(const std::string& url) {
     auto colon = url.find("://");
     if (colon == std::string::npos) return false;
-    std::string scheme = lower(url.substr(0, colon));
+    std::string scheme = AsciiCase::lower(url.substr(0, colon));
     return (scheme == "http" || scheme == "https") && url.size() > colon + 3;
 }
 
 // The charset parameter of a Content-Type value, lower case; "" when none.
 std::string charsetOf(const std::string& contentType) {
-    std::string lowered = lower(contentType);
+    std::string lowered = AsciiCase::lower(contentType);
     auto at = lowered.find("charset=");
     if (at == std::string::npos) return "";
     std::string value = lowered.substr(at + 8);
@@ -122,7 +113,7 @@ void HttpRequest::setRequestMethod(const std::string& method) { method_ = method
 
 void HttpRequest::addRequestHeader(const std::string& name, const std::string& value) {
     for (auto& header : headers_) {
-        if (equalsIgnoringCase(header.first, name)) {
+        if (AsciiCase::equalIgnoringCase(header.first, name)) {
             header.second = value;
             return;
         }
@@ -252,7 +243,7 @@ const std::string& HttpRequest::errorDescription() const { return errorDescripti
 
 std::string HttpRequest::responseHeader(const std::string& name) const {
     for (const auto& [key, value] : responseHeaders_) {
-        if (equalsIgnoringCase(key, name)) return value;
+        if (AsciiCase::equalIgnoringCase(key, name)) return value;
     }
     return "";
 }

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <random>
 
+#include "net/AsciiCase.h"
+
 namespace {
 
 int hexValue(char c) {
@@ -15,11 +17,6 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // Splits the URL into its signature base ("scheme://host[:port]/path") and its query.
@@ -33,13 +30,13 @@ std::pair<std::string, std::string> baseAndQuery(const std::string& url) {
     }
     size_t schemeEnd = rest.find("://");
     if (schemeEnd == std::string::npos) return {rest, query};
-    std::string scheme = lower(rest.substr(0, schemeEnd));
+    std::string scheme = AsciiCase::lower(rest.substr(0, schemeEnd));
     size_t hostStart = schemeEnd + 3;
     size_t pathStart = rest.find('/', hostStart);
     std::string authority = rest.substr(hostStart, pathStart == std::string::npos ? std::string::npos
                                                                                     : pathStart - hostStart);
     std::string path = pathStart == std::string::npos ? "/" : rest.substr(pathStart);
-    authority = lower(authority);
+    authority = AsciiCase::lower(authority);
     if (size_t colon = authority.rfind(':'); colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
         std::string port = authority.substr(colon + 1);
         if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) authority.erase(colon);

@@ -15,7 +15,7 @@
 #include "ui/CaptionTarget.h"
 
 namespace {
-const ccColor3B kTextMenuColor{159, 39, 38};
+const ccColor3B kCreditMenuColor{159, 39, 38};
 
 }  // namespace
 
@@ -74,7 +74,7 @@ void CreditScene::loadSystem() {
         }
         textMenu->addChild(back);
     }
-    textMenu->setColor(kTextMenuColor);
+    textMenu->setColor(kCreditMenuColor);
     addChild(textMenu, 2, kBackTextMenuTag);
     // The arrow answers as its word does.
     if (icon && textMenu->children() && textMenu->children()->count() > 0)

@@ -41,7 +41,7 @@ namespace {
 constexpr const char* kMenuSheet = "menuScene";
 const ccColor3B kTextMenuColor{159, 39, 38};
 const ccColor3B kCookieBoxTextColor{189, 55, 54};
-constexpr int kConnectionFailedAlertTag = 2;
+constexpr int kMenuConnectionFailedAlertTag = 2;
 
 constexpr FramePictures kMenuPictures("MainMenuScene", kMenuSheet, true);
 CCSpriteTouchable* menuFrameSprite(const char* sheet, const std::string& frame) { return kMenuPictures.sprite(sheet, frame); }
@@ -256,7 +256,7 @@ void MainMenuScene::tapOptionButton(NSObject*) {
 
 void MainMenuScene::openOutsidePage(const char* url) {
     if (UIApplication::sharedApplication()->openURL(url)) return;
-    showConnectionFailedAlert(kConnectionFailedAlertTag);
+    showConnectionFailedAlert(kMenuConnectionFailedAlertTag);
 }
 
 void MainMenuScene::tapMoreGamesButton(NSObject*) {

@@ -30,14 +30,14 @@ constexpr const char* kSheetMenu = "menuScene";
 
 // World layer z-orders and tags.
 constexpr int kMixingDoughZ = 2, kDoughTag = 6;
-constexpr int kPieceZ = 3;
-constexpr int kBowlZ = 1, kBowlTag = 2;
-constexpr int kBarZ = 1, kBarTag = 3;
+constexpr int kMixingPieceZ = 3;
+constexpr int kMixingBowlZ = 1, kMixingBowlTag = 2;
+constexpr int kMixingBarZ = 1, kMixingBarTag = 3;
 constexpr int kCircleZ = 2, kCircleTag = 4;
 constexpr int kDotZ[3] = {12, 13, 14};
-constexpr int kArrowMenuZ = 1, kArrowMenuTag = 5;
+constexpr int kMixingArrowMenuZ = 1, kMixingArrowMenuTag = 5;
 constexpr int kMixingLabelMenuZ = 2, kMixingLabelMenuTag = 20;
-constexpr int kTopArcZ = 1, kTopArcTag = 19;
+constexpr int kMixingTopArcZ = 1, kMixingTopArcTag = 19;
 constexpr int kLabelZ = 5, kFirstLabelTag = 15;
 // On the scene itself.
 constexpr int kProgressArrowZ = 1, kProgressArrowTag = 7;
@@ -111,7 +111,7 @@ void MixingScene::addPeripherals() {
     const bool chinese = device.chinese;
 
     if (CCSpriteTouchable* arc = framePicture(kSheetShared, "pinkTopArc", tablet ? CGPointMake(0, 820) : CGPointMake(0, 390)))
-        worldLayer_->addChild(arc, kTopArcZ, kTopArcTag);
+        worldLayer_->addChild(arc, kMixingTopArcZ, kMixingTopArcTag);
 
     const CGSize titleBox = tablet ? CGSizeMake(400, 150) : CGSizeMake(200, 70);
     // The title's pale words turned deep raspberry: the awning's light stripes
@@ -174,9 +174,10 @@ void MixingScene::addSceneProps() {
     const float r = device.r();
 
     CGPoint bowlAt = tablet ? CGPointMake((largeTablet() ? 70 : 60) * r, 168 * r) : CGPointMake(55, 168);
-    if (CCSpriteTouchable* bowl = framePicture(kSheetShared, "bowl", bowlAt)) worldLayer_->addChild(bowl, kBowlZ, kBowlTag);
+    if (CCSpriteTouchable* bowl = framePicture(kSheetShared, "bowl", bowlAt))
+        worldLayer_->addChild(bowl, kMixingBowlZ, kMixingBowlTag);
     if (CCSpriteTouchable* bar = framePicture(kSheetShared, "bgBar", CGPointMake(0, 40 * r)))
-        worldLayer_->addChild(bar, kBarZ, kBarTag);
+        worldLayer_->addChild(bar, kMixingBarZ, kMixingBarTag);
     if (CCSpriteTouchable* circle =
             framePicture(kSheetShared, "circle", tablet ? CGPointMake(220 * r, 40 * r) : CGPointMake(200, 40)))
         worldLayer_->addChild(circle, kCircleZ, kCircleTag);
@@ -194,8 +195,8 @@ void MixingScene::addSceneProps() {
 void MixingScene::addButtons() {
     MakingScene::addButtons();
     if (buttonMenu_) {
-        worldLayer_->reorderChild(buttonMenu_, kArrowMenuZ);
-        buttonMenu_->setTag(kArrowMenuTag);
+        worldLayer_->reorderChild(buttonMenu_, kMixingArrowMenuZ);
+        buttonMenu_->setTag(kMixingArrowMenuTag);
     }
     if (labelMenu_) {
         worldLayer_->reorderChild(labelMenu_, kMixingLabelMenuZ);
@@ -299,7 +300,7 @@ void MixingScene::renderIngredients() {
         // (also on the phones), at scale 1.0, they all lie on the dough.
         piece->setScale(1.0f);
     }
-    worldLayer_->addChild(piece, kPieceZ);
+    worldLayer_->addChild(piece, kMixingPieceZ);
     componentsArray_.push_back(ns_retain(piece));
     char text[32];
     std::snprintf(text, sizeof text, "%f", double(degrees));

@@ -22,7 +22,7 @@ constexpr const char* kPrefix = "FacebookTokenCache: ";
 // A token file is a few hundred bytes; anything much larger is not ours.
 constexpr std::streamoff kMaxFileSize = 64 * 1024;
 
-std::string folder() { return ns::appHomePath() + "/Library/Keychain"; }
+std::string tokenCacheFolder() { return ns::appHomePath() + "/Library/Keychain"; }
 
 void removeUnreadable() {
     NSLog("%sthe token cache is unreadable; it is removed", kPrefix);
@@ -31,7 +31,7 @@ void removeUnreadable() {
 
 }  // namespace
 
-std::string FacebookTokenCache::path() { return folder() + "/FacebookAccessToken"; }
+std::string FacebookTokenCache::path() { return tokenCacheFolder() + "/FacebookAccessToken"; }
 
 std::optional<FacebookToken> FacebookTokenCache::load(const std::string& appId, double now) {
     std::ifstream in(path(), std::ios::binary | std::ios::ate);
@@ -69,7 +69,7 @@ bool FacebookTokenCache::save(const FacebookToken& token) {
         nlohmann::json{{"app_id", token.appId}, {"access_token", token.accessToken}, {"expires_at", token.expiresAt}}
             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string error;
-    const bool ok = ns::writePrivateFile(folder(), path(), text, &error);
+    const bool ok = ns::writePrivateFile(tokenCacheFolder(), path(), text, &error);
     if (!ok) NSLog("%scannot write the token cache: %s", kPrefix, error.c_str());
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/DeviceClass.h"
+#include "data/TextParts.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
@@ -20,17 +21,6 @@
 
 namespace {
 constexpr float kPanelWidth = 280, kPanelHeight = 200;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
 }  // namespace
 
 MailingListForm::~MailingListForm() { NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this); }
@@ -89,9 +79,9 @@ UITextField* MailingListForm::emailTextField() {
 }
 
 bool MailingListForm::isValidAddress(const std::string& address) {
-    std::vector<std::string> parts = split(address, '@');
+    std::vector<std::string> parts = TextParts::split(address, '@');
     if (parts.size() != 2 || parts[0].empty() || parts[1].empty()) return false;
-    std::vector<std::string> labels = split(parts[1], '.');
+    std::vector<std::string> labels = TextParts::split(parts[1], '.');
     if (labels.size() < 2) return false;
     for (const std::string& label : labels)
         if (label.empty()) return false;

@@ -17,7 +17,7 @@
 
 namespace {
 vnCrashLogger* gSharedVnCrashLogger = nullptr;
-std::mutex gSharedMutex;
+std::mutex gCrashLoggerMutex;
 
 constexpr const char* kArchiveRootKey = "root";
 // The HTTP client's own name.
@@ -25,7 +25,7 @@ constexpr const char* kUserAgent = "HttpRequest";
 }  // namespace
 
 vnCrashLogger* vnCrashLogger::sharedInstance() {
-    std::lock_guard<std::mutex> lock(gSharedMutex);
+    std::lock_guard<std::mutex> lock(gCrashLoggerMutex);
     if (!gSharedVnCrashLogger) {
         gSharedVnCrashLogger = new vnCrashLogger();
         if (!gSharedVnCrashLogger->init()) CC_SAFE_RELEASE_NULL(gSharedVnCrashLogger);
@@ -36,7 +36,7 @@ vnCrashLogger* vnCrashLogger::sharedInstance() {
 void vnCrashLogger::purgeSharedInstance() {
     vnCrashLogger* logger = nullptr;
     {
-        std::lock_guard<std::mutex> lock(gSharedMutex);
+        std::lock_guard<std::mutex> lock(gCrashLoggerMutex);
         std::swap(logger, gSharedVnCrashLogger);
     }
     if (logger) logger->release();

@@ -9,7 +9,7 @@
 #include "foundation/NSRunLoop.h"
 
 namespace {
-constexpr const char* kRootKey = "root";
+constexpr const char* kUserDetailsRootKey = "root";
 
 std::string stringField(const PlistValue::Dict& details, const char* key) {
     auto it = details.find(key);
@@ -49,7 +49,7 @@ void vnFacebookUser::save() {
     const std::string path = archivePath();
     operationQueue()->addOperationWithBlock([this, details = std::move(details), path] {
         NSKeyedArchiver archiver;
-        archiver.encodePlist(details, kRootKey);
+        archiver.encodePlist(details, kUserDetailsRootKey);
         archiver.finishEncoding();
         if (!ns::writeFileAtomically(path, archiver.encodedData()))
             NSLog("vnFacebookUser: could not write %s", kArchiveFileName);
@@ -73,7 +73,7 @@ bool vnFacebookUser::load() {
     bool readable = ns::readFile(path, data);
     if (readable) {
         NSKeyedUnarchiver unarchiver(data);
-        root = unarchiver.decodePlistForKey(kRootKey);
+        root = unarchiver.decodePlistForKey(kUserDetailsRootKey);
         readable = unarchiver.isValid() && !unarchiver.hasError() && root.isDict();
     }
     if (!readable) {

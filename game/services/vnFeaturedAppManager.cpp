@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "data/TextParts.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
@@ -34,23 +35,6 @@ vnFeaturedAppManager* gSharedVnFeaturedAppManager = nullptr;
 std::string bundleIdentifier() {
     const std::string id = NSBundle::mainBundle().infoDictionaryString("CFBundleIdentifier");
     return id.empty() ? kGameBundleIdentifier : id;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
 }
 
 std::string valueOf(const FeaturedReply& reply, const char* key) {
@@ -252,9 +236,9 @@ void vnFeaturedAppManager::featuredFinished(HttpRequest* request) {
 }
 
 FeaturedReply vnFeaturedAppManager::parseReply(const std::string& text) {
-    std::string cleaned = replaceAll(replaceAll(text, "\n", ""), "\t", "");
-    cleaned = replaceAll(cleaned, "$app", kProductName);
-    std::vector<std::string> pieces = split(cleaned, ";;;");
+    std::string cleaned = TextParts::replaceAll(TextParts::replaceAll(text, "\n", ""), "\t", "");
+    cleaned = TextParts::replaceAll(cleaned, "$app", kProductName);
+    std::vector<std::string> pieces = TextParts::split(cleaned, ";;;");
     FeaturedReply reply;
     for (size_t i = 1; i + 1 < pieces.size(); ++i) {
         const std::string& piece = pieces[i];

@@ -11,7 +11,7 @@
 namespace {
 BusyAgent* g_agent = nullptr;  // owned
 
-UIWindow* keyWindow() { return UIApplication::sharedApplication()->keyWindow(); }
+UIWindow* busyAgentWindow() { return UIApplication::sharedApplication()->keyWindow(); }
 }  // namespace
 
 BusyAgent* BusyAgent::defaultAgent() {
@@ -33,7 +33,7 @@ void BusyAgent::purgeDefaultAgent() {
 
 bool BusyAgent::myinit() {
     busyCount_ = 0;
-    UIWindow* window = keyWindow();
+    UIWindow* window = busyAgentWindow();
 
     view_ = new UIView(window ? window->frame() : CGRectZero);
     view_->setBackgroundColor(UIColor::blackColor());
@@ -81,7 +81,7 @@ void BusyAgent::makeBusy(bool busy) {
 }
 
 void BusyAgent::show() {
-    UIWindow* window = keyWindow();
+    UIWindow* window = busyAgentWindow();
     if (!window || !view_) return;  // shown nowhere; the count still holds
     if (view_->superview() != window) {
         // Built before there was a window: cover the one it is shown in now.

@@ -15,7 +15,7 @@
 using namespace gridfx;
 
 namespace {
-constexpr float kDuration = 0.5f;  // 32 steps
+constexpr float kGridDuration = 0.5f;  // 32 steps
 
 CCScene* plainScene(ccColor3B c, CGSize size) {
     CCScene* s = CCScene::node();
@@ -37,31 +37,33 @@ struct GridTransitionCase {
 void PrintTo(const GridTransitionCase& c, std::ostream* os) { *os << c.name; }
 
 template <class T>
-std::function<CCTransitionScene*(CCScene*)> plain() {
-    return [](CCScene* s) { return T::transitionWithDuration(kDuration, s); };
+std::function<CCTransitionScene*(CCScene*)> plainGrid() {
+    return [](CCScene* s) { return T::transitionWithDuration(kGridDuration, s); };
 }
 std::function<CCTransitionScene*(CCScene*)> pageTurn(bool backwards) {
-    return [backwards](CCScene* s) { return CCTransitionPageTurn::transitionWithDuration(kDuration, s, backwards); };
+    return [backwards](CCScene* s) {
+        return CCTransitionPageTurn::transitionWithDuration(kGridDuration, s, backwards);
+    };
 }
 
 const ccColor3B kOut = ccRED, kIn = ccGREEN;
 
 std::vector<GridTransitionCase> cases() {
     return {
-        {"TurnOffTiles", plain<CCTransitionTurnOffTiles>(), false, Carrier::Outgoing, {8, 12}, {18, 12}, {}},
+        {"TurnOffTiles", plainGrid<CCTransitionTurnOffTiles>(), false, Carrier::Outgoing, {8, 12}, {18, 12}, {}},
         // A quarter of the way the front has passed the tiles with i + j < 5.
-        {"FadeTR", plain<CCTransitionFadeTR>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
+        {"FadeTR", plainGrid<CCTransitionFadeTR>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
          {{{10, 10}, kIn}, {{300, 460}, kOut}}},
-        {"FadeBL", plain<CCTransitionFadeBL>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
+        {"FadeBL", plainGrid<CCTransitionFadeBL>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
          {{{10, 10}, kOut}, {{285, 475}, kIn}}},
-        {"FadeUp", plain<CCTransitionFadeUp>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
+        {"FadeUp", plainGrid<CCTransitionFadeUp>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
          {{{160, 10}, kIn}, {{160, 460}, kOut}}},
-        {"FadeDown", plain<CCTransitionFadeDown>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
+        {"FadeDown", plainGrid<CCTransitionFadeDown>(), false, Carrier::Outgoing, {8, 12}, {18, 12},
          {{{160, 10}, kOut}, {{160, 475}, kIn}}},
         // Eased (rate 3) to 1/16 of the first half: the columns have moved 60 points apart.
-        {"SplitCols", plain<CCTransitionSplitCols>(), true, Carrier::Transition, {3, 1}, {3, 1},
+        {"SplitCols", plainGrid<CCTransitionSplitCols>(), true, Carrier::Transition, {3, 1}, {3, 1},
          {{{50, 240}, kOut}, {{50, 450}, ccBLACK}, {{160, 30}, ccBLACK}, {{160, 450}, kOut}}},
-        {"SplitRows", plain<CCTransitionSplitRows>(), true, Carrier::Transition, {1, 3}, {1, 3},
+        {"SplitRows", plainGrid<CCTransitionSplitRows>(), true, Carrier::Transition, {1, 3}, {1, 3},
          {{{160, 80}, kOut}, {{300, 80}, ccBLACK}, {{20, 240}, ccBLACK}, {{300, 240}, kOut}}},
         // The outgoing page curls up from the bottom-right corner, uncovering the incoming scene.
         {"PageTurn", pageTurn(false), false, Carrier::Outgoing, {12, 16}, {16, 12},
@@ -172,7 +174,7 @@ TEST_F(GridTransitionOnce, TurningTilesOffTwiceGoesInTheSameOrder) {
     for (int run = 0; run < 2; ++run) {
         for (int i = 0; i < 3 + run; ++i) ccGridRandom().next();  // whatever else drew meanwhile
         CCScene* incoming = b;
-        director->replaceScene(CCTransitionTurnOffTiles::transitionWithDuration(kDuration, incoming));
+        director->replaceScene(CCTransitionTurnOffTiles::transitionWithDuration(kGridDuration, incoming));
         frames(2 + 16);  // half way
         readBack();
         seen.push_back(pixels);
@@ -194,12 +196,12 @@ TEST_F(GridTransitionOnce, TurningTilesOffTwiceGoesInTheSameOrder) {
 
 TEST_F(GridTransitionOnce, SquareWindowGrids) {
     start(CGSizeMake(400, 400));
-    director->replaceScene(CCTransitionFadeUp::transitionWithDuration(kDuration, b));
+    director->replaceScene(CCTransitionFadeUp::transitionWithDuration(kGridDuration, b));
     frames(2);
     ASSERT_NE(a->grid(), nullptr);
     EXPECT_EQ(a->grid()->gridSize(), ccg(12, 12));
     ASSERT_NE(runUntilIncoming(), -1);
-    director->replaceScene(CCTransitionPageTurn::transitionWithDuration(kDuration, a, false));
+    director->replaceScene(CCTransitionPageTurn::transitionWithDuration(kGridDuration, a, false));
     frames(2);
     ASSERT_NE(b->grid(), nullptr);
     EXPECT_EQ(b->grid()->gridSize(), ccg(12, 16));

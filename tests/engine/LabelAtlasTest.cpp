@@ -11,11 +11,10 @@
 
 using labelfx::LabelDrawTest;
 using labelfx::PngPicture;
-using labelfx::RGBA;
 
 namespace {
 // Cell colours: '.' blue, '0' red, '9' green, the others grey.
-RGBA cellColour(int cell) {
+labelfx::RGBA cellColour(int cell) {
     if (cell == 0) return {0, 0, 255, 255};
     if (cell == 2) return {255, 0, 0, 255};
     if (cell == 11) return {0, 255, 0, 255};

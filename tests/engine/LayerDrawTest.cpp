@@ -20,11 +20,13 @@
 #include "foundation/Clock.h"
 
 namespace {
-struct Rgb {
+struct LayerPixel {
     float r, g, b;
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const LayerPixel& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 }  // namespace
 
 class LayerDraw : public HeadlessDirectorTest {
@@ -51,12 +53,12 @@ protected:
         readBack();
     }
     // The pixel at (x, y) in pixels from the bottom left.
-    Rgb at(int x, int y) const {
+    LayerPixel at(int x, int y) const {
         const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
         return {float(p[0]), float(p[1]), float(p[2])};
     }
     // RGB565 keeps 5 or 6 bits a channel.
-    static bool near(Rgb a, Rgb b, float tolerance = 10) {
+    static bool near(LayerPixel a, LayerPixel b, float tolerance = 10) {
         return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
                std::fabs(a.b - b.b) <= tolerance;
     }
@@ -65,7 +67,7 @@ protected:
         int x0 = width, y0 = height, x1 = -1, y1 = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                Rgb c = at(x, y);
+                LayerPixel c = at(x, y);
                 if (c.r + c.g + c.b < 24) continue;
                 x0 = std::min(x0, x);
                 y0 = std::min(y0, y);
@@ -95,7 +97,7 @@ TEST_P(LayerDrawScaled, AHalfOpaqueColourLayerBlendsOverBlackInItsRectangle) {
     EXPECT_NEAR(lit.size.width, 100 * s, 1);
     EXPECT_NEAR(lit.size.height, 60 * s, 1);
 
-    const Rgb half{128, 64, 0};
+    const LayerPixel half{128, 64, 0};
     for (CGPoint p : {CGPointMake(32, 42), CGPointMake(80, 70), CGPointMake(127, 97)})
         EXPECT_TRUE(near(at(int(p.x * s), int(p.y * s)), half)) << at(int(p.x * s), int(p.y * s));
 }
@@ -124,8 +126,8 @@ TEST_P(LayerDrawGradient, FadesFromStartToEndAlongTheVector) {
     for (float fx : {0.01f, 0.25f, 0.5f, 0.75f, 0.99f})
         for (float fy : {0.01f, 0.3f, 0.5f, 0.8f, 0.99f}) {
             const float f = k.factor(fx, fy);
-            const Rgb want{255 * f, 0, 255 * (1 - f)};
-            const Rgb got = at(int(fx * width), int(fy * height));
+            const LayerPixel want{255 * f, 0, 255 * (1 - f)};
+            const LayerPixel got = at(int(fx * width), int(fy * height));
             EXPECT_TRUE(near(got, want, 12)) << "at (" << fx << ", " << fy << "): " << got << " want " << want;
         }
 }

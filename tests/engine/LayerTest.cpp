@@ -290,12 +290,13 @@ TEST_P(LayerGradient, CornerColoursFollowTheVector) {
     }
 }
 
-constexpr float kTop = 0.85355339f, kBottom = 0.14644661f;  // (sqrt2 +- 1) / (2 sqrt2)
+constexpr float kGradientTop = 0.85355339f, kGradientBottom = 0.14644661f;  // (sqrt2 +- 1) / (2 sqrt2)
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, LayerGradient,
     ::testing::Values(GradientCase{"DownCompressed", {0, -1}, true, {0, 0, 1, 1}},
-                      GradientCase{"DownUncompressed", {0, -1}, false, {kBottom, kBottom, kTop, kTop}},
+                      GradientCase{"DownUncompressed", {0, -1}, false,
+                                   {kGradientBottom, kGradientBottom, kGradientTop, kGradientTop}},
                       GradientCase{"DiagonalCompressed", {1, 1}, true, {1, 0.5f, 0.5f, 0}},
                       GradientCase{"DiagonalUncompressed", {1, 1}, false, {1, 0.5f, 0.5f, 0}},
                       GradientCase{"SteepCompressed", {2, 1}, true, {1, 1 / 3.0f, 2 / 3.0f, 0}},

@@ -20,7 +20,7 @@ using spritefx::Picture;
 
 namespace {
 
-class Target : public NSObject {
+class MenuTarget : public NSObject {
 public:
     void plain() { calls.push_back("plain"); }
     void withSender(NSObject* sender) {
@@ -68,14 +68,14 @@ protected:
         target->release();
         spritefx::SpriteGLTest::TearDown();
     }
-    Target* target = new Target();
+    MenuTarget* target = new MenuTarget();
 };
 
 // --- base
 
 TEST_F(MenuItem, CallbacksGetTheSenderOnlyWhenTheyTakeOne) {
-    CCMenuItem* plain = CCMenuItem::itemWithTarget(target, callfunc_selector(Target::plain));
-    CCMenuItem* sender = CCMenuItem::itemWithTarget(target, menu_selector(Target::withSender));
+    CCMenuItem* plain = CCMenuItem::itemWithTarget(target, callfunc_selector(MenuTarget::plain));
+    CCMenuItem* sender = CCMenuItem::itemWithTarget(target, menu_selector(MenuTarget::withSender));
     NSObject* blockSender = nullptr;
     CCMenuItem* block = CCMenuItem::itemWithBlock([&](NSObject* s) { blockSender = s; });
     CCMenuItem* silent = CCMenuItem::itemWithTarget(target, nullptr);
@@ -135,7 +135,7 @@ TEST_F(MenuItem, LabelIsAChildAtTheOriginAndGivesItsSize) {
 
 TEST_F(MenuItem, DisablingGreysTheLabelAndEnablingRestoresItsColour) {
     FakeLabel* label = FakeLabel::make("Go");
-    CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, target, menu_selector(Target::withSender));
+    CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, target, menu_selector(MenuTarget::withSender));
     item->setColor(ccc3(10, 20, 30));
     EXPECT_EQ(item->disabledColor(), ccc3(126, 126, 126));
 
@@ -155,7 +155,7 @@ TEST_F(MenuItem, DisablingGreysTheLabelAndEnablingRestoresItsColour) {
 
 TEST_F(MenuItem, SlidingBackOnKeepsTheScaleOfTheFirstSelection) {
     CCMenuItemLabel* item =
-        CCMenuItemLabel::itemWithLabel(FakeLabel::make("Go"), target, menu_selector(Target::withSender));
+        CCMenuItemLabel::itemWithLabel(FakeLabel::make("Go"), target, menu_selector(MenuTarget::withSender));
     item->onEnter();
     item->setScale(1.5f);
     item->selected();
@@ -202,7 +202,7 @@ TEST_F(MenuItem, FontItemsTakeTheClassDefaultsOfTheirTime) {
     ASSERT_NE(early, nullptr);
     CCMenuItemFont::setFontSize(20);
     CCMenuItemFont::setFontName("Helvetica");
-    CCMenuItemFont* late = CCMenuItemFont::itemFromString("Start", target, callfunc_selector(Target::plain));
+    CCMenuItemFont* late = CCMenuItemFont::itemFromString("Start", target, callfunc_selector(MenuTarget::plain));
     CCMenuItemFont::setFontSize(32);
     CCMenuItemFont::setFontName("Marker Felt");
     ASSERT_NE(late, nullptr);
@@ -327,7 +327,8 @@ TEST_F(MenuItem, SpriteItemNodesAreChildrenSizedByTheNormalOne) {
 TEST_F(MenuItem, ImageItemLoadsItsPicturesFromFiles) {
     const std::string up = writePNG("up.png", Picture(24, 12, spritefx::kRed));
     const std::string down = writePNG("down.png", Picture(24, 12, spritefx::kGreen));
-    CCMenuItemImage* item = CCMenuItemImage::itemFromNormalImage(up, down, target, callfunc_selector(Target::plain));
+    CCMenuItemImage* item =
+        CCMenuItemImage::itemFromNormalImage(up, down, target, callfunc_selector(MenuTarget::plain));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->contentSize(), CGSizeMake(24, 12));
     EXPECT_NE(dynamic_cast<CCSprite*>(item->normalImage()), nullptr);
@@ -349,7 +350,7 @@ protected:
             CCLayerColor* node = box(10.0f * float(i + 1), 8);
             subs.push_back(CCMenuItemSprite::itemFromNormalSprite(node, nullptr));
         }
-        return CCMenuItemToggle::itemWithTarget(target, menu_selector(Target::withSender),
+        return CCMenuItemToggle::itemWithTarget(target, menu_selector(MenuTarget::withSender),
                                                 {subs[0], subs[1], subs[2], nullptr});
     }
     std::vector<CCMenuItemSprite*> subs;

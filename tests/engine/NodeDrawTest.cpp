@@ -54,7 +54,7 @@ private:
 };
 
 // A point (in points) expected to show a colour.
-struct Probe {
+struct DrawProbe {
     CGPoint at;
     ccColor3B colour;
 };
@@ -65,7 +65,7 @@ struct Case {
     int projection;
     std::function<void(CCScene*)> build;
     CGRect redExtent;  // in points; zero size: no red at all
-    std::vector<Probe> probes;
+    std::vector<DrawProbe> probes;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -138,7 +138,7 @@ TEST_P(NodeDraw, PixelsLandWhereTheTransformsPutThem) {
         EXPECT_NEAR(got.size.width, k.redExtent.size.width * s, tolerance);
         EXPECT_NEAR(got.size.height, k.redExtent.size.height * s, tolerance);
     }
-    for (const Probe& p : k.probes) {
+    for (const DrawProbe& p : k.probes) {
         ccColor3B c = at(int(p.at.x * s), int(p.at.y * s));
         EXPECT_TRUE(near(c, p.colour)) << "at (" << p.at.x << ", " << p.at.y << "): " << int(c.r) << "," << int(c.g)
                                        << "," << int(c.b);

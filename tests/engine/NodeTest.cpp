@@ -75,10 +75,10 @@ protected:
 };
 
 // An endless action that counts its steps.
-class Counting : public CCAction {
+class CountingNode : public CCAction {
 public:
-    static Counting* make(int tag) {
-        auto* a = new Counting();
+    static CountingNode* make(int tag) {
+        auto* a = new CountingNode();
         a->init();
         a->setTag(tag);
         return ns_autorelease(a);
@@ -551,7 +551,7 @@ TEST_F(Node, SchedulingWaitsWhileOffStage) {
 TEST_F(Node, ActionsWaitOffStageAndStopAtCleanup) {
     CCScheduler* scheduler = CCScheduler::sharedScheduler();
     Rec* n = Rec::make("n", nullptr);
-    Counting* a = Counting::make(5);
+    CountingNode* a = CountingNode::make(5);
     EXPECT_EQ(n->runAction(a), a);
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
     EXPECT_EQ(n->getActionByTag(5), a);
@@ -571,14 +571,14 @@ TEST_F(Node, ActionsWaitOffStageAndStopAtCleanup) {
 
     n->stopActionByTag(5);
     EXPECT_EQ(n->numberOfRunningActions(), 0u);
-    Counting* b = Counting::make(kCCTagNone);
+    CountingNode* b = CountingNode::make(kCCTagNone);
     n->runAction(b);
-    n->runAction(Counting::make(7));
+    n->runAction(CountingNode::make(7));
     n->stopAction(b);
     EXPECT_EQ(n->numberOfRunningActions(), 1u);
     Rec* child = Rec::make("child", nullptr);
     n->addChild(child);
-    child->runAction(Counting::make(1));
+    child->runAction(CountingNode::make(1));
     n->cleanup();
     EXPECT_EQ(n->numberOfRunningActions(), 0u);
     EXPECT_EQ(child->numberOfRunningActions(), 0u) << "cleanup reaches the children";

@@ -18,7 +18,7 @@
 
 namespace {
 
-void* failingRealloc(void*, size_t) { return nullptr; }
+void* failingParallaxRealloc(void*, size_t) { return nullptr; }
 
 // Counts its own destruction, to see who still holds it.
 class Watched : public CCNode {
@@ -226,7 +226,7 @@ TEST_F(ParallaxNode, Refusals) {
 TEST_F(ParallaxNode, FailingToGrowIsReportedAndLeavesTheChildOut) {
     CCParallaxNode* p = CCParallaxNode::node();
     for (int i = 0; i < 5; ++i) p->addChild(CCNode::node(), 0, ccp(1, 1), CGPointZero);
-    ccArraySetReallocFunction(failingRealloc);
+    ccArraySetReallocFunction(failingParallaxRealloc);
     CCNode* sixth = CCNode::node();
     EXPECT_EQ(preconditionText([&] { p->addChild(sixth, 0, ccp(1, 1), CGPointZero); }),
               "ccArrayDoubleCapacity failed. Not enough memory");
@@ -237,7 +237,7 @@ TEST_F(ParallaxNode, FailingToGrowIsReportedAndLeavesTheChildOut) {
 
     // Under a handler that returns, the node stays consistent too.
     ns::AssertionHandler previous = ns::setAssertionHandler([](const char*, const char*, int, const std::string&) {});
-    ccArraySetReallocFunction(failingRealloc);
+    ccArraySetReallocFunction(failingParallaxRealloc);
     p->addChild(sixth, 0, ccp(1, 1), CGPointZero);
     ccArraySetReallocFunction(nullptr);
     ns::setAssertionHandler(previous);

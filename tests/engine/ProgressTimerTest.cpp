@@ -318,7 +318,7 @@ TEST_F(ProgressTimer, SpriteChangeTakesItsSizeAndDropsTheList) {
 // --- drawing
 
 namespace {
-struct DrawCase {
+struct ProgressDrawCase {
     const char* name;
     CCProgressTimerType type;
     bool reverse;
@@ -327,13 +327,13 @@ struct DrawCase {
     std::vector<CGPoint> shown, hidden;  // offsets from the centre, in points
 };
 
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProgressDrawCase& c, std::ostream* os) { *os << c.name; }
 }  // namespace
 
-class ProgressTimerDraw : public ProgressTimer, public ::testing::WithParamInterface<DrawCase> {};
+class ProgressTimerDraw : public ProgressTimer, public ::testing::WithParamInterface<ProgressDrawCase> {};
 
 TEST_P(ProgressTimerDraw, OnlyTheSelectedPartIsDrawn) {
-    const DrawCase& k = GetParam();
+    const ProgressDrawCase& k = GetParam();
     CCScene* scene = CCScene::node();
     CCProgressTimer* t = timer();
     t->setType(k.type);
@@ -351,13 +351,14 @@ TEST_P(ProgressTimerDraw, OnlyTheSelectedPartIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ProgressTimerDraw,
     ::testing::Values(
-        DrawCase{"RadialQuarter", kCCProgressTimerTypeRadial, false, {1, 1}, 25, {{16, 16}},
+        ProgressDrawCase{"RadialQuarter", kCCProgressTimerTypeRadial, false, {1, 1}, 25, {{16, 16}},
                  {{-16, 16}, {16, -16}, {-16, -16}}},
-        DrawCase{"RadialThreeQuarters", kCCProgressTimerTypeRadial, false, {1, 1}, 75,
+        ProgressDrawCase{"RadialThreeQuarters", kCCProgressTimerTypeRadial, false, {1, 1}, 75,
                  {{16, 16}, {16, -16}, {-16, -16}}, {{-16, 16}}},
-        DrawCase{"BarMiddleHalf", kCCProgressTimerTypeBar, false, {1, 0}, 50, {{-4, 20}, {4, -20}},
+        ProgressDrawCase{"BarMiddleHalf", kCCProgressTimerTypeBar, false, {1, 0}, 50, {{-4, 20}, {4, -20}},
                  {{-24, 0}, {24, 0}}},
-        DrawCase{"ReversedBarTwoStrips", kCCProgressTimerTypeBar, true, {1, 0}, 50, {{-24, 0}, {24, 0}},
+        ProgressDrawCase{"ReversedBarTwoStrips", kCCProgressTimerTypeBar, true, {1, 0}, 50, {{-24, 0}, {24, 0}},
                  {{-4, 0}, {4, 0}}},
-        DrawCase{"ZeroDrawsNothing", kCCProgressTimerTypeRadial, false, {1, 1}, 0, {}, {{8, 8}, {-8, -8}, {0, 20}}}),
+        ProgressDrawCase{"ZeroDrawsNothing", kCCProgressTimerTypeRadial, false, {1, 1}, 0, {},
+                         {{8, 8}, {-8, -8}, {0, 20}}}),
     [](const auto& info) { return std::string(info.param.name); });

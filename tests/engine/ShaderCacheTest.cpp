@@ -20,10 +20,10 @@ namespace {
 using Pixel = std::array<int, 4>;
 
 // A small colour target to draw into and read back.
-struct Target {
+struct ShaderTarget {
     static constexpr int kSize = 8;
     GLuint fbo = 0, texture = 0;
-    Target() {
+    ShaderTarget() {
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -32,7 +32,7 @@ struct Target {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
         glViewport(0, 0, kSize, kSize);
     }
-    ~Target() {
+    ~ShaderTarget() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &texture);
@@ -153,7 +153,7 @@ TEST_F(ShaderCache, ProgramsDrawWhatTheirKeysPromise) {
     const GLfloat texCoords[] = {0, 0, 1, 0, 0, 1, 1, 1};
     for (const Draw& d : draws) {
         SCOPED_TRACE(d.key);
-        Target target;
+        ShaderTarget target;
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -120,7 +120,7 @@ std::string withGround(const TempDir& files, const std::string& data, const std:
 }
 std::vector<uint32_t> cells(size_t n) { return std::vector<uint32_t>(n, 1); }
 
-const Refused kRefused[] = {
+const Refused kTmxRefused[] = {
     {"CSV", [](const TempDir& f) { return f.write("map.tmx", twoTilesetMap(Encoding::CSV, Encoding::Base64)); },
      "TMX tile map: Only base64 and/or gzip/zlib maps are supported"},
     {"XMLCells", [](const TempDir& f) { return f.write("map.tmx", twoTilesetMap(Encoding::Base64, Encoding::XML)); },
@@ -233,5 +233,5 @@ TEST_P(TMXRefused, GivesItsMessageAndNoMap) {
     EXPECT_NE(texts.front().find(c.text), std::string::npos) << texts.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, TMXRefused, ::testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Documents, TMXRefused, ::testing::ValuesIn(kTmxRefused),
                          [](const auto& info) { return std::string(info.param.name); });

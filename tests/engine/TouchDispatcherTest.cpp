@@ -26,7 +26,7 @@ const char* const kPhaseNames[] = {"began", "moved", "ended", "cancelled"};
 struct Context;
 
 // Writes "<name> <phase> <touch ids>" to the shared log for every callback it gets.
-class Recorder : public NSObject {
+class TouchRecorder : public NSObject {
 public:
     std::string name;
     Context* context = nullptr;
@@ -37,7 +37,7 @@ protected:
     bool record(unsigned phase, const UITouchSet& touches);
 };
 
-class TargetedAll : public Recorder,
+class TargetedAll : public TouchRecorder,
                     public CCTargetedTouchDelegate,
                     public CCTouchMovedDelegate,
                     public CCTouchEndedDelegate,
@@ -49,12 +49,12 @@ public:
     void ccTouchCancelled(UITouch* t, UIEvent*) override { record(kCCTouchCancelled, {t}); }
 };
 
-class TargetedBeganOnly : public Recorder, public CCTargetedTouchDelegate {
+class TargetedBeganOnly : public TouchRecorder, public CCTargetedTouchDelegate {
 public:
     bool ccTouchBegan(UITouch* t, UIEvent*) override { return record(kCCTouchBegan, {t}); }
 };
 
-class StandardAll : public Recorder,
+class StandardAll : public TouchRecorder,
                     public CCStandardTouchDelegate,
                     public CCTouchesBeganDelegate,
                     public CCTouchesMovedDelegate,
@@ -67,7 +67,7 @@ public:
     void ccTouchesCancelled(const UITouchSet& t, UIEvent*) override { record(kCCTouchCancelled, t); }
 };
 
-class StandardBeganEnded : public Recorder,
+class StandardBeganEnded : public TouchRecorder,
                            public CCStandardTouchDelegate,
                            public CCTouchesBeganDelegate,
                            public CCTouchesEndedDelegate {
@@ -77,7 +77,7 @@ public:
 };
 
 // Answers nothing a standard handler would send.
-class StandardNone : public Recorder, public CCStandardTouchDelegate {};
+class StandardNone : public TouchRecorder, public CCStandardTouchDelegate {};
 
 enum Kind { kTargeted, kTargetedBeganOnly, kStandard, kStandardBeganEnded, kStandardNone };
 
@@ -94,12 +94,12 @@ struct Context {
     CCTouchDispatcher* dispatcher = nullptr;
     std::vector<std::string> log;
     std::map<const UITouch*, int> ids;
-    std::map<std::string, Recorder*> recorders;  // owned
+    std::map<std::string, TouchRecorder*> recorders;  // owned
     // Called inside every recorded callback, after the line is written.
     std::function<void(Context&, const std::string& who, unsigned phase)> during;
 
-    Recorder* make(const Reg& r) {
-        Recorder* rec = nullptr;
+    TouchRecorder* make(const Reg& r) {
+        TouchRecorder* rec = nullptr;
         switch (r.kind) {
             case kTargeted: rec = new TargetedAll(); break;
             case kTargetedBeganOnly: rec = new TargetedBeganOnly(); break;
@@ -114,21 +114,21 @@ struct Context {
         return rec;
     }
     // Makes the recorder and registers it.
-    Recorder* add(const Reg& r) {
-        Recorder* rec = make(r);
+    TouchRecorder* add(const Reg& r) {
+        TouchRecorder* rec = make(r);
         if (r.kind == kTargeted || r.kind == kTargetedBeganOnly)
             dispatcher->addTargetedDelegate(rec, r.priority, r.swallows);
         else
             dispatcher->addStandardDelegate(rec, r.priority);
         return rec;
     }
-    Recorder* operator[](const std::string& name) { return recorders.at(name); }
+    TouchRecorder* operator[](const std::string& name) { return recorders.at(name); }
     ~Context() {
         for (auto& [name, rec] : recorders) rec->release();
     }
 };
 
-bool Recorder::record(unsigned phase, const UITouchSet& touches) {
+bool TouchRecorder::record(unsigned phase, const UITouchSet& touches) {
     std::string line = name + " " + kPhaseNames[phase] + " ";
     bool first = true;
     bool claim = false;
@@ -195,7 +195,7 @@ protected:
     std::vector<std::string> delegatesOf(CCArray* handlers) {
         std::vector<std::string> names;
         for (CCTouchHandler* h : handlers->as<CCTouchHandler>())
-            names.push_back(static_cast<Recorder*>(h->delegate())->name);
+            names.push_back(static_cast<TouchRecorder*>(h->delegate())->name);
         return names;
     }
 
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TouchDispatcherRules : public TouchDispatcherBase {};
 
 TEST_F(TouchDispatcherRules, StandardDelegatesGetTheCallersSetUnlessTargetedHandlersCouldSwallow) {
-    Recorder* s = ctx.add({"S", kStandard});
+    TouchRecorder* s = ctx.add({"S", kStandard});
     UITouchSet passed = set({1, 2});
     dispatcher->touchesBegan(passed, nullptr);
     EXPECT_EQ(s->lastSet, &passed) << "no targeted handlers: the very set";
@@ -415,8 +415,8 @@ TEST_F(TouchDispatcherRules, FindHandlerSeesHandlersWaitingToBeAdded) {
 }
 
 TEST_F(TouchDispatcherRules, HandlersKeepTheirDelegatesAlive) {
-    Recorder* a = ctx.add({"A", kTargeted});
-    Recorder* s = ctx.add({"S", kStandard});
+    TouchRecorder* a = ctx.add({"A", kTargeted});
+    TouchRecorder* s = ctx.add({"S", kStandard});
     pool.drain();  // the handlers now live in the lists only
     EXPECT_EQ(a->retainCount(), 2u);
     EXPECT_EQ(s->retainCount(), 2u);
@@ -440,7 +440,7 @@ TEST_F(TouchDispatcherRules, HandlersKnowWhichCallbacksTheirDelegatesAnswer) {
     };
     int i = 0;
     for (const Row& row : rows) {
-        Recorder* r = ctx.add({"R" + std::to_string(i++), row.kind, 0});
+        TouchRecorder* r = ctx.add({"R" + std::to_string(i++), row.kind, 0});
         EXPECT_EQ(dispatcher->findHandler(r)->enabledSelectors(), row.bits) << "kind " << row.kind;
     }
 }
@@ -469,10 +469,10 @@ TEST_F(TouchDispatcherRules, AFailingCallbackDoesNotLeaveTheDispatcherLocked) {
 }
 
 TEST_F(TouchDispatcherRules, Preconditions) {
-    Recorder* a = ctx.add({"A", kTargeted});
-    Recorder* s = ctx.add({"S", kStandard});
-    Recorder* stranger = ctx.make({"X", kTargeted});
-    Recorder* plain = ctx.make({"P", kStandard});
+    TouchRecorder* a = ctx.add({"A", kTargeted});
+    TouchRecorder* s = ctx.add({"S", kStandard});
+    TouchRecorder* stranger = ctx.make({"X", kTargeted});
+    TouchRecorder* plain = ctx.make({"P", kStandard});
     struct Row {
         std::function<void()> call;
         const char* text;

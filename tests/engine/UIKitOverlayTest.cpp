@@ -29,8 +29,8 @@ bool near(Rgb a, Rgb b, int tolerance = 12) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-const Rgb kBlue{0, 0, 255};
-const Rgb kRed{255, 0, 0};
+const Rgb kViewBlue{0, 0, 255};
+const Rgb kViewRed{255, 0, 0};
 }  // namespace
 
 class UIKitOverlayDraw : public HeadlessDirectorTest, public ::testing::WithParamInterface<float> {
@@ -90,20 +90,20 @@ TEST_P(UIKitOverlayDraw, ViewsShowOverTheSceneWhereTheyAre) {
     };
     const Case cases[] = {
         {"plain", [](UIView*) {},
-         {{22, 42, kRed}, {118, 98, kRed}, {18, 50, kBlue}, {60, 102, kBlue}, {300, 400, kBlue}}},
-        {"half transparent", [](UIView* v) { v->setAlpha(0.5f); }, {{60, 70, {128, 0, 128}}, {10, 10, kBlue}}},
+         {{22, 42, kViewRed}, {118, 98, kViewRed}, {18, 50, kViewBlue}, {60, 102, kViewBlue}, {300, 400, kViewBlue}}},
+        {"half transparent", [](UIView* v) { v->setAlpha(0.5f); }, {{60, 70, {128, 0, 128}}, {10, 10, kViewBlue}}},
         {"turned a quarter about its centre",
          [](UIView* v) { v->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, 3.14159265f / 2)); },
          // 100 x 60 around (70, 70) becomes 60 x 100.
-         {{70, 25, kRed}, {70, 115, kRed}, {30, 70, kBlue}, {110, 70, kBlue}}},
-        {"hidden", [](UIView* v) { v->setHidden(true); }, {{60, 70, kBlue}}},
+         {{70, 25, kViewRed}, {70, 115, kViewRed}, {30, 70, kViewBlue}, {110, 70, kViewBlue}}},
+        {"hidden", [](UIView* v) { v->setHidden(true); }, {{60, 70, kViewBlue}}},
         {"inside a moved parent",
          [this](UIView* v) {
              UIView* parent = UIView::viewWithFrame(CGRectMake(100, 200, 200, 200));
              view->addSubview(parent);
              parent->addSubview(v);
          },
-         {{122, 242, kRed}, {22, 42, kBlue}}},
+         {{122, 242, kViewRed}, {22, 42, kViewBlue}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST_P(UIKitOverlayDraw, ViewsShowOverTheSceneWhereTheyAre) {
     // Nothing left: the frame is the scene alone, and no overlay was drawn.
     drawFrame(s);
     EXPECT_FALSE(UIKitOverlay::lastFrameHadOverlay());
-    EXPECT_TRUE(near(at(22, 42), kBlue));
+    EXPECT_TRUE(near(at(22, 42), kViewBlue));
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentScale, UIKitOverlayDraw, ::testing::Values(1.0f, 2.0f));
@@ -164,7 +164,7 @@ TEST_P(UIKitOverlayDraw, TheEngineGLStateIsLeftAsItWas) {
     // The next frame draws the scene as before.
     red->setHidden(true);
     drawFrame(GetParam());
-    EXPECT_TRUE(near(at(10, 10), kBlue));
+    EXPECT_TRUE(near(at(10, 10), kViewBlue));
 }
 
 TEST_P(UIKitOverlayDraw, AnimationsMoveWithTheFrames) {
@@ -172,12 +172,12 @@ TEST_P(UIKitOverlayDraw, AnimationsMoveWithTheFrames) {
     red->setAlpha(0);
     UIView::animateWithDuration(1.0, 0, UIViewAnimationOptionCurveLinear, [&] { red->setAlpha(1); });
     drawFrame(GetParam());
-    EXPECT_TRUE(near(at(20, 20), kBlue)) << at(20, 20);
+    EXPECT_TRUE(near(at(20, 20), kViewBlue)) << at(20, 20);
     clock.advance(0.5 - 1.0 / 60);  // drawFrame adds the last sixtieth
     drawFrame(GetParam());
     EXPECT_TRUE(near(at(20, 20), {128, 0, 128})) << at(20, 20);
     clock.advance(1.0);
     drawFrame(GetParam());
-    EXPECT_TRUE(near(at(20, 20), kRed)) << at(20, 20);
+    EXPECT_TRUE(near(at(20, 20), kViewRed)) << at(20, 20);
     EXPECT_FALSE(UIView::hasRunningAnimations());
 }

@@ -69,7 +69,7 @@ struct HitCase {
     std::vector<Tap> taps;
 };
 
-std::string caseName(const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; }
+std::string hitCaseName(const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; }
 void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class CookieHitShapesTest : public ::testing::TestWithParam<HitCase> {
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"BothPackagesReadTheFirstFile", 2, true, true, kLeft, kRight, 1, "Alpha", {{-40, 0, 1}, {40, 0, 0}}},
         HitCase{"OnlyPackageOneReadsTheFirstFile", 2, true, false, kLeft, kRight, 1, "Alpha",
                 {{-40, 0, 1}, {40, 0, 0}}}),
-    caseName);
+    hitCaseName);
 
 TEST(CookieHitShapes, BrokenPolygonsAreSkippedAndTheRestStillHit) {
     PlistValue list = outlines({{"Mixed",

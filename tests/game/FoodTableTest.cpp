@@ -60,7 +60,7 @@ PlistValue tableOf(int n, int idOffset = 0, const std::string& image = "free_ing
     return table;
 }
 
-struct Recorder : FoodTableSelectItemDelegate, FoodTableSelectLockItemDelegate {
+struct FoodTableRecorder : FoodTableSelectItemDelegate, FoodTableSelectLockItemDelegate {
     void _didSelectItemInTable(int itemId) override { items.push_back(itemId); }
     void _didSelectLockItem(int itemId) override { locks.push_back(itemId); }
     std::vector<int> items, locks;
@@ -439,7 +439,7 @@ TEST(FoodTableNames, ARowSharesTheLargestSizeAtWhichEveryNameFits) {
 
 TEST_F(FoodTableTest, TapOnACellReportsTheItemAndMovesTheHighlight) {
     useDevice(DeviceProfile::phone(), Memory::Low);
-    Recorder recorder;
+    FoodTableRecorder recorder;
     PlistValue data = PlistValue::readFile(generatedBundle() + "/ingredientsThumbanail_lite.plist");
     ASSERT_EQ(data["3"]["isLocked"].asInt(), 0);
     ASSERT_EQ(data["8"]["isLocked"].asInt(), 1);

@@ -47,7 +47,7 @@ struct RouteCase {
     std::string iface;
 };
 
-std::string caseName(const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; }
+std::string routeCaseName(const ::testing::TestParamInfo<RouteCase>& info) { return info.param.name; }
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class ProbeFixture {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"lo", kUpRunning | IFF_LOOPBACK}}, kNetworkNotReachable, ""},
         RouteCase{"GarbledTables", "garbage\nwlan0 zz 00 0003 x y z w\n\n", "not a route table\n", {},
                   {{"wlan0", kUpRunning}}, kNetworkNotReachable, ""}),
-    caseName);
+    routeCaseName);
 
 // A resolver that answers only when the test lets it, and notes its thread.
 struct HeldResolver {

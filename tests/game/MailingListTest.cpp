@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr const char* kPath = "/varnelPlatform/logEvent.php";
+constexpr const char* kMailingListPath = "/varnelPlatform/logEvent.php";
 using Events = std::vector<std::pair<std::string, std::string>>;
 
-class RecordingDelegate : public MailingListManagerDelegate {
+class FormRecordingDelegate : public MailingListManagerDelegate {
 public:
     void MailingListEmailSubmitted() override { heard.push_back("submitted"); }
     void MailingListEmailCancelled() override { heard.push_back("cancelled"); }
@@ -73,7 +73,7 @@ protected:
     }
 
     bool online = true;
-    RecordingDelegate delegate;
+    FormRecordingDelegate delegate;
     UIView* holder = new UIView(CGRectMake(0, 0, 320, 480));
 };
 
@@ -143,7 +143,7 @@ TEST_F(MailingListTest, RefusedAddressesKeepTheFormOpenAndEndTheBusyState) {
         form->view()->removeFromSuperview();
     }
     settle();
-    EXPECT_TRUE(server.requestsTo(kPath).empty());
+    EXPECT_TRUE(server.requestsTo(kMailingListPath).empty());
 }
 
 TEST_F(MailingListTest, ASubmittedAddressReachesTheServerIntact) {
@@ -159,9 +159,9 @@ TEST_F(MailingListTest, ASubmittedAddressReachesTheServerIntact) {
     EXPECT_TRUE(defaults().boolForKey(kDefaultsMailingStopped));
 
     // The first request of a process also opens libcurl on the HTTP worker.
-    pumpUntil([&] { return !server.requestsTo(kPath).empty(); });
+    pumpUntil([&] { return !server.requestsTo(kMailingListPath).empty(); });
     settle();
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
+    std::vector<RecordedRequest> got = server.requestsTo(kMailingListPath);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].queryValue("eventName"), "email");
     EXPECT_EQ(got[0].queryValue("value"), address);

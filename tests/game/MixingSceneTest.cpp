@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kArrowMenuTag = 5;
+constexpr int kMixingArrowMenuTag = 5;
 
 Ingredients* sharedIngredients() {
     return dynamic_cast<Ingredients*>(GameHandler::existingInstance()->food()->componentsForKey(kIngredientComponentKey));
@@ -82,7 +82,8 @@ TEST_F(MixingSceneTest, OnlyMovesOfATouchBegunOnTheDoughStir) {
         EXPECT_EQ(scene->isFinished(), c.finished);
         for (CCSpriteTouchable* piece : scene->pieces()) EXPECT_EQ(int(piece->opacity()), c.opacity);
         EXPECT_EQ(scene->uiController()->getButton(kMakingBackButton)->isEnabled(), !c.finished);
-        EXPECT_EQ(menuEnabled(dynamic_cast<CCMenu*>(scene->worldLayer()->getChildByTag(kArrowMenuTag))), !c.finished)
+        auto* arrows = dynamic_cast<CCMenu*>(scene->worldLayer()->getChildByTag(kMixingArrowMenuTag));
+        EXPECT_EQ(menuEnabled(arrows), !c.finished)
             << "the back arrow stops with the label";
         EXPECT_EQ(listens(scene), !c.finished);
         EXPECT_EQ(game.visibleAlertCount(), 0);
@@ -163,7 +164,7 @@ TEST_F(MixingSceneTest, TheAlertComesThreeSecondsAfterTheLastMoveAndLeadsToTheSh
 }
 
 TEST_F(MixingSceneTest, BackLeavesTheTouchFanOutForTheIngredientsScene) {
-    const int backArrowTag = kArrowMenuTag;
+    const int backArrowTag = kMixingArrowMenuTag;
     for (bool arrow : {false, true}) {
         SCOPED_TRACE(arrow ? "back arrow" : "back label");
         MixingScene* scene = enterWithPieces();

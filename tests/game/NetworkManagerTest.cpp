@@ -20,7 +20,7 @@ struct CheckCase {
     std::vector<std::string> lines;
 };
 
-std::string caseName(const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; }
+std::string checkCaseName(const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; }
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class NetworkCheckTest : public ::testing::TestWithParam<CheckCase> {};
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A status the probe cannot tell counts as not reachable.
         CheckCase{"UnreadableStatus", static_cast<NetworkStatus>(7), static_cast<NetworkStatus>(-1), false, false,
                   {"The internet is down.", "A gateway to the host server is down."}}),
-    caseName);
+    checkCaseName);
 
 TEST(NetworkManager, BeforeAnyCheckThereIsNoConnection) {
     NetworkManager* manager = new NetworkManager();

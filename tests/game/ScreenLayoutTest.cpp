@@ -46,12 +46,12 @@ const char* exceptionFor(const std::string& scene, const std::string& text) {
     return nullptr;
 }
 
-const char* const kScripts[] = {"launch.play", "menus.play", "making.play", "making-tablet.play"};
+const char* const kPlayScripts[] = {"launch.play", "menus.play", "making.play", "making-tablet.play"};
 
 // The scenes the scripts reach, in the order first reached.
 std::vector<std::string> scriptedScenes() {
     std::vector<std::string> keys;
-    for (const char* name : kScripts) {
+    for (const char* name : kPlayScripts) {
         std::ifstream in(std::string(ZC_TEST_DATA_DIR) + "/../scripts/" + name);
         std::stringstream text;
         text << in.rdbuf();

@@ -54,7 +54,7 @@ private:
 };
 
 // Answers nothing at all.
-class SilentDelegate : public CCSpriteTouchableDelegate {};
+class SilentSpriteDelegate : public CCSpriteTouchableDelegate {};
 
 class SpriteTouchableTest : public AssetGLTest {
 protected:
@@ -205,7 +205,7 @@ TEST_F(SpriteTouchableTest, ADelegateSetTwiceHearsEveryTapTwice) {
 
 // A delegate that answers no report still has the sprite keep its double-tap state.
 TEST_F(SpriteTouchableTest, ReportsOnlyWhatTheDelegateAnswers) {
-    SilentDelegate silent;
+    SilentSpriteDelegate silent;
     CCSpriteTouchable* s = sprite(1, {100, 100});
     s->setDelegate(&silent);
     tapGL(100, 100);

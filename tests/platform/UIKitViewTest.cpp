@@ -11,7 +11,7 @@
 #include "ui/UIView.h"
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kViewPi = 3.14159265358979f;
 
 void expectRectNear(const CGRect& a, const CGRect& b, const std::string& what, float tol = 1e-3f) {
     EXPECT_NEAR(a.origin.x, b.origin.x, tol) << what;
@@ -64,7 +64,7 @@ TEST_F(UIKitView, FrameBoundsCentreAndTransform) {
         {"identity", CGRectMake(10, 20, 100, 50), id, CGRectMake(10, 20, 100, 50), {60, 45}, CGRectMake(0, 0, 100, 50)},
         {"scale about the centre", CGRectMake(10, 20, 100, 50), CGAffineTransformScale(id, 2, 2),
          CGRectMake(-40, -5, 200, 100), {60, 45}, CGRectMake(0, 0, 100, 50)},
-        {"quarter turn: bounding box", CGRectMake(10, 20, 100, 50), CGAffineTransformRotate(id, kPi / 2),
+        {"quarter turn: bounding box", CGRectMake(10, 20, 100, 50), CGAffineTransformRotate(id, kViewPi / 2),
          CGRectMake(35, -5, 50, 100), {60, 45}, CGRectMake(0, 0, 100, 50)},
         {"translation moves the frame only", CGRectMake(0, 0, 10, 10), CGAffineTransformTranslate(id, 5, -3),
          CGRectMake(5, -3, 10, 10), {5, 5}, CGRectMake(0, 0, 10, 10)},
@@ -91,7 +91,7 @@ TEST_F(UIKitView, SetFrameUnderATransform) {
 
     // A turn: centre from the frame, bounds size = the frame's size.
     UIView* turned = UIView::viewWithFrame(CGRectMake(0, 0, 10, 10));
-    turned->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, kPi / 4));
+    turned->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, kViewPi / 4));
     turned->setFrame(CGRectMake(0, 0, 40, 20));
     expectPointNear(turned->center(), {20, 10}, "turned centre");
     expectRectNear(turned->bounds(), CGRectMake(0, 0, 40, 20), "turned bounds");
@@ -221,7 +221,7 @@ TEST_F(UIKitView, HitTestingHonoursTransformsVisibilityAndInteraction) {
         root->addSubview(v4);
         root->addSubview(v5);
         v4->setTransform(CGAffineTransformMake(2, 0, 0, 2, 0, 0));
-        v5->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, kPi / 2));
+        v5->setTransform(CGAffineTransformRotate(CGAffineTransformIdentity, kViewPi / 2));
         if (c.variant == 1) v3->setHidden(true);
         if (c.variant == 2) v3->setAlpha(0.005f);
         if (c.variant == 3) v3->setUserInteractionEnabled(false);

@@ -69,7 +69,7 @@ public:
     bool openMessage(const std::string&) override { return false; }
 };
 
-std::shared_ptr<MailHandler>& installed() {
+std::shared_ptr<MailHandler>& installedMailHandler() {
     static std::shared_ptr<MailHandler> handler;
     return handler;
 }
@@ -79,13 +79,13 @@ std::shared_ptr<MailHandler>& installed() {
 MailHandler& MailHandler::shared() {
     static DesktopMailHandler desktop;
     static NoMailHandler none;
-    if (installed()) return *installed();
+    if (installedMailHandler()) return *installedMailHandler();
     // Without a window there is no desktop to hand a draft to.
     UIApplication* app = UIApplication::sharedApplication();
     if (!app || app->isHeadless() || !app->isStarted()) return none;
     return desktop;
 }
 
-void MailHandler::setShared(std::shared_ptr<MailHandler> handler) { installed() = std::move(handler); }
+void MailHandler::setShared(std::shared_ptr<MailHandler> handler) { installedMailHandler() = std::move(handler); }
 
 }  // namespace ns

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string md5Hex(const std::string& text) {
+std::string expectedMd5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
@@ -53,8 +53,8 @@ TEST(FakePlatformServerTest, EveryScriptAnswersTheStatusLineByDefaultAndOtherPat
     FakePlatformServer server;
     for (const char* script : {"v2getGeneralConfig.php", "getGameConfig.php", "logEvent.php", "submitErrorLog.php",
                                "submitCrashLog.php", "v2getFeaturedApp.php"}) {
-        std::string text = fetch(server.scriptURL(script) +
-                                 (std::string(script) == "logEvent.php" ? "?hash=" + md5Hex(md5Hex("")) : ""));
+        const bool hashed = std::string(script) == "logEvent.php";
+        std::string text = fetch(server.scriptURL(script) + (hashed ? "?hash=" + expectedMd5Hex(expectedMd5Hex("")) : ""));
         EXPECT_EQ(text, "status=ok;;;\n") << script;
     }
     EXPECT_EQ(fetch(server.url("/varnelPlatform/unknown.php")), "not found");
@@ -73,7 +73,7 @@ class FakeEventHashTest : public ::testing::TestWithParam<HashCase> {};
 TEST_P(FakeEventHashTest, TheEventScriptAcceptsOnlyTheHashOfTheDecodedValues) {
     const HashCase& c = GetParam();
     FakePlatformServer server;
-    std::string hash = md5Hex(md5Hex(c.uid) + c.appName + c.eventName + c.uid + c.value) + c.tamper;
+    std::string hash = expectedMd5Hex(expectedMd5Hex(c.uid) + c.appName + c.eventName + c.uid + c.value) + c.tamper;
     auto e = HttpRequest::percentEscape;
     std::string text = fetch(server.scriptURL("logEvent.php") + "?hash=" + e(hash) + "&appName=" + e(c.appName) +
                              "&eventName=" + e(c.eventName) + "&uid=" + e(c.uid) + "&value=" + e(c.value));

@@ -200,18 +200,18 @@ TEST_F(HttpRequestTest, ARequestThatMustNotFollowGetsTheRedirectItselfAndItsBody
     EXPECT_TRUE(server.requestsTo("/varnelPlatform/getGameConfig.php").empty());
 }
 
-struct FailureCase {
+struct HttpFailureCase {
     std::string name;
     std::function<std::string(FakePlatformServer&)> setUp;  // answers the address to fetch
     HttpErrorCode error;
     double timeOut = 10.0;  // short only where the time-out is what is tested
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HttpFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class HttpFailureTest : public HttpRequestTest, public ::testing::WithParamInterface<FailureCase> {};
+class HttpFailureTest : public HttpRequestTest, public ::testing::WithParamInterface<HttpFailureCase> {};
 
 TEST_P(HttpFailureTest, EachKindOfFailureReachesTheFailureCallbackWithItsCode) {
-    const FailureCase& c = GetParam();
+    const HttpFailureCase& c = GetParam();
     Outcome o = get(c.setUp(server), c.timeOut);
     EXPECT_FALSE(o.finished);
     EXPECT_TRUE(o.onMainThread);
@@ -221,23 +221,23 @@ TEST_P(HttpFailureTest, EachKindOfFailureReachesTheFailureCallbackWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HttpFailureTest, ::testing::Values(
-    FailureCase{"StalledServerTimesOut", [](FakePlatformServer& s) {
+    HttpFailureCase{"StalledServerTimesOut", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::stall());
         return s.scriptURL("logEvent.php");
     }, kHttpTimedOut, 0.3},
-    FailureCase{"DroppedConnection", [](FakePlatformServer& s) {
+    HttpFailureCase{"DroppedConnection", [](FakePlatformServer& s) {
         s.setScriptReply("logEvent.php", FakeReply::drop());
         return s.scriptURL("logEvent.php");
     }, kHttpConnectionFailure},
-    FailureCase{"RefusedConnection", [](FakePlatformServer& s) {
+    HttpFailureCase{"RefusedConnection", [](FakePlatformServer& s) {
         std::string url = s.scriptURL("logEvent.php");
         s.stop();
         return url;
     }, kHttpConnectionFailure},
-    FailureCase{"FileScheme", [](FakePlatformServer&) { return std::string("file:///etc/hostname"); }, kHttpBadURL},
-    FailureCase{"OtherScheme", [](FakePlatformServer&) { return std::string("ftp://127.0.0.1/x"); }, kHttpBadURL},
-    FailureCase{"NoAddress", [](FakePlatformServer&) { return std::string(""); }, kHttpBadURL},
-    FailureCase{"RedirectToFile", [](FakePlatformServer& s) {
+    HttpFailureCase{"FileScheme", [](FakePlatformServer&) { return std::string("file:///etc/hostname"); }, kHttpBadURL},
+    HttpFailureCase{"OtherScheme", [](FakePlatformServer&) { return std::string("ftp://127.0.0.1/x"); }, kHttpBadURL},
+    HttpFailureCase{"NoAddress", [](FakePlatformServer&) { return std::string(""); }, kHttpBadURL},
+    HttpFailureCase{"RedirectToFile", [](FakePlatformServer& s) {
         s.setRoute("/to-file", FakeReply::redirect("file:///etc/hostname"));
         return s.url("/to-file");
     }, kHttpBadURL}),

@@ -13,15 +13,15 @@
 
 namespace {
 
-struct SettingCase {
+struct ServerSettingCase {
     std::string name;
     std::optional<std::string> environment;
     std::optional<std::string> userDefault;
     std::string base;
 };
-void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ServerSettingCase& c, std::ostream* os) { *os << c.name; }
 
-class ServerSettingsTest : public ::testing::TestWithParam<SettingCase> {
+class ServerSettingsTest : public ::testing::TestWithParam<ServerSettingCase> {
 protected:
     void TearDown() override {
         NSUserDefaults::standardUserDefaults().removeObjectForKey(ServerSettings::kUserDefaultsKey);
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_P(ServerSettingsTest, TheBaseAddressComesFromTheFirstSourceThatHoldsOne) {
-    const SettingCase& c = GetParam();
+    const ServerSettingCase& c = GetParam();
     url.set(c.environment);
     if (c.userDefault) {
         NSUserDefaults::standardUserDefaults().setString(*c.userDefault, ServerSettings::kUserDefaultsKey);
@@ -42,12 +42,12 @@ TEST_P(ServerSettingsTest, TheBaseAddressComesFromTheFirstSourceThatHoldsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ServerSettingsTest, ::testing::Values(
-    SettingCase{"NothingSetIsTheInvalidHost", std::nullopt, std::nullopt, "http://platform.zc.invalid"},
-    SettingCase{"UserDefault", std::nullopt, "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
-    SettingCase{"EnvironmentBeatsUserDefault", "http://127.0.0.1:9", "http://10.0.0.2:8080", "http://127.0.0.1:9"},
-    SettingCase{"EmptyEnvironmentIsUnset", "", "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
-    SettingCase{"EmptyUserDefaultIsUnset", std::nullopt, "", "http://platform.zc.invalid"},
-    SettingCase{"TrailingSlashesDropped", "http://127.0.0.1:9//", std::nullopt, "http://127.0.0.1:9"}),
+    ServerSettingCase{"NothingSetIsTheInvalidHost", std::nullopt, std::nullopt, "http://platform.zc.invalid"},
+    ServerSettingCase{"UserDefault", std::nullopt, "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
+    ServerSettingCase{"EnvironmentBeatsUserDefault", "http://127.0.0.1:9", "http://10.0.0.2:8080", "http://127.0.0.1:9"},
+    ServerSettingCase{"EmptyEnvironmentIsUnset", "", "http://10.0.0.2:8080", "http://10.0.0.2:8080"},
+    ServerSettingCase{"EmptyUserDefaultIsUnset", std::nullopt, "", "http://platform.zc.invalid"},
+    ServerSettingCase{"TrailingSlashesDropped", "http://127.0.0.1:9//", std::nullopt, "http://127.0.0.1:9"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -22,6 +22,10 @@
 #include "services/VarnelConfigs.h"
 #include "services/vnUDID.h"
 
+// A configuration reply that turns the e-mail pop-up on.
+inline constexpr const char* kEmailPopupReply =
+    "status=ok;;;\nname=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n";
+
 class ConfigServerTest : public ::testing::Test {
 protected:
     void SetUp() override {

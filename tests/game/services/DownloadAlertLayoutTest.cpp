@@ -10,7 +10,7 @@ using namespace downloadfx;
 
 namespace {
 
-bool inside(const CGRect& inner, const CGRect& outer) {
+bool insideAlert(const CGRect& inner, const CGRect& outer) {
     return CGRectGetMinX(inner) >= CGRectGetMinX(outer) && CGRectGetMinY(inner) >= CGRectGetMinY(outer) &&
            CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
 }
@@ -37,13 +37,13 @@ TEST(DownloadAlertLayout, BarAndSpinnerStandInsideTheBoxAboveTheButton) {
         UIAlertView* alert = manager->alert();
         ASSERT_NE(alert, nullptr);
         const CGRect box = alert->boxFrame();
-        EXPECT_TRUE(inside(box, window->bounds()));
+        EXPECT_TRUE(insideAlert(box, window->bounds()));
         const std::vector<UIView*> parts = alert->subviews();
         ASSERT_EQ(parts.size(), 2u) << "the bar and the spinner";
         for (UIView* part : parts) {
             const CGRect frame = part->convertRectToView(part->bounds(), nullptr);
             EXPECT_GT(frame.size.width, 0);
-            EXPECT_TRUE(inside(frame, box)) << frame.origin.x << "," << frame.origin.y;
+            EXPECT_TRUE(insideAlert(frame, box)) << frame.origin.x << "," << frame.origin.y;
             if (c.canCancel) { EXPECT_FALSE(CGRectIntersectsRect(frame, alert->buttonFrameAtIndex(0))); }
         }
         EXPECT_FALSE(CGRectIntersectsRect(parts[0]->frame(), parts[1]->frame()));

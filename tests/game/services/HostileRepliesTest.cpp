@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const kGoodReply = "status=ok;;;\nname=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n";
 constexpr uint64_t kReplyMiB = 1 << 20;
 
 struct HostileCase {
@@ -36,7 +35,7 @@ TEST_P(HostileReplies, LeaveTheClientsRunningOnLittleMemoryWithNothingCachedOrLo
     const HostileCase& c = GetParam();
     for (const char* script : {"v2getGeneralConfig.php", "getGameConfig.php", "logEvent.php"})
         server.setScriptReply(script, c.reply);
-    defaults().setString(kGoodReply, kDefaultsResultFromLink);
+    defaults().setString(kEmailPopupReply, kDefaultsResultFromLink);
     defaults().synchronize();
     LogCapture log;
     PeakMemoryWatch memory;
@@ -54,7 +53,7 @@ TEST_P(HostileReplies, LeaveTheClientsRunningOnLittleMemoryWithNothingCachedOrLo
     size_t logged = 0;
     for (const std::string& line : log.lines) logged += line.size();
     EXPECT_LT(logged, 8u * 1024) << "the log took the reply in";
-    EXPECT_EQ(defaults().objectForKey(kDefaultsResultFromLink).asString(), kGoodReply);
+    EXPECT_EQ(defaults().objectForKey(kDefaultsResultFromLink).asString(), kEmailPopupReply);
     defaults().synchronize();
     EXPECT_LT(std::filesystem::file_size(NSUserDefaults::filePath()), 16u * 1024);
     if (c.refused) {

@@ -127,7 +127,6 @@ TEST_F(VarnelConfigsTest, StoresASectionsInitialNumberUnderItsName) {
 
 // --- against the server
 
-const char* const kGoodReply = "status=ok;;;\nname=emailpopup;;;enable=true;;;initial=2;;;interval=3;;;max=1;;;\n";
 const char* const kOtherReply = "status=ok;;;\nname=ratemepopup;;;enable=true;;;initial=1;;;interval=1;;;max=1;;;\n";
 const char* const kGeneralConfig = "/varnelPlatform/v2getGeneralConfig.php";
 
@@ -175,26 +174,26 @@ TEST_P(VarnelConfigsFetch, RunsOnTheReplyTheCacheOrTheBuiltInText) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, VarnelConfigsFetch,
     ::testing::Values(
-        FetchCase{"ANewReplyIsCachedAndParsed", std::nullopt, false, FakeReply::text(kGoodReply), kGoodReply, true,
-                  nullptr, {kEmailKnown, kRhythmUnknown}},
-        FetchCase{"TheSameReplyChangesNothing", kGoodReply, true, FakeReply::text(kGoodReply), kGoodReply, false,
-                  "nothing change", {kEmailKnown}},
-        FetchCase{"AnErrorReplyIsParsedButNeverReplacesAGoodCache", kGoodReply, false,
-                  FakeReply::text("Error::0000002\n"), kGoodReply, false,
+        FetchCase{"ANewReplyIsCachedAndParsed", std::nullopt, false, FakeReply::text(kEmailPopupReply),
+                  kEmailPopupReply, true, nullptr, {kEmailKnown, kRhythmUnknown}},
+        FetchCase{"TheSameReplyChangesNothing", kEmailPopupReply, true, FakeReply::text(kEmailPopupReply),
+                  kEmailPopupReply, false, "nothing change", {kEmailKnown}},
+        FetchCase{"AnErrorReplyIsParsedButNeverReplacesAGoodCache", kEmailPopupReply, false,
+                  FakeReply::text("Error::0000002\n"), kEmailPopupReply, false,
                   "VarnelConfigs: the reply holds no configuration; the cached one is kept",
                   {kEmailUnknown, kRhythmUnknown}},
-        FetchCase{"AReplyPastTheSizeLimitFallsBackOnTheCache", kGoodReply, true,
-                  FakeHostile::randomText(HttpRequest::kDefaultMaxResponseBytes + 1), kGoodReply, true, nullptr,
+        FetchCase{"AReplyPastTheSizeLimitFallsBackOnTheCache", kEmailPopupReply, true,
+                  FakeHostile::randomText(HttpRequest::kDefaultMaxResponseBytes + 1), kEmailPopupReply, true, nullptr,
                   {kEmailKnown}},
         FetchCase{"ACacheTooLargeForAnyReplyIsDroppedForTheBuiltInText",
                   std::string(HttpRequest::kDefaultMaxResponseBytes + 1, 'x'), false, std::nullopt, std::nullopt,
                   false, "VarnelConfigs: the cached configuration is too large; it is dropped",
                   {kRhythmBuiltIn, kEmailUnknown}},
-        FetchCase{"AnErrorStatusStillCountsAsAReply", kGoodReply, false, FakeReply::text(kOtherReply, 500),
+        FetchCase{"AnErrorStatusStillCountsAsAReply", kEmailPopupReply, false, FakeReply::text(kOtherReply, 500),
                   kOtherReply, true, nullptr, {kRateMeKnown, kEmailUnknown}},
-        FetchCase{"AnEmptyReplyFallsBackOnTheCache", kGoodReply, false, FakeReply::text(""), kGoodReply, false,
-                  nullptr, {kEmailKnown}},
-        FetchCase{"AFailureFallsBackOnTheCache", kGoodReply, true, std::nullopt, kGoodReply, true, nullptr,
+        FetchCase{"AnEmptyReplyFallsBackOnTheCache", kEmailPopupReply, false, FakeReply::text(""), kEmailPopupReply,
+                  false, nullptr, {kEmailKnown}},
+        FetchCase{"AFailureFallsBackOnTheCache", kEmailPopupReply, true, std::nullopt, kEmailPopupReply, true, nullptr,
                   {kEmailKnown, kRhythmUnknown}},
         FetchCase{"AFailureWithoutCacheUsesTheBuiltInText", std::nullopt, false, std::nullopt, std::nullopt, false,
                   "No Values Fetched we'll use the default", {kRhythmBuiltIn, kEmailUnknown}}),

@@ -24,7 +24,7 @@
 
 namespace {
 
-class RecordingAnalytics : public AnalyticsClient {
+class AdRecordingAnalytics : public AnalyticsClient {
 public:
     void startSession(const std::string&) override {}
     void logEvent(const std::string& name) override { events.push_back(name); }
@@ -100,7 +100,7 @@ protected:
     LogCapture log;
     ScopedAppHome home;
     ns::ScopedFakeClock clock;
-    RecordingAnalytics analytics;
+    AdRecordingAnalytics analytics;
     NSObject* observer = nullptr;
     VideoAdvertisementManager* manager = nullptr;
     std::vector<FakeAdClient*> clients;
