@@ -19,13 +19,14 @@
 #include "PlatformClientTestSupport.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/Sanitizers.h"
 #include "services/vnCrashLogger.h"
 #include "services/vnCrashLoggerHandlers.h"
 #include "shell/GameConstants.h"
 
 namespace {
 
-constexpr const char* kPath = "/varnelPlatform/submitCrashLog.php";
+constexpr const char* kCrashLogPath = "/varnelPlatform/submitCrashLog.php";
 using Logs = std::vector<std::string>;
 
 // A report with the characters a form body must escape.
@@ -152,7 +153,7 @@ class CrashReportTest : public CrashLoggerTest, public ::testing::WithParamInter
 
 TEST_P(CrashReportTest, AChildsCrashLeavesAReportThatTheNextStartPosts) {
     const CrashCase& c = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
+#if ZC_ADDRESS_SANITIZER
     if (c.signal != SIGABRT) GTEST_SKIP() << "the address sanitizer keeps fatal signals for itself";
 #endif
     ASSERT_FALSE(vncrash::handlersInstalled()) << "the test binary must not carry the crash handlers";
@@ -181,7 +182,7 @@ TEST_P(CrashReportTest, AChildsCrashLeavesAReportThatTheNextStartPosts) {
     next->setIsEnabled(true);
     next->processPendingLogs();
     settleCrashLogger();
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
+    std::vector<RecordedRequest> got = server.requestsTo(kCrashLogPath);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].formValue("crashLog"), pending[0]);
     expectDelivered(pending[0]);
@@ -202,7 +203,7 @@ TEST_F(CrashLoggerTest, TheNextStartPostsTheFormAndOnlyOnce) {
     settleCrashLogger();
     EXPECT_TRUE(log.has("vnCrashLogger: Sending 1 crashes to server..."));
 
-    std::vector<RecordedRequest> got = server.requestsTo(kPath);
+    std::vector<RecordedRequest> got = server.requestsTo(kCrashLogPath);
     ASSERT_EQ(got.size(), 1u);
     const RecordedRequest& r = got[0];
     EXPECT_EQ(r.method, "POST");
@@ -238,7 +239,7 @@ TEST_F(CrashLoggerTest, AReportIsKeptUntilAPostIsAnsweredWithA2xx) {
         NSFileManager::defaultManager().removeItemAtPath(folder());
         server.clearRequests();
         leaveCrashReport(kReport);
-        server.failNext(kPath, 1, c.reply);
+        server.failNext(kCrashLogPath, 1, c.reply);
         logger()->processPendingLogs();
         settleCrashLogger();
         ASSERT_EQ(server.requestCount(), 1u);
@@ -272,7 +273,7 @@ TEST_F(CrashLoggerTest, ARefusedPostIsTriedEveryTenSecondsAndAgainAtTheNextLaunc
     setenv(ServerSettings::kEnvironmentVariable, server.baseURL().c_str(), 1);
     relaunchLogger()->processPendingLogs();
     settleCrashLogger();
-    EXPECT_EQ(server.requestsTo(kPath).size(), 1u);
+    EXPECT_EQ(server.requestsTo(kCrashLogPath).size(), 1u);
     expectDelivered(kReport);
 }
 

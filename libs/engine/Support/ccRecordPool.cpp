@@ -5,14 +5,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CC_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CC_POOL_ASAN 1
-#endif
-#endif
-#if defined(CC_POOL_ASAN)
+#include "foundation/Sanitizers.h"
+#if ZC_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #else
 #define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
