@@ -7,10 +7,25 @@ constexpr size_t kInitialCapacity = 64;
 }
 
 bool CDBufferManager::initWithEngine(CDSoundEngine* theSoundEngine) {
+    std::lock_guard<std::mutex> lk(lock_);
     soundEngine_ = theSoundEngine;
     loadedBuffers.reserve(kInitialCapacity);
     nextBufferId_ = 0;
     return true;
+}
+
+void CDBufferManager::forgetEngine() {
+    std::unique_lock<std::mutex> lk(lock_);
+    soundEngine_ = nullptr;
+    busyChanged_.wait(lk, [&] { return engineUsers_ == 0; });
+    // The ids named buffers of that engine.
+    loadedBuffers.clear();
+    freedBuffers.clear();
+}
+
+CDSoundEngine* CDBufferManager::soundEngine() const {
+    std::lock_guard<std::mutex> lk(lock_);
+    return soundEngine_;
 }
 
 int CDBufferManager::nextBufferId() const {
@@ -38,11 +53,15 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
     }
     // Decoding takes a while: let other paths through meanwhile.
     busyPaths_.insert(filePath);
+    CDSoundEngine* engine = soundEngine_;
+    if (engine) ++engineUsers_;
     lk.unlock();
-    bool loaded = soundEngine_ && soundEngine_->loadBuffer(soundId, filePath);
+    bool loaded = engine && engine->loadBuffer(soundId, filePath);
     lk.lock();
+    if (engine) --engineUsers_;
     busyPaths_.erase(filePath);
     busyChanged_.notify_all();
+    if (engine != soundEngine_) return -1;  // forgotten meanwhile
     if (!loaded) {
         freedBuffers.push_back(soundId);
         return -1;
@@ -59,10 +78,13 @@ void CDBufferManager::releaseBufferForFile(const std::string& filePath) {
     int soundId = it->second;
     loadedBuffers.erase(it);
     busyPaths_.insert(filePath);
+    CDSoundEngine* engine = soundEngine_;
+    if (engine) ++engineUsers_;
     lk.unlock();
-    if (soundEngine_) soundEngine_->unloadBuffer(soundId);
+    if (engine) engine->unloadBuffer(soundId);
     lk.lock();
+    if (engine) --engineUsers_;
     busyPaths_.erase(filePath);
     busyChanged_.notify_all();
-    freedBuffers.push_back(soundId);
+    if (engine == soundEngine_) freedBuffers.push_back(soundId);
 }

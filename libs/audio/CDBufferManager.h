@@ -18,8 +18,12 @@ class CDSoundEngine;
 class CDBufferManager : public NSObject {
 public:
     CDBufferManager() = default;
-    // The engine is not retained; it must outlive the manager.
+    // The engine is not retained: it must outlive the manager, or be forgotten
+    // (forgetEngine) before it goes.
     bool initWithEngine(CDSoundEngine* theSoundEngine);
+    // Lets go of the engine once the loads and unloads running on it have
+    // ended; its sounds are forgotten and later requests answer -1.
+    void forgetEngine();
 
     // The sound id of a path (the string exactly as given), or -1. With
     // create, a path not yet loaded is loaded into a new id; a failed load
@@ -29,7 +33,7 @@ public:
     // its id; nothing for a path that is not loaded.
     void releaseBufferForFile(const std::string& filePath);
 
-    CDSoundEngine* soundEngine() const { return soundEngine_; }
+    CDSoundEngine* soundEngine() const;
     int nextBufferId() const;
 
 private:
@@ -39,6 +43,7 @@ private:
     std::unordered_map<std::string, int> loadedBuffers;
     std::vector<int> freedBuffers;  // a stack
     CDSoundEngine* soundEngine_ = nullptr;
+    int engineUsers_ = 0;  // loads and unloads running on the engine outside the lock
     int nextBufferId_ = 0;
 
     mutable std::mutex lock_;

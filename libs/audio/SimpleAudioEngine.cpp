@@ -1,6 +1,7 @@
 #include "SimpleAudioEngine.h"
 
 #include <mutex>
+#include <utility>
 
 #include "CDAudioManager.h"
 #include "CDBufferManager.h"
@@ -11,19 +12,61 @@
 namespace {
 constexpr int kEffectsSourceGroup = 0;
 
-std::recursive_mutex& classLock() {
+std::recursive_mutex& facadeLock() {
     static std::recursive_mutex lock;
     return lock;
 }
 
 SimpleAudioEngine* sharedEngine_ = nullptr;
-std::atomic<CDAudioManager*> am{nullptr};
-std::atomic<CDSoundEngine*> soundEngine_{nullptr};
-std::atomic<CDBufferManager*> bufferManager_{nullptr};
+
+// The objects behind the facade, each with a reference of the facade's own.
+// Every use takes one more for its duration (FacadeHold), so an end() on
+// another thread never frees an object in use: the last user lets it go.
+std::mutex objectsLock;
+CDAudioManager* am = nullptr;
+CDSoundEngine* soundEngine_ = nullptr;
+CDBufferManager* bufferManager_ = nullptr;
+
+template <class T>
+class FacadeHold {
+public:
+    explicit FacadeHold(T* const& slot) {
+        std::lock_guard<std::mutex> lk(objectsLock);
+        object_ = ns_retain(slot);
+    }
+    ~FacadeHold() { ns_release(object_); }
+    FacadeHold(const FacadeHold&) = delete;
+    FacadeHold& operator=(const FacadeHold&) = delete;
+
+    T* get() const { return object_; }
+    T* operator->() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_ = nullptr;
+};
+
+// Puts new objects (retained by the caller) behind the facade and lets go of
+// the ones there; a buffer manager still held elsewhere stops using its engine.
+void replaceObjects(CDAudioManager* manager, CDSoundEngine* engine, CDBufferManager* buffers) {
+    CDAudioManager* oldManager;
+    CDSoundEngine* oldEngine;
+    CDBufferManager* oldBuffers;
+    {
+        std::lock_guard<std::mutex> lk(objectsLock);
+        oldManager = std::exchange(am, manager);
+        oldEngine = std::exchange(soundEngine_, engine);
+        oldBuffers = std::exchange(bufferManager_, buffers);
+    }
+    if (oldBuffers) oldBuffers->forgetEngine();
+    ns_release(oldBuffers);
+    ns_release(oldEngine);
+    ns_release(oldManager);
+}
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
-    std::lock_guard<std::recursive_mutex> lk(classLock());
+    std::lock_guard<std::recursive_mutex> lk(facadeLock());
     if (!sharedEngine_) {
         SimpleAudioEngine* engine = alloc();
         if (!engine) return nullptr;
@@ -34,17 +77,18 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 }
 
 SimpleAudioEngine* SimpleAudioEngine::alloc() {
-    std::lock_guard<std::recursive_mutex> lk(classLock());
+    std::lock_guard<std::recursive_mutex> lk(facadeLock());
     NSAssert(sharedEngine_ == nullptr, "Attempted to allocate a second instance of a singleton.");
     if (sharedEngine_) return nullptr;
     return new SimpleAudioEngine();
 }
 
 void SimpleAudioEngine::end() {
-    std::lock_guard<std::recursive_mutex> lk(classLock());
-    am.store(nullptr);
+    std::lock_guard<std::recursive_mutex> lk(facadeLock());
+    // First the facade's objects (waiting for buffer loads on the engine), then
+    // the manager and its engine: users still holding one keep it until they let go.
+    replaceObjects(nullptr, nullptr, nullptr);
     CDAudioManager::end();
-    if (CDBufferManager* buffers = bufferManager_.exchange(nullptr)) buffers->release();
     if (sharedEngine_) {
         sharedEngine_->release();
         sharedEngine_ = nullptr;
@@ -53,31 +97,40 @@ void SimpleAudioEngine::end() {
 
 bool SimpleAudioEngine::init() {
     CDAudioManager* manager = CDAudioManager::sharedManager();
-    am.store(manager);
     CDSoundEngine* engine = manager ? manager->soundEngine() : nullptr;
-    soundEngine_.store(engine);
     auto* buffers = new CDBufferManager();
     buffers->initWithEngine(engine);
-    if (CDBufferManager* old = bufferManager_.exchange(buffers)) old->release();
+    replaceObjects(ns_retain(manager), ns_retain(engine), buffers);
     mute_ = false;
     enabled_ = true;
     return true;
 }
 
-SimpleAudioEngine::~SimpleAudioEngine() {
-    am.store(nullptr);
-    soundEngine_.store(nullptr);
-    bufferManager_.store(nullptr);  // released by end()
+SimpleAudioEngine::~SimpleAudioEngine() = default;
+
+CDAudioManager* SimpleAudioEngine::audioManager() {
+    std::lock_guard<std::mutex> lk(objectsLock);
+    return am;
 }
 
-CDAudioManager* SimpleAudioEngine::audioManager() { return am.load(); }
-CDSoundEngine* SimpleAudioEngine::soundEngine() { return soundEngine_.load(); }
-CDBufferManager* SimpleAudioEngine::bufferManager() { return bufferManager_.load(); }
+CDSoundEngine* SimpleAudioEngine::soundEngine() {
+    std::lock_guard<std::mutex> lk(objectsLock);
+    return soundEngine_;
+}
+
+CDBufferManager* SimpleAudioEngine::bufferManager() {
+    CDBufferManager* buffers;
+    {
+        std::lock_guard<std::mutex> lk(objectsLock);
+        buffers = ns_retain(bufferManager_);
+    }
+    return ns_autorelease(buffers);
+}
 
 // --- Background music ---
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
-    if (CDAudioManager* manager = am.load()) manager->preloadBackgroundMusic(filePath);
+    if (FacadeHold<CDAudioManager> manager{am}) manager->preloadBackgroundMusic(filePath);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
@@ -85,52 +138,52 @@ void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
-    if (CDAudioManager* manager = am.load()) manager->playBackgroundMusic(filePath, loop);
+    if (FacadeHold<CDAudioManager> manager{am}) manager->playBackgroundMusic(filePath, loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic() {
-    if (CDAudioManager* manager = am.load()) manager->stopBackgroundMusic();
+    if (FacadeHold<CDAudioManager> manager{am}) manager->stopBackgroundMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
-    if (CDAudioManager* manager = am.load()) manager->pauseBackgroundMusic();
+    if (FacadeHold<CDAudioManager> manager{am}) manager->pauseBackgroundMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
-    if (CDAudioManager* manager = am.load()) manager->resumeBackgroundMusic();
+    if (FacadeHold<CDAudioManager> manager{am}) manager->resumeBackgroundMusic();
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic() {
-    if (CDAudioManager* manager = am.load()) manager->rewindBackgroundMusic();
+    if (FacadeHold<CDAudioManager> manager{am}) manager->rewindBackgroundMusic();
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() {
-    CDAudioManager* manager = am.load();
+    FacadeHold<CDAudioManager> manager{am};
     return manager && manager->isBackgroundMusicPlaying();
 }
 
 bool SimpleAudioEngine::willPlayBackgroundMusic() {
-    CDAudioManager* manager = am.load();
+    FacadeHold<CDAudioManager> manager{am};
     return manager && manager->willPlayBackgroundMusic();
 }
 
 float SimpleAudioEngine::backgroundMusicVolume() {
-    CDAudioManager* manager = am.load();
+    FacadeHold<CDAudioManager> manager{am};
     return manager ? manager->backgroundMusic()->volume() : 0.0f;
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    if (CDAudioManager* manager = am.load()) manager->backgroundMusic()->setVolume(volume);
+    if (FacadeHold<CDAudioManager> manager{am}) manager->backgroundMusic()->setVolume(volume);
 }
 
 // --- Effects ---
 
 void SimpleAudioEngine::preloadEffect(const std::string& filePath) {
-    if (CDBufferManager* buffers = bufferManager_.load()) buffers->bufferForFile(filePath, true);
+    if (FacadeHold<CDBufferManager> buffers{bufferManager_}) buffers->bufferForFile(filePath, true);
 }
 
 void SimpleAudioEngine::unloadEffect(const std::string& filePath) {
-    if (CDBufferManager* buffers = bufferManager_.load()) buffers->releaseBufferForFile(filePath);
+    if (FacadeHold<CDBufferManager> buffers{bufferManager_}) buffers->releaseBufferForFile(filePath);
 }
 
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath) {
@@ -138,42 +191,42 @@ ALuint SimpleAudioEngine::playEffect(const std::string& filePath) {
 }
 
 ALuint SimpleAudioEngine::playEffect(const std::string& filePath, float pitch, float pan, float gain) {
-    CDBufferManager* buffers = bufferManager_.load();
-    CDSoundEngine* engine = soundEngine_.load();
+    FacadeHold<CDBufferManager> buffers{bufferManager_};
+    FacadeHold<CDSoundEngine> engine{soundEngine_};
     int soundId = buffers ? buffers->bufferForFile(filePath, true) : -1;
     if (soundId == -1 || !engine) return CDSoundRefused;
     return engine->playSound(soundId, kEffectsSourceGroup, pitch, pan, gain, false);
 }
 
 void SimpleAudioEngine::stopEffect(ALuint soundId) {
-    if (CDSoundEngine* engine = soundEngine_.load()) engine->stopSound(soundId);
+    if (FacadeHold<CDSoundEngine> engine{soundEngine_}) engine->stopSound(soundId);
 }
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath) {
-    CDBufferManager* buffers = bufferManager_.load();
-    CDSoundEngine* engine = soundEngine_.load();
+    FacadeHold<CDBufferManager> buffers{bufferManager_};
+    FacadeHold<CDSoundEngine> engine{soundEngine_};
     int soundId = buffers ? buffers->bufferForFile(filePath, true) : -1;
     if (soundId == -1 || !engine) return nullptr;
     return engine->soundSourceForSound(soundId, kEffectsSourceGroup);
 }
 
 float SimpleAudioEngine::effectsVolume() {
-    CDSoundEngine* engine = soundEngine_.load();
+    FacadeHold<CDSoundEngine> engine{soundEngine_};
     return engine ? engine->masterGain() : 0.0f;
 }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    if (CDSoundEngine* engine = soundEngine_.load()) engine->setMasterGain(volume);
+    if (FacadeHold<CDSoundEngine> engine{soundEngine_}) engine->setMasterGain(volume);
 }
 
 // --- Mute and enable ---
 
 void SimpleAudioEngine::setMute(bool muteValue) {
     if (mute_.exchange(muteValue) == muteValue) return;
-    if (CDAudioManager* manager = am.load()) manager->setMute(muteValue);
+    if (FacadeHold<CDAudioManager> manager{am}) manager->setMute(muteValue);
 }
 
 void SimpleAudioEngine::setEnabled(bool enabledValue) {
     if (enabled_.exchange(enabledValue) == enabledValue) return;
-    if (CDAudioManager* manager = am.load()) manager->setEnabled(enabledValue);
+    if (FacadeHold<CDAudioManager> manager{am}) manager->setEnabled(enabledValue);
 }

@@ -61,7 +61,10 @@ public:
     bool enabled() const override { return enabled_.load(); }
     void setEnabled(bool enabledValue) override;
 
-    // The objects behind the facade (nullptr once ended).
+    // The objects behind the facade (nullptr once ended). The manager and the
+    // engine are valid until end(); the buffer manager is autoreleased, so a
+    // thread may keep using it across an end() on another thread until its
+    // pool drains (it then answers -1: the engine is gone).
     static CDAudioManager* audioManager();
     static CDSoundEngine* soundEngine();
     static CDBufferManager* bufferManager();

@@ -15,6 +15,7 @@
 #include "MusicPlayerTestSupport.h"
 #include "SimpleAudioEngine.h"
 #include "foundation/Assert.h"
+#include "foundation/NSObject.h"
 #include "foundation/NSOperationQueue.h"
 
 using namespace musictest;
@@ -214,4 +215,62 @@ TEST_F(SimpleAudioEngineTest, WorksFromAWorkerThread) {
     EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(buffers->nextBufferId(), 16);
     EXPECT_TRUE(sae->isBackgroundMusicPlaying());
+}
+
+// A thread that got the buffer manager (the loading scene's preload, say) may
+// still use it after another thread ended the engine: it refuses, and no
+// load ever reaches the engine that end() let go of.
+TEST_F(SimpleAudioEngineTest, ABufferManagerHeldAcrossEndRefusesInsteadOfReachingTheEndedEngine) {
+    SimpleAudioEngine* sae = SimpleAudioEngine::sharedEngine();
+    std::string a = effect("a.wav");
+    sae->preloadEffect(a);
+    {
+        NSAutoreleasePool pool;
+        CDBufferManager* held = SimpleAudioEngine::bufferManager();
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(held->bufferForFile(a, false), 0);
+
+        SimpleAudioEngine::end();
+        EXPECT_EQ(SimpleAudioEngine::bufferManager(), nullptr);
+        EXPECT_EQ(held->soundEngine(), nullptr);
+        EXPECT_EQ(held->bufferForFile(a, false), -1) << "an id of the ended engine";
+        EXPECT_EQ(held->bufferForFile(effect("b.wav"), true), -1);
+        held->releaseBufferForFile(a);
+    }
+
+    // A new facade starts with its own buffer manager.
+    SimpleAudioEngine* again = SimpleAudioEngine::sharedEngine();
+    EXPECT_LT(again->playEffect(a), CDSoundRefused);
+    EXPECT_EQ(SimpleAudioEngine::bufferManager()->bufferForFile(a, false), 0);
+}
+
+// The same with the loads running on a worker while the main thread ends the
+// engine: loads begun before end() finish on the live engine, later ones refuse.
+TEST_F(SimpleAudioEngineTest, LoadsOnAWorkerRaceEndSafely) {
+    SimpleAudioEngine::sharedEngine();
+    std::vector<std::string> effects;
+    for (int i = 0; i < 24; ++i) effects.push_back(effect("race" + std::to_string(i) + ".wav"));
+
+    std::atomic<int> loaded{0};
+    std::atomic<bool> ended{false}, done{false};
+    std::vector<int> afterEnd;
+    std::thread loader([&] {
+        NSAutoreleasePool pool;
+        CDBufferManager* buffers = SimpleAudioEngine::bufferManager();
+        for (const std::string& e : effects) {
+            const bool endedBefore = ended.load();
+            const int id = buffers->bufferForFile(e, true);
+            if (endedBefore)
+                afterEnd.push_back(id);
+            else if (id >= 0)
+                ++loaded;
+        }
+        done = true;
+    });
+    while (loaded.load() == 0 && !done.load()) std::this_thread::yield();
+    SimpleAudioEngine::end();
+    ended = true;
+    loader.join();
+    EXPECT_GT(loaded.load(), 0);
+    for (int id : afterEnd) EXPECT_EQ(id, -1);
 }
