@@ -588,6 +588,9 @@ void EatCookieScene::cleanScene() {
         shareLayer_->release();
         shareLayer_ = nullptr;
     }
+    // A Facebook answer after the visit reaches nothing of it.
+    if (shareUI_) shareUI_->hostLeft();
+    CC_SAFE_RELEASE_NULL(shareUI_);
     // Held by the box when it comes next; otherwise freed here.
     CC_SAFE_RELEASE_NULL(canvas_);
     AssetManager::removedAllUnused();

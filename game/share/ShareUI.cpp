@@ -41,7 +41,7 @@
 namespace {
 
 constexpr const char* kSheet = "shareUI";
-const ccColor3B kTextColor{189, 55, 54};
+const ccColor3B kShareTextColor{189, 55, 54};
 const ccColor3B kTitleColor{255, 251, 221};
 // The album button's face left of its picture.
 constexpr WordRoom kAlbumWords{0.055f, 0.12f, 0.65f, 0.76f};
@@ -183,8 +183,8 @@ void ShareUI::loadShareUI() {
     if (albumItem) {
         place(albumItem, corner, at(-70, -150, -90 * k, -160 * k));
         // Two lines on the button's cream face, left of its picture.
-        const std::vector<CCLabelTTF*> lines = addCaptionLines(
-            albumItem, {localized("Save to"), localized("album")}, kFont, style.fontSize - 3, kTextColor, kAlbumWords);
+        const std::vector<CCLabelTTF*> lines = addCaptionLines(albumItem, {localized("Save to"), localized("album")}, kFont,
+                                                               style.fontSize - 3, kShareTextColor, kAlbumWords);
         saveToLabel_ = lines[0];
         albumLabel_ = lines[1];
     }
@@ -202,7 +202,7 @@ void ShareUI::loadShareUI() {
     for (CCMenuItem* i : {static_cast<CCMenuItem*>(facebookText), static_cast<CCMenuItem*>(twitterText),
                           static_cast<CCMenuItem*>(emailText)})
         if (i) textMenu->addChild(i);
-    textMenu->setColor(kTextColor);
+    textMenu->setColor(kShareTextColor);
     // An icon shares as the word beside it does.
     CaptionTarget::join(facebookIcon, facebookText);
     CaptionTarget::join(twitterIcon, twitterText);
@@ -223,6 +223,12 @@ void ShareUI::loadShareUI() {
 void ShareUI::stopBeingFacebookDelegate() {
     if (vnFacebookManager* facebook = vnFacebookManager::sharedInstance())
         if (facebook->delegate() == this) facebook->setDelegate(nullptr);
+}
+
+void ShareUI::hostLeft() {
+    stopBeingFacebookDelegate();
+    loginAsked_ = false;
+    delegate_ = nullptr;
 }
 
 void ShareUI::startShare() {

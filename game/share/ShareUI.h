@@ -71,6 +71,9 @@ public:
     void postToFacebook();
     void uploadFBPhoto();
     void cleanUI();
+    // The host scene was left: the panel stops listening to Facebook and tells
+    // the host nothing more. An album save already asked for still ends.
+    void hostLeft();
 
     // vnFacebookManagerDelegate
     void didLoginError(bool loggedIn, const FacebookError& error) override;

@@ -49,9 +49,9 @@ namespace {
 
 
 // Records what the panel says, then lets the host answer as it would.
-class RecordingDelegate : public ShareUIDelegate {
+class ShareRecorder : public ShareUIDelegate {
 public:
-    explicit RecordingDelegate(ShareUIDelegate* host) : host_(host) {}
+    explicit ShareRecorder(ShareUIDelegate* host) : host_(host) {}
     void _didCloseShareUI() override { note("close"), host_->_didCloseShareUI(); }
     void _didMoveToNextScene() override { note("next"), host_->_didMoveToNextScene(); }
     void _didMoveToNextSceneTwitter() override { note("twitter"), host_->_didMoveToNextSceneTwitter(); }
@@ -92,7 +92,7 @@ protected:
         scene->share();
         ShareUI* panel = scene->shareUI();
         if (panel) {
-            recorder = std::make_unique<RecordingDelegate>(scene);
+            recorder = std::make_unique<ShareRecorder>(scene);
             panel->setDelegate(recorder.get());
         }
         return panel;
@@ -119,10 +119,10 @@ protected:
     }
 
     EatCookieScene* scene = nullptr;
-    std::unique_ptr<RecordingDelegate> recorder;
+    std::unique_ptr<ShareRecorder> recorder;
 };
 
-struct RouteCase {
+struct ShareRouteCase {
     const char* name;
     const char* systemVersion;
     std::optional<bool> tweetServiceCanSend;  // none: no tweet service at all
@@ -135,14 +135,14 @@ struct RouteCase {
 // system's version; everywhere else the game's own Twitter scene.
 TEST_F(ShareUITest, EveryRouteMakesAFreshPictureChangesSceneAndTellsTheHostInOrder) {
     auto twitter = [](ShareUI* p) { p->tapTwitterButton(nullptr); };
-    const RouteCase cases[] = {
+    const ShareRouteCase cases[] = {
         {"e-mail", "6.1", {}, [](ShareUI* p) { p->tapEmailButton(nullptr); }, "EmailScene", {"email", "close"}},
         {"no tweet service", "6.1", {}, twitter, "TwitterScene", {"twitter", "close"}},
         {"a service that cannot send", "10.0", false, twitter, "TwitterScene", {"twitter", "close"}},
         {"tweet sheet", "6.1", true, twitter, "TwitterIOS5Scene", {"close"}},
         {"tweet sheet, old system", "4.3", true, twitter, "TwitterIOS5Scene", {"close"}},
     };
-    for (const RouteCase& c : cases) {
+    for (const ShareRouteCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<FakeTweetService> service;
         if (c.tweetServiceCanSend) {
@@ -402,6 +402,32 @@ TEST_F(ShareUITest, AFailedFacebookLogInIsToldOnceAndThePanelStaysUsable) {
             EXPECT_TRUE(panel->uiController()->getButton(type)->isEnabled()) << type;
         panel->closeShareUI(nullptr);
     }
+}
+
+// A log-in answered after the eating scene was left reaches neither the panel
+// nor the scene: nothing is posted or uploaded and no alert comes.
+TEST_F(ShareUITest, ALogInAnsweredAfterTheSceneWasLeftReachesNothingOfIt) {
+    goOnline();
+    vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+    FakeFacebookClient* client = FakeFacebookClient::client();
+    facebook->setClient(client);
+    facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+    ShareUI* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->tapFacebookButton(nullptr);
+    ASSERT_EQ(facebook->delegate(), panel);
+
+    scenes()->changeSceneWithKey("MainMenuScene");
+    frames(3);
+    ASSERT_EQ(scenes()->currentScene(), std::string("MainMenuScene"));
+    EXPECT_EQ(facebook->delegate(), nullptr);
+
+    client->finishLogin(FacebookSessionState::Open);
+    pumpDelay(1.5);
+    EXPECT_TRUE(client->dialogCalls.empty());
+    for (const auto& call : client->graphCalls) EXPECT_NE(call.path, "me/photos");
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 }
 
 // With no Facebook service to reach, the real client's log-in fails and the
