@@ -1,9 +1,10 @@
 #pragma once
 // A short list of retained objects kept inside the record that owns it: the
 // first N slots are part of the list itself, more go to the heap. The
-// scheduler's and the action manager's per-target records hold their timers
-// and actions this way, so a frame's walk reads the record and goes straight
-// to the objects instead of through a separate array header and buffer.
+// scheduler's per-target records hold their timers this way (the action
+// manager's hold their actions in a ccWordArray, below), so a frame's walk
+// reads the record and goes straight to the objects instead of through a
+// separate array header and buffer.
 //
 // All-zero bytes are an empty list (records come zero-filled from a
 // ccRecordPool and are never constructed); free() must be called before the
