@@ -42,7 +42,7 @@ public:
     // Every node starts on a cache line, so that the fields a move or an
     // action writes (its first 64 bytes) are one line, not two.
     static void* operator new(size_t size) { return ::operator new(size, std::align_val_t{64}); }
-    static void operator delete(void* node, size_t size) { ::operator delete(node, size, std::align_val_t{64}); }
+    static void operator delete(void* node) { ::operator delete(node, std::align_val_t{64}); }
 
     // --- geometry
     float rotation() const { return rotation_; }
