@@ -58,6 +58,7 @@ private:
     Record* recordOf(const NSObject* target) const { return static_cast<Record*>(recordsByTarget_.find(target)); }
     void deleteRecord(Record* record);
     void removeActionAtIndex(uint32_t index, Record* record);
+    static void prefetchAhead(const Record* record);
 
     // In the order their targets first got an action; they come from one arena.
     Record* first_ = nullptr;

@@ -11,7 +11,9 @@
 // progress is released through the autorelease pool rather than at once, so a
 // node that removes itself from inside its own callback stays alive until the
 // callback has returned.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "Support/CCArray.h"
@@ -36,6 +38,11 @@ public:
 
     CCNode() = default;
     virtual bool init();
+
+    // Every node starts on a cache line, so that the fields a move or an
+    // action writes (its first 64 bytes) are one line, not two.
+    static void* operator new(size_t size) { return ::operator new(size, std::align_val_t{64}); }
+    static void operator delete(void* node) { ::operator delete(node, std::align_val_t{64}); }
 
     // --- geometry
     float rotation() const { return rotation_; }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <uthash.h>
 #include <utlist.h>
 
 #include "Support/ccInlineArray.h"
@@ -23,30 +22,24 @@ struct _hashUpdateEntry {
     _listEntry** list;  // the list the entry is in
     _listEntry* entry;
     NSObject* target;  // retained
-    UT_hash_handle hh;
 };
 
-// A target's timers. What a tick reads comes first, so that most records
-// need one cache line of the walk.
+// A target's timers: one cache line, all of it read by a tick's walk.
 struct _hashSelectorEntry {
     ccInlineArray<2> timers;  // retained CCTimers; most targets have one or two
     NSObject* target;         // retained
-    int timerIndex;           // slot being fired during a tick
-    bool currentTimerSalvaged;
+    _hashSelectorEntry* next;
+    _hashSelectorEntry* prev;
     bool paused;
-    CCTimer* currentTimer;
-    UT_hash_handle hh;
 };
+static_assert(sizeof(_hashSelectorEntry) <= 64, "a timer record fits one cache line");
 
 namespace {
 CCScheduler* sharedScheduler_ = nullptr;
 
-// uthash keys on the bytes of the field; the whole pointer is the key.
 template <class Entry>
-Entry* findEntry(Entry* table, const NSObject* target) {
-    Entry* element = nullptr;
-    HASH_FIND_PTR(table, &target, element);
-    return element;
+Entry* findEntry(const ccPointerMap& table, const NSObject* target) {
+    return static_cast<Entry*>(table.find(target));
 }
 
 uint32_t indexOfSelector(const ccInlineArray<2>& timers, SEL_SCHEDULE selector) {
@@ -66,13 +59,12 @@ _listEntry* newListEntry(ccRecordPool& pool, NSObject* target, int priority, boo
 }
 
 // The record that finds a target's entry and keeps the target alive.
-void addUpdateRecord(ccRecordPool& pool, _hashUpdateEntry*& table, _listEntry** list, _listEntry* entry) {
+void addUpdateRecord(ccRecordPool& pool, ccPointerMap& table, _listEntry** list, _listEntry* entry) {
     auto* hashElement = static_cast<_hashUpdateEntry*>(pool.allocate());
-    if (!hashElement) std::exit(-1);
+    if (!hashElement || !table.insert(entry->target, hashElement)) std::exit(-1);
     hashElement->target = entry->target->retain();
     hashElement->list = list;
     hashElement->entry = entry;
-    HASH_ADD_PTR(table, target, hashElement);
 }
 }  // namespace
 
@@ -199,13 +191,15 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, floa
     NSAssert(target, "Argument target must be non-nil");
     if (!selector || !target) return;
 
-    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    auto* element = findEntry<_hashSelectorEntry>(timersByTarget_, target);
     if (!element) {
         element = static_cast<_hashSelectorEntry*>(selectorRecords_.allocate());
-        if (!element) std::exit(-1);
+        if (!element || !timersByTarget_.insert(target, element)) std::exit(-1);
         element->target = target->retain();
         element->paused = paused;
-        HASH_ADD_PTR(hashForSelectors, target, element);
+        element->prev = lastTimers_;
+        (lastTimers_ ? lastTimers_->next : firstTimers_) = element;
+        lastTimers_ = element;
     } else {
         NSAssert(element->paused == paused,
                  "CCScheduler. Trying to schedule a selector with a pause value different than the target");
@@ -226,15 +220,16 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, NSObject* target, floa
 
 void CCScheduler::removeTimerAtIndex(_hashSelectorEntry* element, uint32_t index) {
     auto* timer = static_cast<CCTimer*>(element->timers.at(index));
+    const bool current = element == currentTarget;
     // A timer removed while it fires must outlive its own call.
-    if (timer == element->currentTimer && !element->currentTimerSalvaged) {
+    if (current && timer == currentTimer_ && !currentTimerSalvaged_) {
         timer->retain();
-        element->currentTimerSalvaged = true;
+        currentTimerSalvaged_ = true;
     }
     element->timers.removeAt(index);
 
     // The tick's loop continues with the timer that moved into the freed slot.
-    if (element->timerIndex >= static_cast<int>(index)) element->timerIndex--;
+    if (current && timerIndex_ >= static_cast<int>(index)) timerIndex_--;
 
     if (element->timers.count == 0) {
         if (currentTarget == element) {
@@ -251,7 +246,7 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, NSObject* target) {
     NSAssert(selector, "Selector MUST not be NULL");
     if (!target || !selector) return;
 
-    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    _hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target);
     if (!element) return;
     uint32_t i = indexOfSelector(element->timers, selector);
     if (i == NSNotFound) return;
@@ -259,7 +254,7 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, NSObject* target) {
 }
 
 void CCScheduler::removeFinishedTimer(CCTimer* timer) {
-    _hashSelectorEntry* element = findEntry(hashForSelectors, timer->target());
+    _hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, timer->target());
     if (!element) return;
     uint32_t i = element->timers.indexOf(timer);
     if (i == NSNotFound) return;
@@ -270,7 +265,9 @@ void CCScheduler::removeFinishedTimer(CCTimer* timer) {
 void CCScheduler::removeHashElement(_hashSelectorEntry* element) {
     element->timers.free();
     NSObject* target = element->target;
-    HASH_DEL(hashForSelectors, element);
+    timersByTarget_.erase(target);
+    (element->prev ? element->prev->next : firstTimers_) = element->next;
+    (element->next ? element->next->prev : lastTimers_) = element->prev;
     selectorRecords_.release(element);
     target->release();
 }
@@ -288,18 +285,18 @@ void CCScheduler::priorityIn(_listEntry** list, NSObject* target, int priority, 
     } else {
         DL_APPEND(*list, entry);
     }
-    addUpdateRecord(updateRecords_, hashForUpdates, list, entry);
+    addUpdateRecord(updateRecords_, updatesByTarget_, list, entry);
 }
 
 void CCScheduler::appendIn(_listEntry** list, NSObject* target, bool paused) {
     _listEntry* entry = newListEntry(listEntries_, target, 0, paused);
     DL_APPEND(*list, entry);
-    addUpdateRecord(updateRecords_, hashForUpdates, list, entry);
+    addUpdateRecord(updateRecords_, updatesByTarget_, list, entry);
 }
 
 void CCScheduler::scheduleUpdateForTarget(NSObject* target, int priority, bool paused) {
     if (!target) return;
-    if (_hashUpdateEntry* hashElement = findEntry(hashForUpdates, target)) {
+    if (_hashUpdateEntry* hashElement = findEntry<_hashUpdateEntry>(updatesByTarget_, target)) {
         // Unscheduled and rescheduled within one tick: the removal is cancelled, the place kept.
         if (hashElement->entry->markedForDeletion) {
             hashElement->entry->markedForDeletion = false;
@@ -317,20 +314,20 @@ void CCScheduler::scheduleUpdateForTarget(NSObject* target, int priority, bool p
 }
 
 void CCScheduler::removeUpdateFromHash(_listEntry* entry) {
-    _hashUpdateEntry* element = findEntry(hashForUpdates, entry->target);
+    _hashUpdateEntry* element = findEntry<_hashUpdateEntry>(updatesByTarget_, entry->target);
     if (!element) return;
     DL_DELETE(*element->list, element->entry);
     if (element->entry->markedForDeletion) --markedUpdates_;
     listEntries_.release(element->entry);
     NSObject* target = element->target;
-    HASH_DEL(hashForUpdates, element);
+    updatesByTarget_.erase(target);
     updateRecords_.release(element);
     target->release();
 }
 
 void CCScheduler::unscheduleUpdateForTarget(NSObject* target) {
     if (!target) return;
-    _hashUpdateEntry* element = findEntry(hashForUpdates, target);
+    _hashUpdateEntry* element = findEntry<_hashUpdateEntry>(updatesByTarget_, target);
     if (!element) return;
     if (updateHashLocked) {
         if (!element->entry->markedForDeletion) {
@@ -346,11 +343,11 @@ void CCScheduler::unscheduleUpdateForTarget(NSObject* target) {
 
 void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
     if (!target) return;
-    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) {
-        if (element->currentTimer && !element->currentTimerSalvaged &&
-            element->timers.contains(element->currentTimer)) {
-            element->currentTimer->retain();
-            element->currentTimerSalvaged = true;
+    if (_hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target)) {
+        if (element == currentTarget && currentTimer_ && !currentTimerSalvaged_ &&
+            element->timers.contains(currentTimer_)) {
+            currentTimer_->retain();
+            currentTimerSalvaged_ = true;
         }
         element->timers.removeAll();
         if (currentTarget == element) {
@@ -366,14 +363,14 @@ void CCScheduler::unscheduleAllSelectorsForTarget(NSObject* target) {
 void CCScheduler::unscheduleAllSelectors() {
     // From the first record again after each target: a released target may
     // unschedule others, the next one included.
-    for (_hashSelectorEntry* element = hashForSelectors; element;) {
+    for (_hashSelectorEntry* element = firstTimers_; element;) {
         if (element == currentTarget && element->timers.count == 0) {
             // Emptied during its own loop: it goes at the end of that loop.
             element = ccNextRecord(element);
             continue;
         }
         unscheduleAllSelectorsForTarget(element->target);
-        element = hashForSelectors;
+        element = firstTimers_;
     }
     for (_listEntry** list : {&updates0, &updatesNeg, &updatesPos}) {
         if (updateHashLocked) {
@@ -390,8 +387,8 @@ void CCScheduler::unscheduleAllSelectors() {
 void CCScheduler::pauseTarget(NSObject* target) {
     NSAssert(target, "target must be non nil");
     if (!target) return;
-    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) element->paused = true;
-    if (_hashUpdateEntry* element = findEntry(hashForUpdates, target)) {
+    if (_hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target)) element->paused = true;
+    if (_hashUpdateEntry* element = findEntry<_hashUpdateEntry>(updatesByTarget_, target)) {
         NSAssert(element->entry, "pauseTarget: unknown error");
         if (element->entry) element->entry->paused = true;
     }
@@ -400,8 +397,8 @@ void CCScheduler::pauseTarget(NSObject* target) {
 void CCScheduler::resumeTarget(NSObject* target) {
     NSAssert(target, "target must be non nil");
     if (!target) return;
-    if (_hashSelectorEntry* element = findEntry(hashForSelectors, target)) element->paused = false;
-    if (_hashUpdateEntry* element = findEntry(hashForUpdates, target)) {
+    if (_hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target)) element->paused = false;
+    if (_hashUpdateEntry* element = findEntry<_hashUpdateEntry>(updatesByTarget_, target)) {
         NSAssert(element->entry, "resumeTarget: unknown error");
         if (element->entry) element->entry->paused = false;
     }
@@ -410,17 +407,17 @@ void CCScheduler::resumeTarget(NSObject* target) {
 bool CCScheduler::isTargetPaused(NSObject* target) {
     NSAssert(target, "target must be non nil");
     if (!target) return false;
-    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    _hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target);
     return element ? element->paused : false;
 }
 
 bool CCScheduler::isScheduled(SEL_SCHEDULE selector, NSObject* target) const {
-    _hashSelectorEntry* element = findEntry(hashForSelectors, target);
+    _hashSelectorEntry* element = findEntry<_hashSelectorEntry>(timersByTarget_, target);
     return element && indexOfSelector(element->timers, selector) != NSNotFound;
 }
 
 bool CCScheduler::hasUpdateForTarget(NSObject* target) const {
-    _hashUpdateEntry* element = findEntry(hashForUpdates, target);
+    _hashUpdateEntry* element = findEntry<_hashUpdateEntry>(updatesByTarget_, target);
     return element && !element->entry->markedForDeletion;
 }
 
@@ -441,23 +438,22 @@ void CCScheduler::tick(float dt) {
         }
     }
 
-    for (_hashSelectorEntry* element = hashForSelectors; element;) {
+    for (_hashSelectorEntry* element = firstTimers_; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
         ccPrefetchAhead(element, &_hashSelectorEntry::timers);
         if (!element->paused) {
             // The count is re-read every step: callbacks add and remove timers.
-            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers.count);
-                 element->timerIndex++) {
-                element->currentTimer = static_cast<CCTimer*>(element->timers.at(element->timerIndex));
-                element->currentTimerSalvaged = false;
-                element->currentTimer->CCTimer::update(dt);
-                if (element->currentTimerSalvaged) element->currentTimer->release();
-                element->currentTimer = nullptr;
+            for (timerIndex_ = 0; timerIndex_ < static_cast<int>(element->timers.count); timerIndex_++) {
+                currentTimer_ = static_cast<CCTimer*>(element->timers.at(timerIndex_));
+                currentTimerSalvaged_ = false;
+                currentTimer_->CCTimer::update(dt);
+                if (currentTimerSalvaged_) currentTimer_->release();
+                currentTimer_ = nullptr;
             }
         }
         // Read only now: the loop above may have removed entries that followed this one.
-        auto* next = static_cast<_hashSelectorEntry*>(element->hh.next);
+        _hashSelectorEntry* next = element->next;
         if (currentTargetSalvaged && element->timers.count == 0) removeHashElement(element);
         element = next;
     }

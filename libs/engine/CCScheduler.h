@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Support/ccPointerMap.h"
 #include "Support/ccRecordPool.h"
 #include "ccMacros.h"
 #include "foundation/NSObject.h"
@@ -130,10 +131,18 @@ private:
     _listEntry* updatesNeg = nullptr;
     _listEntry* updates0 = nullptr;
     _listEntry* updatesPos = nullptr;
-    _hashUpdateEntry* hashForUpdates = nullptr;
-    _hashSelectorEntry* hashForSelectors = nullptr;
+    // Update records by target.
+    ccPointerMap updatesByTarget_;
+    // Timer records by target, and linked in the order their targets first got a timer.
+    ccPointerMap timersByTarget_;
+    _hashSelectorEntry* firstTimers_ = nullptr;
+    _hashSelectorEntry* lastTimers_ = nullptr;
+    // The tick's place in the timer walk: only one record fires at a time.
     _hashSelectorEntry* currentTarget = nullptr;
     bool currentTargetSalvaged = false;
+    int timerIndex_ = 0;               // slot being fired in currentTarget
+    CCTimer* currentTimer_ = nullptr;  // being fired; not retained
+    bool currentTimerSalvaged_ = false;  // removed while it fires: holds an extra retain
     bool updateHashLocked = false;
     // Update entries marked for removal during the tick (its last pass runs only when some are).
     uint32_t markedUpdates_ = 0;

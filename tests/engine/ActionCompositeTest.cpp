@@ -439,3 +439,64 @@ TEST_F(ActionFollow, CopyFollowsTheSameNodeWithinTheSameWorld) {
     EXPECT_EQ(world->position(), CGPointMake(0, 0));
     copy->release();
 }
+
+// A walk over many running actions fetches ahead what each one steps inside it;
+// the hint must always name the part that is current, never a stale one. Parts
+// are told apart by duration (1 s first, 3 s second).
+TEST_F(ActionComposite, InnerHintNamesThePartBeingRun) {
+    auto move = [](float d) { return CCMoveBy::actionWithDuration(d, CGPointMake(10, 0)); };
+    auto seq = [&] { return CCSequence::actionOne(move(1), move(3)); };
+    struct Case {
+        const char* name;
+        std::function<CCAction*()> make;
+        std::vector<float> dts;  // frames after the start
+        float hintDuration;      // 0: no hint
+        bool ranBefore = false;
+    };
+    const Case cases[] = {
+        {"sequence at its start", seq, {}, 1},
+        {"sequence inside its first part", seq, {0, 0.5f}, 1},
+        {"sequence past its split", seq, {0, 2}, 3},
+        {"sequence started again after its split", [&] {
+             CCSequence* s = seq();
+             TestSprite* other = sprite();
+             s->startWithTarget(other);
+             s->step(0);
+             s->step(2);
+             s->stop();
+             return s;
+         }, {}, 1, true},
+        {"copy of a sequence past its split", [&] {
+             CCSequence* s = seq();
+             s->startWithTarget(sprite());
+             s->step(0);
+             s->step(2);
+             return static_cast<CCAction*>(ns_autorelease(s->copy()));
+         }, {}, 1},
+        {"reverse of a sequence", [&] { return seq()->reverse(); }, {0, 0.5f}, 3},
+        {"repeat for ever", [&] { return CCRepeatForever::actionWithAction(seq()); }, {}, 4},
+        {"ease", [&] { return CCEaseIn::actionWithAction(move(1), 2); }, {}, 1},
+        {"speed", [&] { return CCSpeed::actionWithAction(move(1), 2); }, {}, 1},
+        {"repeat", [&] { return CCRepeat::actionWithAction(move(1), 2); }, {}, 1},
+        {"spawn (the shorter part lengthened)", [&] { return CCSpawn::actionOne(move(1), move(3)); }, {}, 3},
+        {"reverse time", [&] { return CCReverseTime::actionWithAction(move(1)); }, {}, 1},
+        {"plain move", [&] { return move(1); }, {0, 0.5f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCAction* a = c.make();
+        ASSERT_NE(a, nullptr);
+        if (!c.ranBefore) {
+            EXPECT_EQ(a->innerHint(), nullptr) << "unstarted";
+        }
+        run(a, sprite());
+        for (float dt : c.dts) frame(dt);
+        CCAction* hint = a->innerHint();
+        if (c.hintDuration == 0) {
+            EXPECT_EQ(hint, nullptr);
+            continue;
+        }
+        ASSERT_NE(hint, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<CCFiniteTimeAction*>(hint)->duration(), c.hintDuration);
+    }
+}

@@ -131,18 +131,22 @@ TEST(SizeClassPools, ThreadsMakingAndFreeingAtOnceLoseNothing) {
 }
 
 namespace {
+uint32_t countOf(const ccInlineArray<2>& list) { return list.count; }
+uint32_t countOf(const ccWordArray& list) { return list.count(); }
+
 // Tells what the list looked like when it died.
+template <class List>
 class Witness : public NSObject {
 public:
-    Witness(std::vector<std::string>* deaths, std::string name, const ccInlineArray<2>* list)
+    Witness(std::vector<std::string>* deaths, std::string name, const List* list)
         : deaths(deaths), name(std::move(name)), list(list) {}
     std::vector<std::string>* deaths;
     std::string name;
-    const ccInlineArray<2>* list;
+    const List* list;
 
 protected:
     ~Witness() override {
-        deaths->push_back(name + (list->contains(this) ? " in list" : "") + " count " + std::to_string(list->count));
+        deaths->push_back(name + (list->contains(this) ? " in list" : "") + " count " + std::to_string(countOf(*list)));
     }
 };
 }  // namespace
@@ -153,9 +157,9 @@ TEST(InlineArray, KeepsOrderAndRetainsAcrossTheMoveToTheHeapAndReleasesLastToFir
         alignas(ccInlineArray<2>) unsigned char bytes[sizeof(ccInlineArray<2>)] = {};
         auto& list = *reinterpret_cast<ccInlineArray<2>*>(bytes);  // as a pool hands it out: zero bytes
         std::vector<std::string> deaths;
-        std::vector<Witness*> objects;
+        std::vector<Witness<ccInlineArray<2>>*> objects;
         for (int i = 0; i < n; i++) {
-            objects.push_back(new Witness(&deaths, "w" + std::to_string(i), &list));
+            objects.push_back(new Witness<ccInlineArray<2>>(&deaths, "w" + std::to_string(i), &list));
             ASSERT_TRUE(list.append(objects.back()));
             objects.back()->release();  // the list's retain keeps it
         }
@@ -181,5 +185,66 @@ TEST(InlineArray, KeepsOrderAndRetainsAcrossTheMoveToTheHeapAndReleasesLastToFir
         EXPECT_EQ(deaths, expected);
         EXPECT_EQ(list.heap, nullptr);
         EXPECT_EQ(list.count, 0u);
+    }
+}
+
+// The one-word list: an object in the word itself, a heap block past one; the
+// owner's flag bit rides along through every change until free().
+TEST(WordArray, KeepsOrderAndFlagAcrossTheMoveToTheHeapAndReleasesLastToFirst) {
+    for (int n : {1, 2, 5, 9}) {
+        for (bool flag : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + " objects, flag " + (flag ? "set" : "clear"));
+            alignas(ccWordArray) unsigned char bytes[sizeof(ccWordArray)] = {};
+            auto& list = *reinterpret_cast<ccWordArray*>(bytes);  // as a pool hands it out: zero bytes
+            EXPECT_EQ(list.count(), 0u);
+            EXPECT_FALSE(list.flag());
+            list.setFlag(flag);
+            EXPECT_EQ(list.count(), 0u) << "the flag alone is no object";
+            std::vector<std::string> deaths;
+            std::vector<Witness<ccWordArray>*> objects;
+            for (int i = 0; i < n; i++) {
+                objects.push_back(new Witness<ccWordArray>(&deaths, "w" + std::to_string(i), &list));
+                ASSERT_TRUE(list.append(objects.back()));
+                objects.back()->release();
+                EXPECT_EQ(list.flag(), flag) << "after append " << i;
+            }
+            ASSERT_EQ(list.count(), uint32_t(n));
+            for (int i = 0; i < n; i++) {
+                EXPECT_EQ(list.at(i), objects[i]);
+                EXPECT_EQ(list.indexOf(objects[i]), uint32_t(i));
+                EXPECT_EQ(objects[i]->retainCount(), 1u);
+            }
+            list.setFlag(!flag);
+            list.setFlag(flag);
+            EXPECT_EQ(list.count(), uint32_t(n)) << "flipping the flag keeps the objects";
+
+            list.removeAt(0);
+            ASSERT_EQ(deaths, std::vector<std::string>{"w0 count " + std::to_string(n - 1)});
+            EXPECT_EQ(list.flag(), flag);
+            if (n > 1) {
+                EXPECT_EQ(list.at(0), objects[1]);
+            }
+            list.removeAt(list.count());  // past the end: nothing
+
+            // Emptied and filled again: a single list takes one object back in its word.
+            deaths.clear();
+            list.removeAll();
+            EXPECT_EQ(list.count(), 0u);
+            EXPECT_EQ(list.flag(), flag);
+            auto* again = new Witness<ccWordArray>(&deaths, "again", &list);
+            ASSERT_TRUE(list.append(again));
+            again->release();
+            EXPECT_EQ(list.at(0), again);
+            EXPECT_EQ(list.count(), 1u);
+
+            list.free();
+            std::vector<std::string> expected;
+            for (int i = n - 1; i >= 1; i--) expected.push_back("w" + std::to_string(i) + " count " + std::to_string(i - 1));
+            expected.push_back("again count 0");
+            EXPECT_EQ(deaths, expected);
+            EXPECT_EQ(list.count(), 0u);
+            EXPECT_FALSE(list.flag());
+            EXPECT_TRUE(allZero(bytes, sizeof bytes)) << "a freed list is zero bytes again";
+        }
     }
 }

@@ -90,6 +90,7 @@ CCRepeatForever* CCRepeatForever::copyWithZone() const {
 
 void CCRepeatForever::startWithTarget(NSObject* target) {
     CCAction::startWithTarget(target);
+    setInnerHint(&innerAction_);
     innerAction_->startWithTarget(target);
 }
 
@@ -139,6 +140,7 @@ CCSpeed* CCSpeed::copyWithZone() const {
 
 void CCSpeed::startWithTarget(NSObject* target) {
     CCAction::startWithTarget(target);
+    setInnerHint(&innerAction_);
     innerAction_->startWithTarget(target);
 }
 

@@ -78,6 +78,13 @@ public:
     // The target of the last start; kept after stop.
     NSObject* originalTarget() const { return originalTarget_; }
 
+    // The action this one's next step runs inside it (a sequence's current
+    // part, an ease's eased action), or nullptr. Only a hint, read to fetch
+    // that action's memory ahead of a walk over many running actions.
+    CCAction* innerHint() const {
+        return innerAt_ ? *reinterpret_cast<CCAction* const*>(reinterpret_cast<const char*>(this) + innerAt_) : nullptr;
+    }
+
 protected:
     ~CCAction() override = default;
 
@@ -93,6 +100,15 @@ protected:
     NSObject* originalTarget_ = nullptr;  // not retained
     bool running_ = false;                // between startWithTarget and stop
     bool targetIsNode_ = false;
+    // Byte offset in this object of the field innerHint() reads; 0 for none.
+    uint8_t innerAt_ = 0;
+
+    // Points innerHint() at a field of this object holding an action pointer.
+    template <class A>
+    void setInnerHint(A* const* field) {
+        const auto at = reinterpret_cast<const char*>(field) - reinterpret_cast<const char*>(this);
+        innerAt_ = at > 0 && at < 256 ? uint8_t(at) : 0;
+    }
 };
 
 class CCFiniteTimeAction : public CCAction {

@@ -41,6 +41,7 @@ CCActionEase* CCActionEase::copyWithZone() const {
 
 void CCActionEase::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
+    setInnerHint(&other_);
     other_->startWithTarget(target);
 }
 

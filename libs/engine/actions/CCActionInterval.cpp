@@ -142,6 +142,7 @@ void CCSequence::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
     split_ = actions_[0]->duration() / (duration_ > FLT_EPSILON ? duration_ : FLT_EPSILON);
     last_ = -1;
+    setInnerHint(&actions_[0]);
 }
 
 void CCSequence::stop() {
@@ -174,6 +175,7 @@ void CCSequence::update(float t) {
             actions_[last_]->stop();
         }
         actions_[found]->startWithTarget(target());
+        setInnerHint(&actions_[found]);
     }
     actions_[found]->update(localT);
     last_ = found;
@@ -223,7 +225,10 @@ void CCRepeat::startWithTarget(NSObject* target) {
     nextDt_ = innerAction_->duration() / duration_;
     CCActionInterval::startWithTarget(target);
     // No repetition at all: the inner action is never started.
-    if (count_ > 0) innerAction_->startWithTarget(target);
+    if (count_ > 0) {
+        innerAction_->startWithTarget(target);
+        setInnerHint(&innerAction_);
+    }
 }
 
 void CCRepeat::stop() {
@@ -333,6 +338,7 @@ void CCSpawn::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
     one_->startWithTarget(target);
     two_->startWithTarget(target);
+    setInnerHint(&one_);
 }
 
 void CCSpawn::stop() {
@@ -380,6 +386,7 @@ CCReverseTime* CCReverseTime::copyWithZone() const {
 
 void CCReverseTime::startWithTarget(NSObject* target) {
     CCActionInterval::startWithTarget(target);
+    setInnerHint(&other_);
     other_->startWithTarget(target);
 }
 

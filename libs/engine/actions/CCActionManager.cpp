@@ -8,19 +8,49 @@
 #include "ccMacros.h"
 #include "foundation/Log.h"
 
-// One per target with actions: one cache line, all of it read by a frame's walk.
+// One per target with actions, all of it read by a frame's walk: two share a
+// cache line. The paused state is the action list's flag.
 struct CCActionManager::Record {
-    ccInlineArray<2> actions;  // retained, in the order they were added; most targets run one or two
-    NSObject* target;          // the key; retained
+    ccWordArray actions;  // retained, in the order they were added
+    NSObject* target;     // the key; retained
     Record* next;
     Record* prev;
-    bool paused;
 };
-static_assert(sizeof(ccInlineArray<2>) + 3 * sizeof(void*) + 1 <= 64, "an action record fits one cache line");
+
 
 namespace {
 CCActionManager* sharedManager_ = nullptr;
 }  // namespace
+
+// Memory is slower than a step, so the walk fetches the records ahead in
+// stages, each stage reading only lines an earlier turn fetched: the record
+// four ahead; the first action and the target (a node's moved fields are its
+// first line) of the one three ahead; what that action runs inside it (a
+// sequence's current part) two ahead, and one level deeper (a repeated
+// sequence's part) one ahead. Only addresses are read; the walk takes its next
+// record afresh.
+void CCActionManager::prefetchAhead(const Record* record) {
+    const Record* ahead[4] = {};
+    for (const Record*& r : ahead) {
+        record = record->next;
+        r = record;
+        if (!record) break;
+    }
+    auto firstAction = [](const Record* r) {
+        return r->actions.count() > 0 ? static_cast<const CCAction*>(r->actions.at(0)) : nullptr;
+    };
+    if (!ahead[0]) return;
+    if (const CCAction* a = firstAction(ahead[0]))
+        if (const CCAction* inner = a->innerHint())
+            if (const CCAction* deeper = inner->innerHint()) __builtin_prefetch(deeper);
+    if (!ahead[1]) return;
+    if (const CCAction* a = firstAction(ahead[1]))
+        if (const CCAction* inner = a->innerHint()) __builtin_prefetch(inner);
+    if (!ahead[2]) return;
+    if (const CCAction* a = firstAction(ahead[2])) __builtin_prefetch(a);
+    __builtin_prefetch(ahead[2]->target, 1);
+    if (ahead[3]) __builtin_prefetch(ahead[3]);
+}
 
 CCActionManager* CCActionManager::sharedManager() {
     if (!sharedManager_) {
@@ -40,6 +70,7 @@ void CCActionManager::purgeSharedManager() {
 }
 
 CCActionManager::CCActionManager() : records_(sizeof(Record)) {
+    static_assert(sizeof(Record) == 32, "two action records share a cache line");
     NSAssert(sharedManager_ == nullptr, "Attempted to allocate a second instance of a singleton.");
 }
 
@@ -81,7 +112,7 @@ void CCActionManager::removeActionAtIndex(uint32_t index, Record* record) {
     record->actions.removeAt(index);
     // Unsigned: below 0 it wraps, and the walk's increment brings it back to 0.
     if (current && stepIndex_ >= index) stepIndex_--;
-    if (record->actions.count == 0) {
+    if (record->actions.count() == 0) {
         if (current)
             currentTargetSalvaged = true;
         else
@@ -105,7 +136,7 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
             records_.release(element);
             return;
         }
-        element->paused = paused;
+        element->actions.setFlag(paused);
         element->target = target->retain();
         element->prev = last_;
         (last_ ? last_->next : first_) = element;
@@ -117,7 +148,7 @@ void CCActionManager::addAction(CCAction* action, NSObject* target, bool paused)
     if (!element->actions.append(action)) {
         CCLOG("engine: CCActionManager: no memory for another action of %s", target->description().c_str());
         // A record made for this action alone goes again.
-        if (element->actions.count == 0) {
+        if (element->actions.count() == 0) {
             if (currentTarget == element)
                 currentTargetSalvaged = true;
             else
@@ -132,7 +163,7 @@ void CCActionManager::removeAllActions() {
     // From the first record again after each target: a dying action or target
     // may take other records with it, the next one included.
     for (Record* element = first_; element;) {
-        if (element == currentTarget && element->actions.count == 0) {
+        if (element == currentTarget && element->actions.count() == 0) {
             // Emptied during its own turn: it goes at the end of that turn.
             element = element->next;
             continue;
@@ -176,7 +207,7 @@ void CCActionManager::removeActionByTag(int tag, NSObject* target) {
 
     Record* element = recordOf(target);
     if (!element) return;
-    for (uint32_t i = 0; i < element->actions.count; i++) {
+    for (uint32_t i = 0; i < element->actions.count(); i++) {
         auto* a = static_cast<CCAction*>(element->actions.at(i));
         if (a->tag() == tag && a->originalTarget() == target) {
             removeActionAtIndex(i, element);
@@ -191,7 +222,7 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
 
     Record* element = recordOf(target);
     if (!element) return nullptr;
-    for (uint32_t i = 0; i < element->actions.count; i++) {
+    for (uint32_t i = 0; i < element->actions.count(); i++) {
         auto* a = static_cast<CCAction*>(element->actions.at(i));
         if (a->tag() == tag) return a;
     }
@@ -200,22 +231,22 @@ CCAction* CCActionManager::getActionByTag(int tag, NSObject* target) {
 
 uint32_t CCActionManager::numberOfRunningActionsInTarget(NSObject* target) {
     Record* element = recordOf(target);
-    return element ? element->actions.count : 0;
+    return element ? element->actions.count() : 0;
 }
 
 // --- pausing
 
 void CCActionManager::pauseTarget(NSObject* target) {
-    if (Record* element = recordOf(target)) element->paused = true;
+    if (Record* element = recordOf(target)) element->actions.setFlag(true);
 }
 
 void CCActionManager::resumeTarget(NSObject* target) {
-    if (Record* element = recordOf(target)) element->paused = false;
+    if (Record* element = recordOf(target)) element->actions.setFlag(false);
 }
 
 bool CCActionManager::isTargetPaused(NSObject* target) {
     Record* element = recordOf(target);
-    return element && element->paused;
+    return element && element->actions.flag();
 }
 
 // --- the frame
@@ -225,12 +256,12 @@ void CCActionManager::update(float dt) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
-        ccPrefetchAhead(element, &Record::actions);
+        prefetchAhead(element);
 
-        if (!element->paused) {
+        if (!element->actions.flag()) {
             // The count is read again before every action: actions added to this
             // target during the walk are stepped in this frame.
-            for (stepIndex_ = 0; stepIndex_ < element->actions.count; stepIndex_++) {
+            for (stepIndex_ = 0; stepIndex_ < element->actions.count(); stepIndex_++) {
                 auto* action = static_cast<CCAction*>(element->actions.at(stepIndex_));
                 stepAction_ = action;
                 stepActionKept_ = false;
@@ -261,7 +292,7 @@ void CCActionManager::update(float dt) {
         // Taken only now: the current record is still valid, and any record
         // deleted during this turn has already been unlinked.
         Record* next = element->next;
-        if (currentTargetSalvaged && element->actions.count == 0) {
+        if (currentTargetSalvaged && element->actions.count() == 0) {
             currentTarget = nullptr;
             deleteRecord(element);
         }
