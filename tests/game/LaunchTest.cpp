@@ -3,13 +3,20 @@
 // defaults, the online services called in order, what the launch builds
 // (window, GL view, ad view, loading scene), the device rules, and the
 // lifecycle callbacks reaching the director and the services.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
+#include "AppHeap.h"
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
@@ -471,4 +478,96 @@ TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
     delegate = nullptr;
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);
+}
+
+// The heap main sets up first: pictures of a few megabytes come from a heap
+// that is kept, not from fresh mappings unmapped again at every free; huge
+// pages are asked for during the launch only. A suite of its own (a process
+// of its own), so the settings reach no other test.
+namespace {
+bool allocatorTakesSettings() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
+// The kernel's flags for the mapping holding the address ("hg": huge pages
+// asked for, "nh": refused), from /proc/self/smaps.
+std::string mappingFlags(uintptr_t address) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = address >= from && address < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return "";
+}
+}  // namespace
+
+TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
+    EXPECT_FALSE(AppHeap::prepare(0));
+    EXPECT_FALSE(AppHeap::prepare(2 * AppHeap::kLargestHeapBlock + 1));
+}
+
+TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
+    if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+    constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
+    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+    const struct mallinfo2 before = mallinfo2();
+    EXPECT_GE(before.arena, AppHeap::kLaunchReserve);
+
+    void* picture = std::malloc(kPicture);
+    ASSERT_NE(picture, nullptr);
+    std::memset(picture, 0x5a, kPicture);
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
+    std::free(picture);
+    EXPECT_EQ(mallinfo2().arena, before.arena) << "the heap was given back";
+
+    // The next picture takes the same memory: the heap does not grow.
+    void* next = std::malloc(kPicture);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(mallinfo2().arena, before.arena);
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+    std::free(next);
+
+    // A loader thread's picture too: no arena of its own.
+    std::thread([] { std::free(std::malloc(kPicture)); }).join();
+    EXPECT_EQ(mallinfo2().arena, before.arena) << "the thread made a heap of its own";
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+    AppHeap::endLaunch();
+}
+
+// Huge pages for the launch; once it ends, play faults small pages again
+// (a huge-page fault may stall the faulting thread while the kernel compacts).
+TEST(LaunchHeap, HugePagesAreAskedForUntilTheLaunchEnds) {
+    if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+    if (!AppHeap::launchAdviceHeld()) GTEST_SKIP() << "no transparent huge pages on this system";
+    // Inside the advised range: past the heap's first 2 MiB boundary.
+    const auto inHeap = reinterpret_cast<uintptr_t>(sbrk(0)) - 1;
+    EXPECT_NE(mappingFlags(inHeap).find(" hg "), std::string::npos) << mappingFlags(inHeap);
+
+    AppHeap::endLaunch();
+    EXPECT_FALSE(AppHeap::launchAdviceHeld());
+    const std::string after = mappingFlags(inHeap);
+    EXPECT_EQ(after.find(" hg "), std::string::npos) << after;
+    EXPECT_NE(after.find(" nh "), std::string::npos) << after;
+    // The heap and what it holds stay usable.
+    void* block = std::malloc(size_t(1) << 20);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, size_t(1) << 20);
+    std::free(block);
+    AppHeap::endLaunch();  // a second end changes nothing
 }
