@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "AppExit.h"
 #include "AppHeap.h"
 #include "CDAudioDevice.h"
 #include "CDSoundEngine.h"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
     // The sound libraries' own complaints (no sound card, ...) stay off the terminal.
     cdQuietAudioLibraries();
     try {
-        return run(options);
+        return AppExit::end(run(options));
     } catch (const fs::filesystem_error& e) {
         // Paths are checked where they are used; this only keeps one that slipped through from aborting.
         std::fprintf(stderr, "cookie: %s: %s\n", e.path1().c_str(), e.code().message().c_str());

@@ -16,10 +16,12 @@
 #include <sstream>
 #include <thread>
 
+#include "AppExit.h"
 #include "AppHeap.h"
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "DeathTestHome.h"
 #include "FakeFacebookClient.h"
 #include "LaunchTestSupport.h"
 #include "scenes/LoadingScene.h"
@@ -28,6 +30,7 @@
 #include "RootViewController.h"
 #include "data/UserData.h"
 #include "device/DeviceProfile.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
 #include "services/GameConfigParser.h"
@@ -469,6 +472,45 @@ TEST_F(Launch, TerminationPlansTheRemindersAndFinishesAPendingSaveBeforeTheDirec
 
     delegate->release();
     delegate = nullptr;
+}
+
+// The process ends without its exit handlers once the run is over: what the
+// quit writes is on disk all the same. The child is a fresh run of this
+// binary working in this test's home.
+TEST_F(Launch, WhatTheQuitWritesOutlivesTheProcessEnd) {
+    const DeathTestHome home;
+    ASSERT_FALSE(home.path().empty());
+    const std::string logPath = home.path() + "/quit.log";
+    EXPECT_EXIT(
+        {
+            ns::setAppHomePath(home.path());
+            NSUserDefaults::resetStandardUserDefaults();
+            ns::setLogFile(logPath);
+            launch();
+            frame();
+            UserData* user = root()->userData();
+            user->finishPendingSaves();  // the launch's own save
+            fs::remove(UserData::savePath());
+            user->setArchiveWriter([](const std::string& path, const PlistValue::Bytes& bytes) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still writing at the quit
+                return ns::writeFileAtomically(path, bytes);
+            });
+            user->saveGameState();
+            defaults().setString("kept", "zcLastWords");  // left to the quit to write
+            vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
+            delegate->applicationWillTerminate(app());
+            NSLog("the last line");
+            std::exit(AppExit::end(0));  // where the sanitizers need the normal exit
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    EXPECT_TRUE(fs::exists(UserData::savePath())) << "the save made right before the quit";
+    PlistValue stored = PlistValue::readFile(NSUserDefaults::filePath());
+    EXPECT_TRUE(stored.isDict() && !stored["zcLastWords"].isNull()) << "the user defaults";
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("the last line"), std::string::npos) << "the log file: " << text.str();
 }
 
 TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
