@@ -41,6 +41,7 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include "AppHeap.h"
 #include "CCDirector.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
@@ -49,6 +50,7 @@
 #include "CCTextureCache.h"
 #include "assets/AssetManager.h"
 #include "foundation/AppPaths.h"
+#include "gl/GLDisplay.h"
 #include "harness/GameHarness.h"
 #include "harness/HarnessScript.h"
 #include "image/ImageEncoder.h"
@@ -511,6 +513,8 @@ void writeCsv(std::FILE* out, const std::vector<Run>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the game's own process sets it up, before anything big is allocated.
+    if (AppHeap::prepare()) GLDisplay::shared().whenNextPresented(AppHeap::endLaunch);
     int runs = 1, top = 8, boxed = 0;
     const char* smokeEnv = std::getenv("ZC_BENCH_SMOKE");
     bool smoke = smokeEnv && *smokeEnv && *smokeEnv != '0';

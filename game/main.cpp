@@ -1,5 +1,6 @@
 // Entry point: runs the application loop with the game's delegate, or replays
 // a script through the harness.
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,10 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "AppDelegate.h"
+#include "AppExit.h"
+#include "AppHeap.h"
 #include "CDAudioDevice.h"
 #include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
@@ -61,6 +66,27 @@ bool checkHome() {
     return false;
 }
 
+// ZC_LAUNCH_TIMING=1: how long after the process started its first frame was
+// shown, on stderr. The start is the kernel's, in clock ticks (10 ms steps here).
+void reportLaunchTime() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command's name, which may hold spaces: the start time is field 22.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks)) return;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ms = (now.tv_sec + now.tv_nsec * 1e-9 - double(startTicks) / sysconf(_SC_CLK_TCK)) * 1000.0;
+    std::fprintf(stderr, "cookie: first frame shown %.0f ms after the process start\n", ms);
+}
+
 int run(const LaunchOptions& options) {
     if (!checkBundle()) return 1;
     if (!options.script.empty()) return harness::GameHarness::runCommandLine(options);
@@ -88,6 +114,8 @@ int run(const LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything big is allocated; the huge-page advice lasts until the first frame is shown.
+    if (AppHeap::prepare()) GLDisplay::shared().whenNextPresented(AppHeap::endLaunch);
     std::string error;
     LaunchOptions options = LaunchOptions::parse(argc, argv, &error);
     if (options.help) {
@@ -99,12 +127,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.verbose) ns::setVerboseLogging(true);
+    if (const char* t = std::getenv("ZC_LAUNCH_TIMING"); t && *t && *t != '0')
+        GLDisplay::shared().whenNextPresented(reportLaunchTime);
     // The bundle the build generates, unless the environment names another.
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
     // The sound libraries' own complaints (no sound card, ...) stay off the terminal.
     cdQuietAudioLibraries();
     try {
-        return run(options);
+        return AppExit::end(run(options));
     } catch (const fs::filesystem_error& e) {
         // Paths are checked where they are used; this only keeps one that slipped through from aborting.
         std::fprintf(stderr, "cookie: %s: %s\n", e.path1().c_str(), e.code().message().c_str());

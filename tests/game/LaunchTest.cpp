@@ -3,16 +3,25 @@
 // defaults, the online services called in order, what the launch builds
 // (window, GL view, ad view, loading scene), the device rules, and the
 // lifecycle callbacks reaching the director and the services.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
+#include "AppExit.h"
+#include "AppHeap.h"
 #include "CCLabelTTF.h"
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "DeathTestHome.h"
 #include "FakeFacebookClient.h"
 #include "LaunchTestSupport.h"
 #include "scenes/LoadingScene.h"
@@ -21,6 +30,7 @@
 #include "RootViewController.h"
 #include "data/UserData.h"
 #include "device/DeviceProfile.h"
+#include "foundation/LogLevels.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
 #include "services/GameConfigParser.h"
@@ -464,6 +474,46 @@ TEST_F(Launch, TerminationPlansTheRemindersAndFinishesAPendingSaveBeforeTheDirec
     delegate = nullptr;
 }
 
+// The process ends without its exit handlers once the run is over: what the
+// quit writes is on disk all the same. The child is a fresh run of this
+// binary working in this test's home.
+TEST_F(Launch, WhatTheQuitWritesOutlivesTheProcessEnd) {
+    const DeathTestHome home;
+    ASSERT_FALSE(home.path().empty());
+    const std::string logPath = home.path() + "/quit.log";
+    EXPECT_EXIT(
+        {
+            ns::setAppHomePath(home.path());
+            NSUserDefaults::resetStandardUserDefaults();
+            ns::setLogFile(logPath);
+            launch();
+            frame();
+            UserData* user = root()->userData();
+            user->finishPendingSaves();  // the launch's own save
+            fs::remove(UserData::savePath());
+            user->setArchiveWriter([](const std::string& path, const PlistValue::Bytes& bytes) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still writing at the quit
+                return ns::writeFileAtomically(path, bytes);
+            });
+            user->saveGameState();
+            defaults().setString("kept", "zcLastWords");  // left to the quit to write
+            vnFeaturedAppManager::sharedInstance()->setConnectionCheck([] { return false; });
+            delegate->applicationWillTerminate(app());
+            NSLog("the last line");
+            // Under the sanitizers it answers instead; their leak check of a half-reset child is not this test's.
+            _exit(AppExit::end(0));
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    EXPECT_TRUE(fs::exists(UserData::savePath())) << "the save made right before the quit";
+    PlistValue stored = PlistValue::readFile(NSUserDefaults::filePath());
+    EXPECT_TRUE(stored.isDict() && !stored["zcLastWords"].isNull()) << "the user defaults";
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("the last line"), std::string::npos) << "the log file: " << text.str();
+}
+
 TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
     launch();
     frame();
@@ -471,4 +521,96 @@ TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
     delegate = nullptr;
     EXPECT_EQ(director->runningScene(), nullptr);
     EXPECT_EQ(director->openGLView(), nullptr);
+}
+
+// The heap main sets up first: pictures of a few megabytes come from a heap
+// that is kept, not from fresh mappings unmapped again at every free; huge
+// pages are asked for during the launch only. A suite of its own (a process
+// of its own), so the settings reach no other test.
+namespace {
+bool allocatorTakesSettings() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
+// The kernel's flags for the mapping holding the address ("hg": huge pages
+// asked for, "nh": refused), from /proc/self/smaps.
+std::string mappingFlags(uintptr_t address) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = address >= from && address < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return "";
+}
+}  // namespace
+
+TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
+    EXPECT_FALSE(AppHeap::prepare(0));
+    EXPECT_FALSE(AppHeap::prepare(2 * AppHeap::kLargestHeapBlock + 1));
+}
+
+TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
+    if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+    constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
+    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+    const struct mallinfo2 before = mallinfo2();
+    EXPECT_GE(before.arena, AppHeap::kLaunchReserve);
+
+    void* picture = std::malloc(kPicture);
+    ASSERT_NE(picture, nullptr);
+    std::memset(picture, 0x5a, kPicture);
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
+    std::free(picture);
+    EXPECT_EQ(mallinfo2().arena, before.arena) << "the heap was given back";
+
+    // The next picture takes the same memory: the heap does not grow.
+    void* next = std::malloc(kPicture);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(mallinfo2().arena, before.arena);
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+    std::free(next);
+
+    // A loader thread's picture too: no arena of its own.
+    std::thread([] { std::free(std::malloc(kPicture)); }).join();
+    EXPECT_EQ(mallinfo2().arena, before.arena) << "the thread made a heap of its own";
+    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+    AppHeap::endLaunch();
+}
+
+// Huge pages for the launch; once it ends, play faults small pages again
+// (a huge-page fault may stall the faulting thread while the kernel compacts).
+TEST(LaunchHeap, HugePagesAreAskedForUntilTheLaunchEnds) {
+    if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
+    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+    if (!AppHeap::launchAdviceHeld()) GTEST_SKIP() << "no transparent huge pages on this system";
+    // Inside the advised range: past the heap's first 2 MiB boundary.
+    const auto inHeap = reinterpret_cast<uintptr_t>(sbrk(0)) - 1;
+    EXPECT_NE(mappingFlags(inHeap).find(" hg "), std::string::npos) << mappingFlags(inHeap);
+
+    AppHeap::endLaunch();
+    EXPECT_FALSE(AppHeap::launchAdviceHeld());
+    const std::string after = mappingFlags(inHeap);
+    EXPECT_EQ(after.find(" hg "), std::string::npos) << after;
+    EXPECT_NE(after.find(" nh "), std::string::npos) << after;
+    // The heap and what it holds stay usable.
+    void* block = std::malloc(size_t(1) << 20);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, size_t(1) << 20);
+    std::free(block);
+    AppHeap::endLaunch();  // a second end changes nothing
 }

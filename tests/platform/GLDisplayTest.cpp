@@ -1,9 +1,12 @@
 // The headless display opened on a thread of its own while the caller goes on:
-// the first context waits for it and draws on the calling thread.
+// the first context waits for it and draws on the calling thread; and what
+// waits for the next frame shown.
 #include <gtest/gtest.h>
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
+
+#include <vector>
 
 #include "foundation/NSObject.h"
 #include "gl/EAGLContext.h"
@@ -44,6 +47,30 @@ TEST(GLDisplayInBackground, TheFirstContextWaitsForItAndDrawsOnItsOwnThread) {
     // Once open, asking again starts nothing.
     display.openHeadlessInBackground();
     EXPECT_FALSE(display.isOpeningInBackground());
+
+    EAGLContext::setCurrentContext(nullptr);
+    pool.drain();
+    display.close();
+}
+
+// What waits for a frame on screen (the launch's end) runs once, after it is
+// shown, and one asked for from inside a hook waits for the frame after.
+TEST(GLDisplayPresented, AHookRunsOnceAfterTheNextFrame) {
+    NSAutoreleasePool pool;
+    GLDisplay& display = GLDisplay::shared();
+    EAGLContext* context = EAGLContext::create(kEAGLRenderingAPIOpenGLES2);
+    ASSERT_NE(context, nullptr) << display.lastError();
+    ASSERT_TRUE(EAGLContext::setCurrentContext(context));
+
+    std::vector<long> ranAt;  // frames shown when each hook ran
+    display.whenNextPresented([&] {
+        ranAt.push_back(display.framesPresented());
+        display.whenNextPresented([&] { ranAt.push_back(display.framesPresented()); });
+    });
+    EXPECT_TRUE(ranAt.empty()) << "ran before any frame";
+    const long before = display.framesPresented();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(ranAt, (std::vector<long>{before + 1, before + 2}));
 
     EAGLContext::setCurrentContext(nullptr);
     pool.drain();

@@ -180,6 +180,17 @@ bool GLDisplay::readLastFrame(std::vector<unsigned char>& rgba, int* width, int*
 }
 
 bool GLDisplay::present(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height) {
+    bool ok = show(from, fromSurface, sourceFramebuffer, width, height);
+    if (!whenPresented_.empty()) {
+        // Taken first: a hook may ask for the next frame again.
+        std::vector<std::function<void()>> hooks;
+        hooks.swap(whenPresented_);
+        for (auto& hook : hooks) hook();
+    }
+    return ok;
+}
+
+bool GLDisplay::show(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height) {
     settled();
     ++framesPresented_;
     lastContext_ = from;

@@ -5,6 +5,7 @@
 // Headless: EGL's surfaceless Mesa platform, no display server needed.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,14 @@ public:
     // Frames shown so far, and the last one read back as RGBA rows bottom-up (GL order).
     long framesPresented() const { return framesPresented_; }
     bool readLastFrame(std::vector<unsigned char>& rgba, int* width, int* height);
+    // Runs once, on the presenting thread, when the next frame has been shown
+    // (headless: drawn); e.g. what only the launch needed ends with the first frame.
+    void whenNextPresented(std::function<void()> once) { whenPresented_.push_back(std::move(once)); }
     const std::string& lastError() const { return settled().lastError_; }
 
 private:
     bool openHeadlessNow();
+    bool show(EGLContext from, EGLSurface fromSurface, GLuint sourceFramebuffer, int width, int height);
     // This display once an opening in the background has ended.
     const GLDisplay& settled() const;
     bool chooseConfig(EGLint surfaceBits);
@@ -63,6 +68,7 @@ private:
     int presentTexW_ = 0, presentTexH_ = 0;
     std::string lastError_;
     long framesPresented_ = 0;
+    std::vector<std::function<void()>> whenPresented_;
     EGLContext lastContext_ = EGL_NO_CONTEXT;
     GLuint lastFramebuffer_ = 0;
     int lastW_ = 0, lastH_ = 0;
