@@ -9,6 +9,7 @@
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
 #include "CCTexture2D.h"
+#include "ccGLStateCache.h"
 #include "data/CookiesConfig.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
@@ -75,6 +76,9 @@ template <class T> void releaseAll(std::vector<T*>& list) {
     list.clear();
 }
 
+// The quiet frames' work starts a little after the scene has come up.
+constexpr float kPrepareDelay = 1.0f;
+
 }  // namespace
 
 const MakingFrame& ChooseFrostingScene::makingFrame() const {
@@ -128,6 +132,9 @@ void ChooseFrostingScene::loadSystem() {
     addUiToWorld();
     addTable();
     updateUndoButton();
+
+    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
+    schedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture), 0, kCCTimerRepeatForever, kPrepareDelay);
 }
 
 void ChooseFrostingScene::addTable() {
@@ -142,6 +149,7 @@ void ChooseFrostingScene::addSceneProps() {
 void ChooseFrostingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign.
     if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
+    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
     clearImages();
     CC_SAFE_RELEASE_NULL(fingerSprite_);
     MakingScene::cleanScene();
@@ -226,7 +234,7 @@ void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) 
         ns_assign(cookieTexture_, snapshot);
         frostingSpriteArray_.push_back(ns_retain(sprite));
         frostingId_.push_back(records[i]["id"].asString("0"));
-        imageArray_.push_back(ns_retain(snapshot));
+        addSnapshot(snapshot, false);
     }
     if (frostingSpriteArray_.empty()) return;
     worldLayer_->addChild(frostingSpriteArray_.back(), kCookieZ);
@@ -261,7 +269,7 @@ void ChooseFrostingScene::addRenderTexture() {
     ns_assign(cookieTexture_, snapshot);
     frostingSpriteArray_.push_back(ns_retain(cookieSprite_));
     frostingId_.push_back(kPlainCookieId);
-    imageArray_.push_back(ns_retain(snapshot));
+    addSnapshot(snapshot, false);
 }
 
 // ---------------------------------------------------------------- painting
@@ -338,11 +346,60 @@ void ChooseFrostingScene::queueImage() {
     if (!snapshot) return;
     snapshot->setAnchorPoint(CGPointMake(0, 0));
     drawInto(snapshot, frostingSpriteArray_.back());
-    imageArray_.push_back(ns_retain(snapshot));
-    if (imageArray_.size() > layerCap()) {
-        imageArray_.front()->release();
-        imageArray_.erase(imageArray_.begin());
+    addSnapshot(snapshot, true);
+    if (imageArray_.size() > layerCap()) dropSnapshot(0);
+}
+
+void ChooseFrostingScene::addSnapshot(CCRenderTexture* texture, bool readNow) {
+    Snapshot snapshot;
+    if (readNow) snapshot.pixels = readSnapshot(texture);
+    if (!snapshot.pixels) snapshot.texture = ns_retain(texture);
+    imageArray_.push_back(std::move(snapshot));
+}
+
+void ChooseFrostingScene::dropSnapshot(size_t index) {
+    if (index >= imageArray_.size()) return;
+    CC_SAFE_RELEASE(imageArray_[index].texture);
+    imageArray_.erase(imageArray_.begin() + std::ptrdiff_t(index));
+}
+
+void ChooseFrostingScene::makeHandOverTexture(float) {
+    // One piece of work a frame: the texture first, then the pictures not
+    // yet read back (the plain cookie, layers restored from the records).
+    if (!handOverTexture_) {
+        const float scale = CC_CONTENT_SCALE_FACTOR();
+        const auto w = uint32_t(float(int(windowSize_.width)) * scale);
+        const auto h = uint32_t(float(int(windowSize_.height)) * scale);
+        auto* texture = new CCTexture2D();
+        if (w > 0 && h > 0 &&
+            texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, w, h, CGSizeMake(float(w), float(h))))
+            handOverTexture_ = texture;
+        else
+            texture->release();
+        return;
     }
+    for (Snapshot& snapshot : imageArray_) {
+        if (snapshot.pixels || !snapshot.texture) continue;
+        snapshot.pixels = readSnapshot(snapshot.texture);
+        if (!snapshot.pixels) break;  // next tries once more, and says so
+        CC_SAFE_RELEASE_NULL(snapshot.texture);
+        return;
+    }
+    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
+}
+
+CCTexture2D* ChooseFrostingScene::handOverTexture(const SnapshotPixels& newest) {
+    CCTexture2D* texture = handOverTexture_;
+    handOverTexture_ = nullptr;  // the next scene shows it: never written again
+    if (texture && texture->pixelsWide() == uint32_t(newest.width) && texture->pixelsHigh() == uint32_t(newest.height)) {
+        ccGLStateBindTexture2D(texture->name());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, newest.width, newest.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        newest.rgba.data());
+        return texture;
+    }
+    CC_SAFE_RELEASE(texture);
+    return newTexture(newest);
 }
 
 void ChooseFrostingScene::_didTapLocation(CGPoint location) {
@@ -400,10 +457,7 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
     CCSpriteTouchable* dropped = frostingSpriteArray_.back();
     frostingSpriteArray_.pop_back();
     frostingId_.pop_back();
-    if (!imageArray_.empty()) {
-        imageArray_.back()->release();
-        imageArray_.pop_back();
-    }
+    if (!imageArray_.empty()) dropSnapshot(imageArray_.size() - 1);
     if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
     dropped->release();
 
@@ -448,11 +502,13 @@ void ChooseFrostingScene::saveFrosting() {
         isCurrentlyFrosting_ = false;
     }
     if (imageArray_.empty()) return;
-    // The read-backs need the GL, so they happen here; the encoding, the
-    // longest part, runs on a worker, and the records wait for it.
+    // The read-backs need the GL; most happened when their strokes ended.
+    // The encoding, the longest part, runs on a worker, and the records wait for it.
     auto snapshots = std::make_shared<std::vector<SnapshotPixels>>();
     for (size_t i = 0; i < imageArray_.size(); ++i) {
-        std::optional<SnapshotPixels> pixels = readSnapshot(imageArray_[i]);
+        std::optional<SnapshotPixels> pixels = std::move(imageArray_[i].pixels);
+        imageArray_[i].pixels.reset();
+        if (!pixels) pixels = readSnapshot(imageArray_[i].texture);
         if (!pixels || pixels->rgba.empty()) {
             NSLog("ChooseFrostingScene: snapshot %zu could not be read back; the stored frosting stays as it was", i);
             if (f->frostingArray().empty())
@@ -467,25 +523,28 @@ void ChooseFrostingScene::saveFrosting() {
     // Nothing stored is lost: a picture that cannot be encoded leaves the
     // records the visit began with.
     const bool keepEntered = f->frostingArray().empty();
-    auto promise = std::make_shared<std::promise<std::vector<FoodRecord>>>();
+    auto promise = std::make_shared<std::promise<EncodedFrostings>>();
     f->addPendingFrostings(promise->get_future().share());
     // The toppings scene shows the newest picture: the texture a decoded PNG
-    // of it would make, from the pixels at hand.
+    // of it would make, from the pixels at hand. Should the encoding fail,
+    // the component stops handing it out and the records are the earlier ones.
     const SnapshotPixels& newest = snapshots->back();
-    if (CCTexture2D* texture = newTexture(newest)) {
+    if (CCTexture2D* texture = handOverTexture(newest)) {
         f->setNewestTexture(texture);
         texture->release();
     }
     static DispatchQueue* encoder = dispatch_queue_create("frosting records");  // never freed: it may outlive exit
     encoder->async([snapshots, ids = std::move(ids), encode = snapshotEncoder(), promise,
                     entered = keepEntered ? enteredRecords_ : std::vector<FoodRecord>{}] {
-        std::vector<FoodRecord> records;
+        EncodedFrostings encoded;
+        std::vector<FoodRecord>& records = encoded.records;
         try {
             for (size_t i = 0; i < snapshots->size(); ++i) {
                 std::vector<uint8_t> png;
                 if (!encode((*snapshots)[i], png) || png.empty()) {
                     NSLog("ChooseFrostingScene: snapshot %zu could not be encoded; the stored frosting stays as it was", i);
                     records = entered;
+                    encoded.painted = false;
                     break;
                 }
                 (*snapshots)[i] = {};  // its memory back early
@@ -497,8 +556,9 @@ void ChooseFrostingScene::saveFrosting() {
         } catch (const std::exception& e) {
             NSLog("ChooseFrostingScene: encoding the frosting failed (%s); the stored frosting stays as it was", e.what());
             records = entered;
+            encoded.painted = false;
         }
-        promise->set_value(std::move(records));
+        promise->set_value(std::move(encoded));
     });
 }
 
@@ -507,7 +567,8 @@ void ChooseFrostingScene::clearImages() {
     if (cookieTexture_) cookieTexture_->removeFromParentAndCleanup(true);
     CC_SAFE_RELEASE_NULL(cookieTexture_);
     releaseAll(frostingSpriteArray_);
-    releaseAll(imageArray_);
+    while (!imageArray_.empty()) dropSnapshot(imageArray_.size() - 1);
+    CC_SAFE_RELEASE_NULL(handOverTexture_);
     frostingId_.clear();
     frostingImage_.reset();
     CC_SAFE_RELEASE_NULL(frostingTexture_);

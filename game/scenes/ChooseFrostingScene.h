@@ -111,6 +111,20 @@ protected:
 private:
     // A window-size render texture at the window's centre, fully transparent.
     CCRenderTexture* newWindowTexture() const;
+    // A finished stroke's picture: read back when the stroke ends, so that
+    // next has no read-backs left to do; the render texture stays only
+    // while the read-back has not worked.
+    struct Snapshot {
+        CCRenderTexture* texture = nullptr;  // retained
+        std::optional<SnapshotPixels> pixels;
+    };
+    void addSnapshot(CCRenderTexture* texture, bool readNow);
+    void dropSnapshot(size_t index);
+    // The texture next hands the newest picture over in, made in a quiet
+    // frame: a fresh one at next costs the GL's clearing of its storage there.
+    void makeHandOverTexture(float dt);
+    // The newest picture as a texture (count 1), or null.
+    CCTexture2D* handOverTexture(const SnapshotPixels& newest);
     // Where a layer sprite stands (step 5 of beginning a layer, also used by undo).
     CGPoint layerPosition() const;
     void restoreLayers(const std::vector<FoodRecord>& records);
@@ -134,7 +148,8 @@ private:
     std::optional<CGImage> frostingImage_;
     CCTexture2D* frostingTexture_ = nullptr;      // retained; made from frostingImage_ on first use
     std::vector<CCSpriteTouchable*> frostingSpriteArray_;  // retained
-    std::vector<CCRenderTexture*> imageArray_;             // retained
+    std::vector<Snapshot> imageArray_;
+    CCTexture2D* handOverTexture_ = nullptr;  // retained
     std::vector<std::string> frostingId_;
     // The records the visit began with: kept if storing fails.
     std::vector<FoodRecord> enteredRecords_;
