@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <new>
 
 #include "CCDirector.h"
 #include "CCLayer.h"
@@ -76,8 +77,10 @@ template <class T> void releaseAll(std::vector<T*>& list) {
     list.clear();
 }
 
-// The quiet frames' work starts a little after the scene has come up.
+// The quiet frames' work starts a little after the scene has come up, and
+// again after each stroke.
 constexpr float kPrepareDelay = 1.0f;
+constexpr float kPrepareAfterStrokeDelay = 0.5f;
 
 }  // namespace
 
@@ -133,8 +136,12 @@ void ChooseFrostingScene::loadSystem() {
     addTable();
     updateUndoButton();
 
-    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
-    schedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture), 0, kCCTimerRepeatForever, kPrepareDelay);
+    schedulePreparation(kPrepareDelay);
+}
+
+void ChooseFrostingScene::schedulePreparation(float delay) {
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+    schedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames), 0, kCCTimerRepeatForever, delay);
 }
 
 void ChooseFrostingScene::addTable() {
@@ -149,7 +156,7 @@ void ChooseFrostingScene::addSceneProps() {
 void ChooseFrostingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign.
     if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
-    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
     clearImages();
     CC_SAFE_RELEASE_NULL(fingerSprite_);
     MakingScene::cleanScene();
@@ -278,7 +285,8 @@ void ChooseFrostingScene::addFrosting() {
     if (!worldLayer_ || frostingSpriteArray_.empty()) return;
     if (!frostingTexture_ && frostingImage_) frostingTexture_ = newTexture(*frostingImage_);
     CCSpriteTouchable* layer = spriteWithTexture(frostingTexture_);
-    CCRenderTexture* cover = newWindowTexture();
+    CCRenderTexture* cover = spareCover_ ? ns_autorelease(spareCover_) : newWindowTexture();
+    spareCover_ = nullptr;
     if (!layer || !cover) return;  // nothing to uncover: the touch paints nothing
 
     const CGSize w = windowSize_;
@@ -342,12 +350,17 @@ void ChooseFrostingScene::positionFrosting(CGPoint p) {
 
 void ChooseFrostingScene::queueImage() {
     if (!isCurrentlyFrosting_ || frostingSpriteArray_.empty()) return;
-    CCRenderTexture* snapshot = newWindowTexture();
+    // Read back at once, the snapshot's render texture serves the next stroke too.
+    CCRenderTexture* snapshot = spareSnapshot_ ? ns_autorelease(spareSnapshot_) : newWindowTexture();
+    spareSnapshot_ = nullptr;
     if (!snapshot) return;
+    snapshot->clear(0, 0, 0, 0);
     snapshot->setAnchorPoint(CGPointMake(0, 0));
     drawInto(snapshot, frostingSpriteArray_.back());
     addSnapshot(snapshot, true);
+    if (!imageArray_.back().texture) spareSnapshot_ = ns_retain(snapshot);
     if (imageArray_.size() > layerCap()) dropSnapshot(0);
+    schedulePreparation(kPrepareAfterStrokeDelay);
 }
 
 void ChooseFrostingScene::addSnapshot(CCRenderTexture* texture, bool readNow) {
@@ -363,13 +376,12 @@ void ChooseFrostingScene::dropSnapshot(size_t index) {
     imageArray_.erase(imageArray_.begin() + std::ptrdiff_t(index));
 }
 
-void ChooseFrostingScene::makeHandOverTexture(float) {
-    // One piece of work a frame: the texture first, then the pictures not
-    // yet read back (the plain cookie, layers restored from the records).
+void ChooseFrostingScene::prepareInQuietFrames(float) {
+    // The window's size in pixels, as its render textures have it.
+    const float scale = CC_CONTENT_SCALE_FACTOR();
+    const auto w = uint32_t(float(int(windowSize_.width)) * scale);
+    const auto h = uint32_t(float(int(windowSize_.height)) * scale);
     if (!handOverTexture_) {
-        const float scale = CC_CONTENT_SCALE_FACTOR();
-        const auto w = uint32_t(float(int(windowSize_.width)) * scale);
-        const auto h = uint32_t(float(int(windowSize_.height)) * scale);
         auto* texture = new CCTexture2D();
         if (w > 0 && h > 0 &&
             texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, w, h, CGSizeMake(float(w), float(h))))
@@ -385,7 +397,21 @@ void ChooseFrostingScene::makeHandOverTexture(float) {
         CC_SAFE_RELEASE_NULL(snapshot.texture);
         return;
     }
-    unschedule(schedule_selector(ChooseFrostingScene::makeHandOverTexture));
+    const size_t rowsSize = size_t(w) * size_t(h) * 4;
+    if (spareRows_.size() != rowsSize) {
+        try {
+            spareRows_.assign(rowsSize, 0);  // touched now: its pages are in
+        } catch (const std::bad_alloc&) {
+            spareRows_ = {};  // the read-back makes its own
+        }
+        return;
+    }
+    for (CCRenderTexture** spare : {&spareCover_, &spareSnapshot_}) {
+        if (*spare) continue;
+        *spare = ns_retain(newWindowTexture());
+        if (*spare) return;
+    }
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
 }
 
 CCTexture2D* ChooseFrostingScene::handOverTexture(const SnapshotPixels& newest) {
@@ -478,10 +504,10 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
 
 std::optional<ChooseFrostingScene::SnapshotPixels> ChooseFrostingScene::readSnapshot(CCRenderTexture* snapshot) {
     if (!snapshot || !snapshot->texture()) return std::nullopt;
-    std::optional<std::vector<uint8_t>> rows = snapshot->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
-    if (!rows) return std::nullopt;
-    const CGSize size = snapshot->texture()->contentSizeInPixels();
-    SnapshotPixels pixels{std::move(*rows), int(size.width), int(size.height)};
+    // Into the memory made ready in a quiet frame, when there is some.
+    SnapshotPixels pixels{std::move(spareRows_), 0, 0};
+    spareRows_ = {};
+    if (!snapshot->readRawRows(pixels.rgba, pixels.width, pixels.height)) return std::nullopt;
     if (pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4) return std::nullopt;
     return pixels;
 }
@@ -569,6 +595,9 @@ void ChooseFrostingScene::clearImages() {
     releaseAll(frostingSpriteArray_);
     while (!imageArray_.empty()) dropSnapshot(imageArray_.size() - 1);
     CC_SAFE_RELEASE_NULL(handOverTexture_);
+    CC_SAFE_RELEASE_NULL(spareCover_);
+    CC_SAFE_RELEASE_NULL(spareSnapshot_);
+    spareRows_ = {};
     frostingId_.clear();
     frostingImage_.reset();
     CC_SAFE_RELEASE_NULL(frostingTexture_);

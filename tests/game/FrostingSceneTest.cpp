@@ -442,7 +442,9 @@ TEST_F(FrostingScene, APaintingWhoseRecordsCannotBeMadeGivesWayInTheToppingsScen
         const harness::CapturedFrame before = frame();
         stroke(kCookieX - 40, kCookieX + 40, kCookieY + 30);
         ASSERT_EQ(gated->layerCount(), 3u);
-        if (pauseBeforeNext) ASSERT_TRUE(game.wait(1.0));
+        if (pauseBeforeNext) {
+            ASSERT_TRUE(game.wait(1.0));
+        }
         const harness::CapturedFrame painted = frame();
 
         // The points where the new stroke changed the cookie.
