@@ -81,6 +81,7 @@ template <class T> void releaseAll(std::vector<T*>& list) {
 // again after each stroke.
 constexpr float kPrepareDelay = 1.0f;
 constexpr float kPrepareAfterStrokeDelay = 0.5f;
+constexpr size_t kSpareRowsPiece = 512 * 1024;
 
 }  // namespace
 
@@ -398,11 +399,14 @@ void ChooseFrostingScene::prepareInQuietFrames(float) {
         return;
     }
     const size_t rowsSize = size_t(w) * size_t(h) * 4;
-    if (spareRows_.size() != rowsSize) {
+    if (spareRows_.size() < rowsSize) {
         try {
-            spareRows_.assign(rowsSize, 0);  // touched now: its pages are in
+            // Touched a piece a frame, so that no frame pays for all its pages.
+            spareRows_.reserve(rowsSize);
+            spareRows_.resize(std::min(rowsSize, spareRows_.size() + kSpareRowsPiece));
         } catch (const std::bad_alloc&) {
             spareRows_ = {};  // the read-back makes its own
+            unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
         }
         return;
     }
