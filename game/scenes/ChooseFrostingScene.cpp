@@ -391,13 +391,6 @@ void ChooseFrostingScene::prepareInQuietFrames(float) {
             texture->release();
         return;
     }
-    for (Snapshot& snapshot : imageArray_) {
-        if (snapshot.pixels || !snapshot.texture) continue;
-        snapshot.pixels = readSnapshot(snapshot.texture);
-        if (!snapshot.pixels) break;  // next tries once more, and says so
-        CC_SAFE_RELEASE_NULL(snapshot.texture);
-        return;
-    }
     const size_t rowsSize = size_t(w) * size_t(h) * 4;
     if (spareRows_.size() < rowsSize) {
         try {
@@ -408,6 +401,18 @@ void ChooseFrostingScene::prepareInQuietFrames(float) {
             spareRows_ = {};  // the read-back makes its own
             unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
         }
+        return;
+    }
+    // Each read-back lands in the spare memory, made ready again after it.
+    for (Snapshot& snapshot : imageArray_) {
+        if (snapshot.pixels || !snapshot.texture) continue;
+        snapshot.pixels = readSnapshot(snapshot.texture);
+        if (!snapshot.pixels) {
+            // Next tries once more, and says so.
+            unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+            return;
+        }
+        CC_SAFE_RELEASE_NULL(snapshot.texture);
         return;
     }
     for (CCRenderTexture** spare : {&spareCover_, &spareSnapshot_}) {
