@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <chrono>
+
 #include "CCSprite.h"
 #include "CCTexture2D.h"
 #include "assets/Asset.h"
@@ -117,16 +119,25 @@ void Frosting::addFrosting(const FoodRecord& record) {
     setNewestTexture(nullptr);
 }
 
-void Frosting::addPendingFrostings(std::shared_future<std::vector<FoodRecord>> records) {
+void Frosting::addPendingFrostings(std::shared_future<EncodedFrostings> records) {
     if (pending_.valid()) frostingArray_ = frostingArray();
     pending_ = std::move(records);
     setNewestTexture(nullptr);
 }
 
+bool Frosting::hasPendingFrostings() const {
+    return pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+CCTexture2D* Frosting::newestTexture() const {
+    if (!newestTexture_ || !pending_.valid() || hasPendingFrostings()) return newestTexture_;
+    return pending_.get().painted ? newestTexture_ : nullptr;
+}
+
 std::vector<FoodRecord> Frosting::frostingArray() const {
     if (!pending_.valid()) return frostingArray_;
     std::vector<FoodRecord> all = frostingArray_;
-    const std::vector<FoodRecord>& more = pending_.get();
+    const std::vector<FoodRecord>& more = pending_.get().records;
     all.insert(all.end(), more.begin(), more.end());
     return all;
 }

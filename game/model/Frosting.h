@@ -13,6 +13,14 @@ class CookiesConfig;
 class CCSprite;
 class CCTexture2D;
 
+// What the encoding of painted records hands back: the records, and whether
+// they are the pictures painted (false: those could not be made, and the
+// records are the ones kept before).
+struct EncodedFrostings {
+    std::vector<FoodRecord> records;
+    bool painted = true;
+};
+
 class Frosting : public FoodComponent {
 public:
     Frosting() = default;
@@ -24,15 +32,19 @@ public:
     void addFrosting(const FoodRecord& record);
     // Records whose pictures are still being encoded on another thread: they
     // follow the others, and whoever reads the list (an archive too) waits for them.
-    void addPendingFrostings(std::shared_future<std::vector<FoodRecord>> records);
+    void addPendingFrostings(std::shared_future<EncodedFrostings> records);
+    // True while such records are still being encoded.
+    bool hasPendingFrostings() const;
     // A copy of the list; the records are shared.
     std::vector<FoodRecord> frostingArray() const;
     void clearFrostingArray();
 
     // The newest record's picture as a texture, handed over by the painting
     // scene so that the next one need not decode it; null once the records
-    // change. Main thread; copies do not carry it.
-    CCTexture2D* newestTexture() const { return newestTexture_; }
+    // change, or once their encoding failed (the records kept are the earlier
+    // ones, and a scene showing this picture shows what is not kept). Main
+    // thread; copies do not carry it.
+    CCTexture2D* newestTexture() const;
     void setNewestTexture(CCTexture2D* texture);
 
     int frostingId() const { return frostingId_; }
@@ -67,7 +79,7 @@ protected:
 
 private:
     std::vector<FoodRecord> frostingArray_;
-    std::shared_future<std::vector<FoodRecord>> pending_;
+    std::shared_future<EncodedFrostings> pending_;
     CCTexture2D* newestTexture_ = nullptr;  // retained
     int frostingId_ = 0;
     CookiesConfig* config_ = nullptr;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <new>
 
 #include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
 #include "CCTexture2D.h"
+#include "ccGLStateCache.h"
 #include "data/CookiesConfig.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
@@ -75,6 +77,12 @@ template <class T> void releaseAll(std::vector<T*>& list) {
     list.clear();
 }
 
+// The quiet frames' work starts a little after the scene has come up, and
+// again after each stroke.
+constexpr float kPrepareDelay = 1.0f;
+constexpr float kPrepareAfterStrokeDelay = 0.5f;
+constexpr size_t kSpareRowsPiece = 512 * 1024;
+
 }  // namespace
 
 const MakingFrame& ChooseFrostingScene::makingFrame() const {
@@ -128,6 +136,13 @@ void ChooseFrostingScene::loadSystem() {
     addUiToWorld();
     addTable();
     updateUndoButton();
+
+    schedulePreparation(kPrepareDelay);
+}
+
+void ChooseFrostingScene::schedulePreparation(float delay) {
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+    schedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames), 0, kCCTimerRepeatForever, delay);
 }
 
 void ChooseFrostingScene::addTable() {
@@ -142,6 +157,7 @@ void ChooseFrostingScene::addSceneProps() {
 void ChooseFrostingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign.
     if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
     clearImages();
     CC_SAFE_RELEASE_NULL(fingerSprite_);
     MakingScene::cleanScene();
@@ -226,7 +242,7 @@ void ChooseFrostingScene::restoreLayers(const std::vector<FoodRecord>& records) 
         ns_assign(cookieTexture_, snapshot);
         frostingSpriteArray_.push_back(ns_retain(sprite));
         frostingId_.push_back(records[i]["id"].asString("0"));
-        imageArray_.push_back(ns_retain(snapshot));
+        addSnapshot(snapshot, false);
     }
     if (frostingSpriteArray_.empty()) return;
     worldLayer_->addChild(frostingSpriteArray_.back(), kCookieZ);
@@ -261,7 +277,7 @@ void ChooseFrostingScene::addRenderTexture() {
     ns_assign(cookieTexture_, snapshot);
     frostingSpriteArray_.push_back(ns_retain(cookieSprite_));
     frostingId_.push_back(kPlainCookieId);
-    imageArray_.push_back(ns_retain(snapshot));
+    addSnapshot(snapshot, false);
 }
 
 // ---------------------------------------------------------------- painting
@@ -270,7 +286,8 @@ void ChooseFrostingScene::addFrosting() {
     if (!worldLayer_ || frostingSpriteArray_.empty()) return;
     if (!frostingTexture_ && frostingImage_) frostingTexture_ = newTexture(*frostingImage_);
     CCSpriteTouchable* layer = spriteWithTexture(frostingTexture_);
-    CCRenderTexture* cover = newWindowTexture();
+    CCRenderTexture* cover = spareCover_ ? ns_autorelease(spareCover_) : newWindowTexture();
+    spareCover_ = nullptr;
     if (!layer || !cover) return;  // nothing to uncover: the touch paints nothing
 
     const CGSize w = windowSize_;
@@ -334,15 +351,90 @@ void ChooseFrostingScene::positionFrosting(CGPoint p) {
 
 void ChooseFrostingScene::queueImage() {
     if (!isCurrentlyFrosting_ || frostingSpriteArray_.empty()) return;
-    CCRenderTexture* snapshot = newWindowTexture();
+    // Read back at once, the snapshot's render texture serves the next stroke too.
+    CCRenderTexture* snapshot = spareSnapshot_ ? ns_autorelease(spareSnapshot_) : newWindowTexture();
+    spareSnapshot_ = nullptr;
     if (!snapshot) return;
+    snapshot->clear(0, 0, 0, 0);
     snapshot->setAnchorPoint(CGPointMake(0, 0));
     drawInto(snapshot, frostingSpriteArray_.back());
-    imageArray_.push_back(ns_retain(snapshot));
-    if (imageArray_.size() > layerCap()) {
-        imageArray_.front()->release();
-        imageArray_.erase(imageArray_.begin());
+    addSnapshot(snapshot, true);
+    if (!imageArray_.back().texture) spareSnapshot_ = ns_retain(snapshot);
+    if (imageArray_.size() > layerCap()) dropSnapshot(0);
+    schedulePreparation(kPrepareAfterStrokeDelay);
+}
+
+void ChooseFrostingScene::addSnapshot(CCRenderTexture* texture, bool readNow) {
+    Snapshot snapshot;
+    if (readNow) snapshot.pixels = readSnapshot(texture);
+    if (!snapshot.pixels) snapshot.texture = ns_retain(texture);
+    imageArray_.push_back(std::move(snapshot));
+}
+
+void ChooseFrostingScene::dropSnapshot(size_t index) {
+    if (index >= imageArray_.size()) return;
+    CC_SAFE_RELEASE(imageArray_[index].texture);
+    imageArray_.erase(imageArray_.begin() + std::ptrdiff_t(index));
+}
+
+void ChooseFrostingScene::prepareInQuietFrames(float) {
+    // The window's size in pixels, as its render textures have it.
+    const float scale = CC_CONTENT_SCALE_FACTOR();
+    const auto w = uint32_t(float(int(windowSize_.width)) * scale);
+    const auto h = uint32_t(float(int(windowSize_.height)) * scale);
+    if (!handOverTexture_) {
+        auto* texture = new CCTexture2D();
+        if (w > 0 && h > 0 &&
+            texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, w, h, CGSizeMake(float(w), float(h))))
+            handOverTexture_ = texture;
+        else
+            texture->release();
+        return;
     }
+    const size_t rowsSize = size_t(w) * size_t(h) * 4;
+    if (spareRows_.size() < rowsSize) {
+        try {
+            // Touched a piece a frame, so that no frame pays for all its pages.
+            spareRows_.reserve(rowsSize);
+            spareRows_.resize(std::min(rowsSize, spareRows_.size() + kSpareRowsPiece));
+        } catch (const std::bad_alloc&) {
+            spareRows_ = {};  // the read-back makes its own
+            unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+        }
+        return;
+    }
+    // Each read-back lands in the spare memory, made ready again after it.
+    for (Snapshot& snapshot : imageArray_) {
+        if (snapshot.pixels || !snapshot.texture) continue;
+        snapshot.pixels = readSnapshot(snapshot.texture);
+        if (!snapshot.pixels) {
+            // Next tries once more, and says so.
+            unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+            return;
+        }
+        CC_SAFE_RELEASE_NULL(snapshot.texture);
+        return;
+    }
+    for (CCRenderTexture** spare : {&spareCover_, &spareSnapshot_}) {
+        if (*spare) continue;
+        *spare = ns_retain(newWindowTexture());
+        if (*spare) return;
+    }
+    unschedule(schedule_selector(ChooseFrostingScene::prepareInQuietFrames));
+}
+
+CCTexture2D* ChooseFrostingScene::handOverTexture(const SnapshotPixels& newest) {
+    CCTexture2D* texture = handOverTexture_;
+    handOverTexture_ = nullptr;  // the next scene shows it: never written again
+    if (texture && texture->pixelsWide() == uint32_t(newest.width) && texture->pixelsHigh() == uint32_t(newest.height)) {
+        ccGLStateBindTexture2D(texture->name());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, newest.width, newest.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        newest.rgba.data());
+        return texture;
+    }
+    CC_SAFE_RELEASE(texture);
+    return newTexture(newest);
 }
 
 void ChooseFrostingScene::_didTapLocation(CGPoint location) {
@@ -400,10 +492,7 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
     CCSpriteTouchable* dropped = frostingSpriteArray_.back();
     frostingSpriteArray_.pop_back();
     frostingId_.pop_back();
-    if (!imageArray_.empty()) {
-        imageArray_.back()->release();
-        imageArray_.pop_back();
-    }
+    if (!imageArray_.empty()) dropSnapshot(imageArray_.size() - 1);
     if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
     dropped->release();
 
@@ -424,10 +513,10 @@ void ChooseFrostingScene::undoFrostings(NSObject*) {
 
 std::optional<ChooseFrostingScene::SnapshotPixels> ChooseFrostingScene::readSnapshot(CCRenderTexture* snapshot) {
     if (!snapshot || !snapshot->texture()) return std::nullopt;
-    std::optional<std::vector<uint8_t>> rows = snapshot->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
-    if (!rows) return std::nullopt;
-    const CGSize size = snapshot->texture()->contentSizeInPixels();
-    SnapshotPixels pixels{std::move(*rows), int(size.width), int(size.height)};
+    // Into the memory made ready in a quiet frame, when there is some.
+    SnapshotPixels pixels{std::move(spareRows_), 0, 0};
+    spareRows_ = {};
+    if (!snapshot->readRawRows(pixels.rgba, pixels.width, pixels.height)) return std::nullopt;
     if (pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4) return std::nullopt;
     return pixels;
 }
@@ -448,11 +537,13 @@ void ChooseFrostingScene::saveFrosting() {
         isCurrentlyFrosting_ = false;
     }
     if (imageArray_.empty()) return;
-    // The read-backs need the GL, so they happen here; the encoding, the
-    // longest part, runs on a worker, and the records wait for it.
+    // The read-backs need the GL; most happened when their strokes ended.
+    // The encoding, the longest part, runs on a worker, and the records wait for it.
     auto snapshots = std::make_shared<std::vector<SnapshotPixels>>();
     for (size_t i = 0; i < imageArray_.size(); ++i) {
-        std::optional<SnapshotPixels> pixels = readSnapshot(imageArray_[i]);
+        std::optional<SnapshotPixels> pixels = std::move(imageArray_[i].pixels);
+        imageArray_[i].pixels.reset();
+        if (!pixels) pixels = readSnapshot(imageArray_[i].texture);
         if (!pixels || pixels->rgba.empty()) {
             NSLog("ChooseFrostingScene: snapshot %zu could not be read back; the stored frosting stays as it was", i);
             if (f->frostingArray().empty())
@@ -467,25 +558,28 @@ void ChooseFrostingScene::saveFrosting() {
     // Nothing stored is lost: a picture that cannot be encoded leaves the
     // records the visit began with.
     const bool keepEntered = f->frostingArray().empty();
-    auto promise = std::make_shared<std::promise<std::vector<FoodRecord>>>();
+    auto promise = std::make_shared<std::promise<EncodedFrostings>>();
     f->addPendingFrostings(promise->get_future().share());
     // The toppings scene shows the newest picture: the texture a decoded PNG
-    // of it would make, from the pixels at hand.
+    // of it would make, from the pixels at hand. Should the encoding fail,
+    // the component stops handing it out and the records are the earlier ones.
     const SnapshotPixels& newest = snapshots->back();
-    if (CCTexture2D* texture = newTexture(newest)) {
+    if (CCTexture2D* texture = handOverTexture(newest)) {
         f->setNewestTexture(texture);
         texture->release();
     }
     static DispatchQueue* encoder = dispatch_queue_create("frosting records");  // never freed: it may outlive exit
     encoder->async([snapshots, ids = std::move(ids), encode = snapshotEncoder(), promise,
                     entered = keepEntered ? enteredRecords_ : std::vector<FoodRecord>{}] {
-        std::vector<FoodRecord> records;
+        EncodedFrostings encoded;
+        std::vector<FoodRecord>& records = encoded.records;
         try {
             for (size_t i = 0; i < snapshots->size(); ++i) {
                 std::vector<uint8_t> png;
                 if (!encode((*snapshots)[i], png) || png.empty()) {
                     NSLog("ChooseFrostingScene: snapshot %zu could not be encoded; the stored frosting stays as it was", i);
                     records = entered;
+                    encoded.painted = false;
                     break;
                 }
                 (*snapshots)[i] = {};  // its memory back early
@@ -497,8 +591,9 @@ void ChooseFrostingScene::saveFrosting() {
         } catch (const std::exception& e) {
             NSLog("ChooseFrostingScene: encoding the frosting failed (%s); the stored frosting stays as it was", e.what());
             records = entered;
+            encoded.painted = false;
         }
-        promise->set_value(std::move(records));
+        promise->set_value(std::move(encoded));
     });
 }
 
@@ -507,7 +602,11 @@ void ChooseFrostingScene::clearImages() {
     if (cookieTexture_) cookieTexture_->removeFromParentAndCleanup(true);
     CC_SAFE_RELEASE_NULL(cookieTexture_);
     releaseAll(frostingSpriteArray_);
-    releaseAll(imageArray_);
+    while (!imageArray_.empty()) dropSnapshot(imageArray_.size() - 1);
+    CC_SAFE_RELEASE_NULL(handOverTexture_);
+    CC_SAFE_RELEASE_NULL(spareCover_);
+    CC_SAFE_RELEASE_NULL(spareSnapshot_);
+    spareRows_ = {};
     frostingId_.clear();
     frostingImage_.reset();
     CC_SAFE_RELEASE_NULL(frostingTexture_);

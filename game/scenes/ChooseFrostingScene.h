@@ -111,6 +111,25 @@ protected:
 private:
     // A window-size render texture at the window's centre, fully transparent.
     CCRenderTexture* newWindowTexture() const;
+    // A finished stroke's picture: read back when the stroke ends, so that
+    // next has no read-backs left to do; the render texture stays only
+    // while the read-back has not worked.
+    struct Snapshot {
+        CCRenderTexture* texture = nullptr;  // retained
+        std::optional<SnapshotPixels> pixels;
+    };
+    void addSnapshot(CCRenderTexture* texture, bool readNow);
+    void dropSnapshot(size_t index);
+    // Work taken out of the frames that end a stroke and press next, one
+    // piece a frame: the texture next hands the newest picture over in (a
+    // fresh one costs the GL's clearing of its storage), the pictures not yet
+    // read back, the memory the next stroke's read-back lands in (fresh
+    // memory costs a page fault every 4 KiB), and the render textures the
+    // next stroke's cover and snapshot are drawn in.
+    void prepareInQuietFrames(float dt);
+    void schedulePreparation(float delay);
+    // The newest picture as a texture (count 1), or null.
+    CCTexture2D* handOverTexture(const SnapshotPixels& newest);
     // Where a layer sprite stands (step 5 of beginning a layer, also used by undo).
     CGPoint layerPosition() const;
     void restoreLayers(const std::vector<FoodRecord>& records);
@@ -134,7 +153,11 @@ private:
     std::optional<CGImage> frostingImage_;
     CCTexture2D* frostingTexture_ = nullptr;      // retained; made from frostingImage_ on first use
     std::vector<CCSpriteTouchable*> frostingSpriteArray_;  // retained
-    std::vector<CCRenderTexture*> imageArray_;             // retained
+    std::vector<Snapshot> imageArray_;
+    CCTexture2D* handOverTexture_ = nullptr;  // retained
+    std::vector<uint8_t> spareRows_;
+    CCRenderTexture* spareCover_ = nullptr;     // retained
+    CCRenderTexture* spareSnapshot_ = nullptr;  // retained
     std::vector<std::string> frostingId_;
     // The records the visit began with: kept if storing fails.
     std::vector<FoodRecord> enteredRecords_;

@@ -163,6 +163,7 @@ void ChooseToppingScene::removeToppingSprites() {
 void ChooseToppingScene::cleanScene() {
     // A scene change from elsewhere leaves without the buttons' resign and free.
     if (TouchHandler* handler = touchHandler()) handler->resignTouch(this);
+    unschedule(schedule_selector(ChooseToppingScene::checkPaintedCookie));
     freeHitShapes();
     removeToppingSprites();
     didTapCookie_ = false;
@@ -179,17 +180,54 @@ void ChooseToppingScene::resignTouches() {
 
 void ChooseToppingScene::addCookieToWorld(int) {
     if (!worldLayer_) return;
-    const CGSize w = windowSize_;
     didTapCookie_ = false;
     angle_ = 0;
     removeToppingSprites();
 
+    CCSpriteTouchable* cookie = makeCookie();
+    if (cookie) {
+        cookie->setDelegate(this);
+        worldLayer_->addChild(cookie, kToppingCookieZ);
+    }
+    setCookieSprite(cookie);
+
+    toppingsData_ = config() ? config()->getToppingsDataWithId("1") : PlistValue();
+
+    if (Toppings* t = toppings()) {
+        for (const FoodRecord& record : t->toppingsArray()) renderAddedToppings(record);
+        // What the visit shows now lives in the lists; next stores them again.
+        t->resetComponent();
+    }
+}
+
+void ChooseToppingScene::checkPaintedCookie(float) {
+    Frosting* f = frosting();
+    if (f && f->hasPendingFrostings()) return;
+    unschedule(schedule_selector(ChooseToppingScene::checkPaintedCookie));
+    if (!f || f->newestTexture() || !worldLayer_) return;
+    // The painting could not be stored: the cookie shown becomes the one kept.
+    CCSpriteTouchable* cookie = makeCookie();
+    if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    if (cookie) {
+        cookie->setDelegate(this);
+        worldLayer_->addChild(cookie, kToppingCookieZ);
+    }
+    setCookieSprite(cookie);
+}
+
+CCSpriteTouchable* ChooseToppingScene::makeCookie() {
+    const CGSize w = windowSize_;
     CCSpriteTouchable* cookie = nullptr;
     if (Frosting* f = frosting()) {
         // The picture just painted is already a texture: no decoding, and no
-        // wait for its record's PNG.
+        // wait for its record's PNG. Its encoding is watched: should it fail,
+        // the cookie shown becomes the one kept.
         if (CCTexture2D* painted = f->newestTexture()) {
             cookie = frostedCookie(painted);
+            if (f->hasPendingFrostings()) {
+                unschedule(schedule_selector(ChooseToppingScene::checkPaintedCookie));
+                schedule(schedule_selector(ChooseToppingScene::checkPaintedCookie));
+            }
         } else {
             std::vector<FoodRecord> frostings = f->frostingArray();
             if (!frostings.empty()) cookie = frostedCookie(frostings.back());
@@ -210,19 +248,7 @@ void ChooseToppingScene::addCookieToWorld(int) {
             NSLog("ChooseToppingScene: no picture for shape %d", shape() ? shape()->shapeId() : 0);
         }
     }
-    if (cookie) {
-        cookie->setDelegate(this);
-        worldLayer_->addChild(cookie, kToppingCookieZ);
-    }
-    setCookieSprite(cookie);
-
-    toppingsData_ = config() ? config()->getToppingsDataWithId("1") : PlistValue();
-
-    if (Toppings* t = toppings()) {
-        for (const FoodRecord& record : t->toppingsArray()) renderAddedToppings(record);
-        // What the visit shows now lives in the lists; next stores them again.
-        t->resetComponent();
-    }
+    return cookie;
 }
 
 CCSpriteTouchable* ChooseToppingScene::toppingSpriteFor(const PlistValue& entry, CGPoint position, float rotation) {

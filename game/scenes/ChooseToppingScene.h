@@ -80,6 +80,11 @@ private:
     void resignTouches();
     void removeToppingSprites();
     CCSpriteTouchable* toppingSpriteFor(const PlistValue& entry, CGPoint position, float rotation);
+    // The frosted cookie or the plain one, placed (autoreleased), or null.
+    CCSpriteTouchable* makeCookie();
+    // While the painted picture shown is still being encoded: once it is
+    // known not to be kept, the cookie shown becomes the one that is.
+    void checkPaintedCookie(float dt);
 
     bool didTapCookie_ = false;
     float angle_ = 0;

@@ -208,7 +208,8 @@ bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int& w, int& h) {
 bool CCRenderTexture::readPixels(std::vector<uint8_t>& out, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return false;
     try {
-        out.assign(size_t(w) * 4 * size_t(h), 0);
+        // All of it is read over: a buffer of the right size is not cleared first.
+        out.resize(size_t(w) * 4 * size_t(h));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -245,13 +246,18 @@ UIImage* CCRenderTexture::getUIImageFromBuffer(int x, int y, int w, int h) {
     return UIImage::imageWithCGImage(std::move(image), ccContentScaleFactor, UIImageOrientationUp);
 }
 
-std::optional<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(int format) {
+bool CCRenderTexture::readRawRows(std::vector<uint8_t>& rows, int& width, int& height) {
     NSAssert(pixelFormat_ == kCCTexture2DPixelFormat_RGBA8888, "only RGBA8888 can be saved as image");
-    if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return std::nullopt;
+    if (pixelFormat_ != kCCTexture2DPixelFormat_RGBA8888 || !texture_) return false;
+    if (!readPixels(rows, width, height)) return false;
+    flipRows(rows, width, height);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> CCRenderTexture::getUIImageAsDataFromBuffer(int format) {
     std::vector<uint8_t> rows;
     int w = 0, h = 0;
-    if (!readPixels(rows, w, h)) return std::nullopt;
-    flipRows(rows, w, h);
+    if (!readRawRows(rows, w, h)) return std::nullopt;
 
     std::vector<uint8_t> encoded;
     if (format == kCCImageFormatRawData) return rows;

@@ -58,6 +58,10 @@ public:
     // RGBA top row first (width x 4 x height bytes, premultiplied as drawn).
     // Empty optional when memory or the encoder fails.
     std::optional<std::vector<uint8_t>> getUIImageAsDataFromBuffer(int format);
+    // The raw read-back into `rows`, its memory reused when large enough (a
+    // fresh window-sized buffer costs a page fault every 4 KiB); width and
+    // height in pixels. False when memory fails or the format is not RGBA8888.
+    bool readRawRows(std::vector<uint8_t>& rows, int& width, int& height);
     // JPEG into the documents-relative path the file lookup gives for `name`.
     bool saveBuffer(const std::string& name);
     // Written atomically; false when the read-back or the write fails.

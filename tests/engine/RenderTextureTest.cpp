@@ -259,6 +259,17 @@ TEST_P(RenderTextureScaled, RawRowsRunTopDownAtExactlyTheContentSize) {
     ASSERT_EQ(raw->size(), size_t(w) * 4 * h);
     EXPECT_PRED3(near4, pixel(*raw, w, w - 1, 0), (RGBA{0, 255, 0, 255}), 2);
     EXPECT_PRED3(near4, pixel(*raw, w, 0, h - 1), (RGBA{255, 0, 0, 255}), 2);
+
+    // A buffer handed in again, of the same size or larger and holding
+    // anything, comes back as the same rows.
+    for (size_t held : {raw->size(), raw->size() * 3}) {
+        std::vector<uint8_t> reused(held, 0x5a);
+        int rw = 0, rh = 0;
+        ASSERT_TRUE(rt->readRawRows(reused, rw, rh));
+        EXPECT_EQ(rw, w);
+        EXPECT_EQ(rh, h);
+        EXPECT_TRUE(reused == *raw);
+    }
 }
 
 class RenderTextureOnScreen : public RenderTexture, public ::testing::WithParamInterface<float> {};

@@ -422,3 +422,54 @@ TEST_F(FrostingScene, NextShowsThePaintedCookieAtOnceAndASaveMadeMeanwhileWaitsF
     show(ChooseToppingScene::kSceneKey);
     EXPECT_TRUE(showsThePaintedCookie(frame()));
 }
+
+TEST_F(FrostingScene, APaintingWhoseRecordsCannotBeMadeGivesWayInTheToppingsSceneToTheCookieKept) {
+    enter("phone-hd", ChooseFrostingScene::kSceneKey);
+    stroke(kCookieX - 30, kCookieX + 30);
+    pressNext();
+    ASSERT_EQ(game.currentSceneKey(), ChooseToppingScene::kSceneKey);
+    const harness::CapturedFrame kept = frame();
+    const std::vector<FoodRecord> stored = cookie()->frosting()->frostingArray();
+
+    // Next pressed at once hands the picture over in a fresh texture; after a
+    // pause, in the one made meanwhile.
+    for (bool pauseBeforeNext : {false, true}) {
+        SCOPED_TRACE(pauseBeforeNext ? "next after a pause" : "next at once");
+        auto* gated = replaceFrostingScene<GatedFrostingScene>();
+        GateOpener opener{gated->gate};
+        show(ChooseFrostingScene::kSceneKey);
+        ASSERT_EQ(frostingScene(), gated);
+        const harness::CapturedFrame before = frame();
+        stroke(kCookieX - 40, kCookieX + 40, kCookieY + 30);
+        ASSERT_EQ(gated->layerCount(), 3u);
+        if (pauseBeforeNext) {
+            ASSERT_TRUE(game.wait(1.0));
+        }
+        const harness::CapturedFrame painted = frame();
+
+        // The points where the new stroke changed the cookie.
+        std::vector<CGPoint> changed;
+        for (float x = kCookieX - 50; x <= kCookieX + 50; x += 5)
+            for (float y = kCookieY - 20; y <= kCookieY + 50; y += 5)
+                if (!same(at(painted, x, y, 2), at(before, x, y, 2))) changed.push_back(CGPointMake(x, y));
+        ASSERT_FALSE(changed.empty()) << "the stroke shows";
+        auto shows = [&](const harness::CapturedFrame& shown, const harness::CapturedFrame& expected) {
+            return std::all_of(changed.begin(), changed.end(),
+                               [&](CGPoint p) { return same(at(shown, p.x, p.y, 2), at(expected, p.x, p.y, 2), 12); });
+        };
+
+        LogCapture log;
+        pressNext();
+        ASSERT_EQ(game.currentSceneKey(), ChooseToppingScene::kSceneKey);
+        EXPECT_TRUE(shows(frame(), painted)) << "the painting is shown while its records are made";
+
+        gated->gate->release(true);
+        std::vector<FoodRecord> records = cookie()->frosting()->frostingArray();  // waits for the encoding
+        ASSERT_TRUE(game.step(2));
+        EXPECT_TRUE(log.contains("could not be encoded"));
+        ASSERT_EQ(records.size(), stored.size());
+        for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(records[i].isSameRecord(stored[i]));
+        EXPECT_EQ(cookie()->frosting()->newestTexture(), nullptr);
+        EXPECT_TRUE(shows(frame(), kept)) << "the cookie shown is the one kept";
+    }
+}
