@@ -10,7 +10,6 @@
 #include "CCLayer.h"
 #include "CCRenderTexture.h"
 #include "CCTexture2D.h"
-#include "ccGLStateCache.h"
 #include "data/CookiesConfig.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/Format.h"
@@ -426,13 +425,9 @@ void ChooseFrostingScene::prepareInQuietFrames(float) {
 CCTexture2D* ChooseFrostingScene::handOverTexture(const SnapshotPixels& newest) {
     CCTexture2D* texture = handOverTexture_;
     handOverTexture_ = nullptr;  // the next scene shows it: never written again
-    if (texture && texture->pixelsWide() == uint32_t(newest.width) && texture->pixelsHigh() == uint32_t(newest.height)) {
-        ccGLStateBindTexture2D(texture->name());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, newest.width, newest.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        newest.rgba.data());
+    if (texture && texture->replaceData(newest.rgba.data(), kCCTexture2DPixelFormat_RGBA8888, uint32_t(newest.width),
+                                        uint32_t(newest.height)))
         return texture;
-    }
     CC_SAFE_RELEASE(texture);
     return newTexture(newest);
 }

@@ -396,9 +396,10 @@ void vnFeaturedAppManager::scheduleLocalNotification() {
 }
 
 void vnFeaturedAppManager::planOrCancelNotifications() {
-    if (isPromoDay() && (appStatus_ == kAppStatusFree || appStatus_ == kAppStatusFullToFree))
-        scheduleLocalNotification();
-    if (!isPromoDay()) cancelAllLocalNotifications();
+    // Asked once: each answer may write the save file (and sync it), which a quit waits for.
+    const bool promoDay = isPromoDay();
+    if (promoDay && (appStatus_ == kAppStatusFree || appStatus_ == kAppStatusFullToFree)) scheduleLocalNotification();
+    if (!promoDay) cancelAllLocalNotifications();
 }
 
 void vnFeaturedAppManager::onNotificationDidEnterBackground() {

@@ -131,6 +131,19 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     return true;
 }
 
+bool CCTexture2D::replaceData(const void* data, CCTexture2DPixelFormat pixelFormat, uint32_t pixelsWide,
+                              uint32_t pixelsHigh) {
+    GLenum glFormat = 0;
+    GLenum glType = 0;
+    if (!data || name_ == 0 || pixelFormat != format_ || pixelsWide != width_ || pixelsHigh != height_ ||
+        !rawUploadFormat(pixelFormat, &glFormat, &glType))
+        return false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ccGLStateBindTexture2D(name_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(pixelsWide), GLsizei(pixelsHigh), glFormat, glType, data);
+    return true;
+}
+
 // ---------------------------------------------------------------- pictures
 
 bool CCTexture2D::initWithImage(const CGImage* image, ccResolutionType resolutionType) {

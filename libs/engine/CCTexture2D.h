@@ -61,6 +61,10 @@ public:
     // undefined). contentSize is the picture's part, in pixels. The data are not kept.
     bool initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, uint32_t pixelsWide, uint32_t pixelsHigh,
                       CGSize contentSize);
+    // A whole new picture for a texture made by initWithData: the same format
+    // and size, or false with nothing written. The storage is reused, so a
+    // texture made ahead is not zero-filled again in the frame that fills it.
+    bool replaceData(const void* data, CCTexture2DPixelFormat pixelFormat, uint32_t pixelsWide, uint32_t pixelsHigh);
     // A decoded picture, converted to the pixel format its kind calls for.
     // False for a null or inconsistent picture and for one larger than the device allows.
     bool initWithImage(const CGImage* image, ccResolutionType resolutionType);

@@ -57,6 +57,33 @@ TEST_F(Texture2D, RawUploadKeepsSizesAndReadsBack) {
     t->release();
 }
 
+// A new picture goes into the same texture only where it fits it exactly.
+TEST_F(Texture2D, ReplacedDataOverwritesOnlyATextureOfItsFormatAndSize) {
+    const uint8_t red[] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const uint8_t blue[] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 128};
+    auto* t = new CCTexture2D();
+    ASSERT_TRUE(t->initWithData(red, kCCTexture2DPixelFormat_RGBA8888, 2, 2, CGSizeMake(2, 2)));
+    const GLuint name = t->name();
+    struct Case {
+        const char* name;
+        CCTexture2DPixelFormat format;
+        uint32_t wide, high;
+        bool replaced;
+    } cases[] = {
+        {"another size", kCCTexture2DPixelFormat_RGBA8888, 1, 4, false},
+        {"another format", kCCTexture2DPixelFormat_RGBA4444, 2, 2, false},
+        {"the same format and size", kCCTexture2DPixelFormat_RGBA8888, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(t->replaceData(blue, c.format, c.wide, c.high), c.replaced);
+        EXPECT_EQ(readTexel(t, 1, 1), c.replaced ? (Texel{0, 0, 255, 128}) : (Texel{255, 0, 0, 255}));
+    }
+    EXPECT_EQ(t->name(), name);
+    EXPECT_FALSE(t->replaceData(nullptr, kCCTexture2DPixelFormat_RGBA8888, 2, 2));
+    t->release();
+}
+
 TEST_F(Texture2D, FormatsWithoutRawUploadArePreconditionFailures) {
     for (int format : {0, 3, 5, 9, 10, 11}) {
         SCOPED_TRACE(format);
