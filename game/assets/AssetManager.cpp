@@ -18,7 +18,7 @@
 #include "assets/Asset.h"
 #include "data/DeviceRecognizer.h"
 #include "data/PlistHelper.h"
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 #include "device/UIDevice.h"
 #include "device/UIScreen.h"
 #include "foundation/AppPaths.h"

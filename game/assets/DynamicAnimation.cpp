@@ -6,7 +6,7 @@
 #include "CCSpriteFrameCache.h"
 #include "Support/CCArray.h"
 #include "assets/AssetManager.h"
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"

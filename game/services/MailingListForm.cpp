@@ -2,7 +2,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/DeviceClass.h"
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 #include "device/UIScreen.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"

@@ -97,6 +97,16 @@ protected:
         }
         return panel;
     }
+    // The panel open with its Facebook button tapped on `client`, logged out:
+    // a log-in under way (null without a panel).
+    ShareUI* panelLoggingInWith(FakeFacebookClient* client) {
+        vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
+        facebook->setClient(client);
+        facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
+        ShareUI* panel = openPanel();
+        if (panel) panel->tapFacebookButton(nullptr);
+        return panel;
+    }
     static PlistValue::Bytes storedPicture() { return SharePhotoGenerator::storedPicture(); }
     // The alert of a Facebook upload that worked; only it counts, as an album
     // alert of an earlier panel may still fall due.
@@ -382,11 +392,8 @@ TEST_F(ShareUITest, AFailedFacebookLogInIsToldOnceAndThePanelStaysUsable) {
         SCOPED_TRACE(c.name);
         vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
         FakeFacebookClient* client = FakeFacebookClient::client();
-        facebook->setClient(client);
-        facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
-        ShareUI* panel = openPanel();
+        ShareUI* panel = panelLoggingInWith(client);
         ASSERT_NE(panel, nullptr);
-        panel->tapFacebookButton(nullptr);
         client->finishLogin(FacebookSessionState::ClosedLoginFailed, c.error);
         facebook->sessionStateChanged(FacebookSessionState::Closed, c.error);
 
@@ -410,11 +417,8 @@ TEST_F(ShareUITest, ALogInAnsweredAfterTheSceneWasLeftReachesNothingOfIt) {
     goOnline();
     vnFacebookManager* facebook = vnFacebookManager::sharedInstance();
     FakeFacebookClient* client = FakeFacebookClient::client();
-    facebook->setClient(client);
-    facebook->startFacebookWithUrlSchemeSuffix("vorezuzuzedari");
-    ShareUI* panel = openPanel();
+    ShareUI* panel = panelLoggingInWith(client);
     ASSERT_NE(panel, nullptr);
-    panel->tapFacebookButton(nullptr);
     ASSERT_EQ(facebook->delegate(), panel);
 
     scenes()->changeSceneWithKey("MainMenuScene");

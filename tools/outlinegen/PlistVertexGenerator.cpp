@@ -8,24 +8,9 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/TextParts.h"
 
 namespace {
-
-std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-std::string removeAll(std::string text, const std::string& what) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-    return text;
-}
 
 // A number as the listing writes it: optional leading spaces, a decimal
 // number, an optional "f".
@@ -129,7 +114,7 @@ std::string PlistVertexGenerator::capitalizedString(const std::string& text) {
 bool PlistVertexGenerator::parseListing(const std::string& text, PlistValue& outlines,
                                         std::vector<std::string>& problems) {
     outlines = PlistValue(PlistValue::Array{});
-    std::vector<std::string> blocks = splitAt(text, "CGPoint verts");
+    std::vector<std::string> blocks = TextParts::split(text, "CGPoint verts");
     bool ok = true;
     for (size_t i = 1; i < blocks.size(); ++i) {
         const std::string& block = blocks[i];
@@ -150,9 +135,9 @@ bool PlistVertexGenerator::parseListing(const std::string& text, PlistValue& out
             continue;
         }
 
-        std::string numbers = removeAll(inner, "\\\n    cpv");
-        for (const char* what : {"f", "(", ")", "\\", "\n"}) numbers = removeAll(numbers, what);
-        std::vector<std::string> pieces = splitAt(numbers, ",");
+        std::string numbers = TextParts::replaceAll(inner, "\\\n    cpv", "");
+        for (const char* what : {"f", "(", ")", "\\", "\n"}) numbers = TextParts::replaceAll(numbers, what, "");
+        std::vector<std::string> pieces = TextParts::split(numbers, ",");
         bool numeric = pieces.size() == size_t(points) * 2;
         for (const std::string& piece : pieces) numeric = numeric && isNumber(piece);
         if (!numeric) {

@@ -1,5 +1,5 @@
 #pragma once
-// Splitting and replacing inside the plain-text tables and replies the game reads.
+// Splitting and replacing inside plain text: the tables and replies the game reads, the tools' inputs.
 #include <string>
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 
 using Parts = std::vector<std::string>;
 

@@ -1,4 +1,4 @@
-#include "data/TextParts.h"
+#include "foundation/TextParts.h"
 
 std::vector<std::string> TextParts::split(const std::string& text, char separator) {
     return split(text, std::string(1, separator));
