@@ -12,21 +12,11 @@
 #include <cstdio>
 
 #include "foundation/LogLevels.h"
+#include "foundation/Sanitizers.h"
 
 namespace AppExit {
 
-constexpr bool kSkipsTeardown =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(leak_sanitizer)
-    false;
-#else
-    true;
-#endif
-#else
-    true;
-#endif
+constexpr bool kSkipsTeardown = !ZC_SANITIZER_CHECKS_AT_EXIT;
 
 // Ends the process with the status, or answers it for main to return where
 // the normal exit must run.

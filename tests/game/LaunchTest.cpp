@@ -33,6 +33,7 @@
 #include "foundation/LogLevels.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/PlistValue.h"
+#include "foundation/Sanitizers.h"
 #include "services/GameConfigParser.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/MailingListManager.h"
@@ -528,16 +529,8 @@ TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
 // pages are asked for during the launch only. A suite of its own (a process
 // of its own), so the settings reach no other test.
 namespace {
-bool allocatorTakesSettings() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#endif
-#endif
-    return true;
-}
+// The address sanitizer's allocator takes none of them.
+bool allocatorTakesSettings() { return !ZC_ADDRESS_SANITIZER; }
 
 // The kernel's flags for the mapping holding the address ("hg": huge pages
 // asked for, "nh": refused), from /proc/self/smaps.
