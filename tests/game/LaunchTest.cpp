@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -569,18 +570,21 @@ TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
     std::memset(picture, 0x5a, kPicture);
     EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
     std::free(picture);
-    EXPECT_EQ(mallinfo2().arena, before.arena) << "the heap was given back";
+    // Within less than a picture: threads left by other tests in the same
+    // process may allocate meanwhile, never a whole picture's worth.
+    const auto keptHeap = [&] { return std::abs(double(mallinfo2().arena) - double(before.arena)) < kPicture; };
+    EXPECT_TRUE(keptHeap()) << "the heap was given back";
 
     // The next picture takes the same memory: the heap does not grow.
     void* next = std::malloc(kPicture);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(mallinfo2().arena, before.arena);
+    EXPECT_TRUE(keptHeap()) << "the heap grew";
     EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
     std::free(next);
 
     // A loader thread's picture too: no arena of its own.
     std::thread([] { std::free(std::malloc(kPicture)); }).join();
-    EXPECT_EQ(mallinfo2().arena, before.arena) << "the thread made a heap of its own";
+    EXPECT_TRUE(keptHeap()) << "the thread made a heap of its own";
     EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
     AppHeap::endLaunch();
 }
