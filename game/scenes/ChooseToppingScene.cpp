@@ -184,12 +184,7 @@ void ChooseToppingScene::addCookieToWorld(int) {
     angle_ = 0;
     removeToppingSprites();
 
-    CCSpriteTouchable* cookie = makeCookie();
-    if (cookie) {
-        cookie->setDelegate(this);
-        worldLayer_->addChild(cookie, kToppingCookieZ);
-    }
-    setCookieSprite(cookie);
+    showCookie(makeCookie());
 
     toppingsData_ = config() ? config()->getToppingsDataWithId("1") : PlistValue();
 
@@ -208,6 +203,10 @@ void ChooseToppingScene::checkPaintedCookie(float) {
     // The painting could not be stored: the cookie shown becomes the one kept.
     CCSpriteTouchable* cookie = makeCookie();
     if (cookieSprite_) cookieSprite_->removeFromParentAndCleanup(true);
+    showCookie(cookie);
+}
+
+void ChooseToppingScene::showCookie(CCSpriteTouchable* cookie) {
     if (cookie) {
         cookie->setDelegate(this);
         worldLayer_->addChild(cookie, kToppingCookieZ);

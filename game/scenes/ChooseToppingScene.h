@@ -82,6 +82,8 @@ private:
     CCSpriteTouchable* toppingSpriteFor(const PlistValue& entry, CGPoint position, float rotation);
     // The frosted cookie or the plain one, placed (autoreleased), or null.
     CCSpriteTouchable* makeCookie();
+    // Puts the cookie (or none) on the plate as the one toppings go on.
+    void showCookie(CCSpriteTouchable* cookie);
     // While the painted picture shown is still being encoded: once it is
     // known not to be kept, the cookie shown becomes the one that is.
     void checkPaintedCookie(float dt);
