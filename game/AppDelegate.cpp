@@ -63,6 +63,29 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     }
     controller->release();
 
+    // First: the managers below look their files up by the content scale.
+    if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPhone)
+        director->enableRetinaDisplay(true);
+
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
+
+    // What needs no GL is done while a display opening in the background loads its driver.
+    updateLaunchCounters();
+    GameHandler* root = GameHandler::sharedInstance();
+    root->loadManagers();
+
+    // Defaults, not forced values: a player's choice in the options survives a restart.
+    NSUserDefaults::standardUserDefaults().registerDefaults(
+        {{kDefaultsSoundIsOn, PlistValue(true)}, {kDefaultsTransition, PlistValue(true)}});
+
+    vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance();
+    featured->setIsLandscapeOrientation(false);
+    featured->setIsAutoRotateEnabled(false);
+    featured->setAppId(kGameStoreIdentifier);
+
+    MailingListManager::initMngrForGameType(kMailingListGameType, kMailingListAppId);
+
     // A display opening in the background is waited for here; without one
     // nothing can be shown, and the application says why.
     GLDisplay& display = GLDisplay::shared();
@@ -70,9 +93,6 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     EAGLView* glView = EAGLView::viewWithFrame(window_->bounds(), kEAGLColorFormatRGB565, 0);
     if (!glView || !viewController_) return false;  // no GL: nothing can be shown
     director->setOpenGLView(glView);
-
-    if (UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPhone)
-        director->enableRetinaDisplay(true);
 
     vnFacebookManager::sharedInstance()->startFacebookWithUrlSchemeSuffix(kFacebookUrlSchemeSuffix);
 
@@ -84,13 +104,8 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     window_->addSubview(viewController_->view());
     window_->makeKeyAndVisible();
 
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
-    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
-
-    updateLaunchCounters();
-
-    GameHandler* root = GameHandler::sharedInstance();
-    root->initializeManagers();
+    // The scenes are as large as the director's window, known from its view.
+    root->generateScenes();
 
     auto* ads = new VideoAdvertisementManager();
     if (ads->init()) {
@@ -99,18 +114,7 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     }
     ads->release();
 
-    // Defaults, not forced values: a player's choice in the options survives a restart.
-    NSUserDefaults::standardUserDefaults().registerDefaults(
-        {{kDefaultsSoundIsOn, PlistValue(true)}, {kDefaultsTransition, PlistValue(true)}});
-
     root->sceneManager()->runWithSceneWithKey("LoadingScene");
-
-    vnFeaturedAppManager* featured = vnFeaturedAppManager::sharedInstance();
-    featured->setIsLandscapeOrientation(false);
-    featured->setIsAutoRotateEnabled(false);
-    featured->setAppId(kGameStoreIdentifier);
-
-    MailingListManager::initMngrForGameType(kMailingListGameType, kMailingListAppId);
 
     // The first frame compiles only the programs it draws with; the rest are
     // built while the loading scene shows, before any later scene needs them.

@@ -109,6 +109,11 @@ GameHandler::~GameHandler() {
 }
 
 void GameHandler::initializeManagers() {
+    loadManagers();
+    generateScenes();
+}
+
+void GameHandler::loadManagers() {
     // The save file is written back at every launch, changed or not.
     replace(userData_, ns_retain(UserData::loadGameState()));
     if (userData_) userData_->saveGameState();
@@ -140,6 +145,8 @@ void GameHandler::initializeManagers() {
     if (!sound->initWithPreload(false)) CC_SAFE_RELEASE_NULL(sound);
     replace(soundManager_, sound);
     if (sceneManager_) sceneManager_->setSoundManager(soundManager_);
+}
 
+void GameHandler::generateScenes() {
     if (sceneGenerator_) sceneGenerator_->generateScenes();
 }

@@ -35,6 +35,11 @@ public:
     bool init() override;
     // Loads the save and the catalogue, creates the managers and the scenes.
     void initializeManagers();
+    // The two steps of initializeManagers. The managers need no GL and no
+    // window, so a launch loads them while the GL display is still opening;
+    // the scenes take the director's window size, known once it has its view.
+    void loadManagers();
+    void generateScenes();
 
     Food* food() const { return food_; }
     SceneManager* sceneManager() const { return sceneManager_; }

@@ -607,6 +607,58 @@ TEST_F(Director, ContentScaleAndRetinaDisplay) {
     EXPECT_NEAR(director->getZEye(), 960 / 1.1566f, 1e-3);
 }
 
+// A launch asks for double resolution before its GL view exists: the director,
+// its view and its projection end as when it is asked for after the view.
+TEST_F(Director, RetinaDisplayAskedBeforeTheViewEndsAsAfterIt) {
+    struct State {
+        bool enabled;
+        float scale, viewScale;
+        CGSize pixels;
+        kmMat4 projection, modelview;
+    };
+    auto state = [](CCDirector* d, EAGLView* v, bool enabled) {
+        State s{enabled, d->contentScaleFactor(), v->contentScaleFactor(), d->winSizeInPixels(), {}, {}};
+        kmGLGetMatrix(KM_GL_PROJECTION, &s.projection);
+        kmGLGetMatrix(KM_GL_MODELVIEW, &s.modelview);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        DeviceProfile device;
+        bool wantEnabled;
+        float wantScale;
+    };
+    for (const Case& c : {Case{"phone", DeviceProfile::phone(), false, 1.0f},
+                          Case{"phoneHD", DeviceProfile::phoneHD(), true, 2.0f}}) {
+        SCOPED_TRACE(c.name);
+        ScopedDeviceProfile device(c.device);
+        CCDirector::purgeSharedDirector();
+        director = CCDirector::sharedDirector();
+        EAGLView* after = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
+        director->setOpenGLView(after);
+        const State asked = state(director, after, director->enableRetinaDisplay(true));
+
+        CCDirector::purgeSharedDirector();
+        director = CCDirector::sharedDirector();
+        const bool enabled = director->enableRetinaDisplay(true);
+        EXPECT_EQ(director->contentScaleFactor(), c.wantScale) << "the screen's scale, without a view";
+        EAGLView* before = EAGLView::viewWithFrame(CGRectMake(0, 0, 320, 480));
+        director->setOpenGLView(before);
+        const State early = state(director, before, enabled);
+
+        EXPECT_EQ(asked.enabled, c.wantEnabled);
+        EXPECT_EQ(early.enabled, c.wantEnabled);
+        EXPECT_EQ(early.scale, asked.scale);
+        EXPECT_EQ(early.viewScale, c.wantScale);
+        EXPECT_EQ(early.viewScale, asked.viewScale);
+        EXPECT_EQ(early.pixels, asked.pixels);
+        EXPECT_TRUE(kmMat4AreEqual(&early.projection, &asked.projection));
+        EXPECT_TRUE(kmMat4AreEqual(&early.modelview, &asked.modelview));
+        before->layoutIfNeeded();
+        EXPECT_EQ(before->surfaceSize(), CGSizeMake(320 * c.wantScale, 480 * c.wantScale));
+    }
+}
+
 TEST_F(Director, ContentScaleSetBeforeTheViewReachesTheView) {
     director->setContentScaleFactor(2);
     director->setOpenGLView(view);

@@ -302,6 +302,33 @@ TEST_P(LaunchDevice, DoubleResolutionIsAskedForOnlyOnPhones) {
     quit();
 }
 
+// The managers are loaded before the GL view exists; the scenes are not: they
+// are as large as the director's window, which it knows from its view.
+TEST_P(LaunchDevice, TheScenesAreMadeOnceTheDirectorHasItsViewAndFillTheWindow) {
+    ScopedDeviceProfile device(GetParam().profile);
+    struct Made {
+        std::string key;
+        bool directorHadView;
+        CGSize size;
+    };
+    std::vector<Made> made;
+    GameScene::setObserver([&](GameScene* scene, const std::string& event) {
+        if (event != "setSceneManager") return;
+        CCDirector* d = CCDirector::sharedDirector();
+        made.push_back({scene->sceneKey(), d->openGLView() != nullptr, scene->contentSize()});
+    });
+    launch();
+    GameScene::setObserver({});
+    ASSERT_FALSE(made.empty());
+    const CGSize window = director->winSize();
+    EXPECT_GT(window.width, 0);
+    for (const Made& m : made) {
+        EXPECT_TRUE(m.directorHadView) << m.key;
+        EXPECT_EQ(m.size, window) << m.key;
+    }
+    quit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, LaunchDevice,
                          ::testing::Values(DeviceCase{"phoneHD", DeviceProfile::phoneHD(), 2.0f},
                                            DeviceCase{"phone", DeviceProfile::phone(), 1.0f},

@@ -144,7 +144,11 @@ void CCDirectorIOS::setOpenGLView(EAGLView* view) {
 
     winSizeInPixels_ =
         CGSizeMake(winSizeInPoints_.width * ccContentScaleFactor, winSizeInPoints_.height * ccContentScaleFactor);
-    if (ccContentScaleFactor != 1) updateContentScaleFactor();
+    if (ccContentScaleFactor != 1) {
+        // A scale set before the view: the projection the base made was for a scale of 1.
+        updateContentScaleFactor();
+        setProjection(projection_);
+    }
 
     CCTouchDispatcher* dispatcher = CCTouchDispatcher::sharedDispatcher();
     view->setTouchDelegate(dispatcher);
@@ -168,7 +172,9 @@ void CCDirectorIOS::setContentScaleFactor(float scale) {
 bool CCDirectorIOS::enableRetinaDisplay(bool enabled) {
     if (enabled && ccContentScaleFactor == 2) return true;
     if (!enabled && ccContentScaleFactor == 1) return true;
-    if (!openGLView_) return false;
+    // The screen decides, not the view: a launch sets the scale before its GL
+    // view exists, so the files looked up by it (the @hd pictures) can be read
+    // while the GL display opens; setOpenGLView passes it on to the view.
     if (UIScreen::mainScreen().scale() == 1.0f) return false;
     setContentScaleFactor(enabled ? 2.0f : 1.0f);
     createFPSLabel();
