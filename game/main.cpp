@@ -1,5 +1,6 @@
 // Entry point: runs the application loop with the game's delegate, or replays
 // a script through the harness.
+#include <execinfo.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,13 +94,16 @@ int run(const LaunchOptions& options) {
     if (!checkHome()) return 1;
     ns::setLogFile(ns::cachesPath() + "/" + harness::kLogFileName);
     if (!ns::namedAppHomePath().empty()) harness::keepShaderCacheIn(ns::cachesPath());
-    // From here on a crash leaves a report, which the loading scene of the next launch sends.
-    // Before the GL driver starts loading: the handlers' first backtrace opens the
-    // unwinder, and opening a library waits while another thread opens the driver.
-    vnCrashLogger::sharedInstance()->installHandlers();
+    // The first backtrace opens the unwinder, and opening a library waits while
+    // another thread opens the GL driver: taken here, the crash handlers'
+    // installation below has nothing to wait for.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
     // Loading the GL driver is the longest single step of a launch: it runs
     // while the game sets up what needs no GL (after the shader cache's folder is set).
     if (options.headless) GLDisplay::shared().openHeadlessInBackground();
+    // From here on a crash leaves a report, which the loading scene of the next launch sends.
+    vnCrashLogger::sharedInstance()->installHandlers();
     // The sound device and its mixer start on a thread of their own (which says
     // so if there is no device) while GL and the first scene are set up; the
     // sound engine takes them when it starts.
