@@ -21,6 +21,7 @@
 #include "CDSoundEngine.h"
 #include "foundation/AppPaths.h"
 #include "foundation/LogLevels.h"
+#include "foundation/NSObject.h"
 #include "gl/GLDisplay.h"
 #include "harness/GameHarness.h"
 #include "services/vnCrashLogger.h"
@@ -99,6 +100,10 @@ int run(const LaunchOptions& options) {
     // installation below has nothing to wait for.
     void* frame = nullptr;
     backtrace(&frame, 1);
+    // A thread-local object's first use waits the same way (its destructor is
+    // registered under the loader's lock): the main thread's autorelease pool
+    // stack, which every pool goes on, is made here.
+    { NSAutoreleasePool first; }
     // Loading the GL driver is the longest single step of a launch: it runs
     // while the game sets up what needs no GL (after the shader cache's folder is set).
     if (options.headless) GLDisplay::shared().openHeadlessInBackground();
