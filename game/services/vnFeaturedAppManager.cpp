@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "foundation/TextParts.h"
 #include "foundation/Log.h"
 #include "foundation/LogLevels.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
+#include "foundation/TextParts.h"
 #include "net/ServerSettings.h"
 #include "services/ConfigValue.h"
 #include "services/LocalNotificationCenter.h"
