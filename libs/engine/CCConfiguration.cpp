@@ -20,6 +20,8 @@ CCConfiguration* CCConfiguration::sharedConfiguration() {
         auto* c = new CCConfiguration();
         sharedConfiguration_ = c;
         c->init();
+    } else if (!sharedConfiguration_->readFromGL_) {
+        sharedConfiguration_->readGL();
     }
     return sharedConfiguration_;
 }
@@ -60,30 +62,36 @@ CCConfiguration::~CCConfiguration() {
 bool CCConfiguration::init() {
     OSVersion_ = OSVersionFromString(UIDevice::currentDevice().systemVersion());
 
-    if (extensionsOverride) {
-        glExtensions_ = *extensionsOverride;
-    } else {
-        // Null without a current context: no extensions.
-        const GLubyte* ext = glGetString(GL_EXTENSIONS);
-        glExtensions_ = ext ? reinterpret_cast<const char*>(ext) : "";
-    }
-
-    maxTextureSize_ = 0;
-    maxTextureUnits_ = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxTextureUnits_);
-
-    supportsPVRTC_ = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
-    supportsNPOT_ = true;
-    supportsBGRA8888_ =
-        checkForGLExtension("GL_IMG_texture_format_BGRA8888") || checkForGLExtension("GL_APPLE_texture_format_BGRA8888");
-    supportsDiscardFramebuffer_ = checkForGLExtension("GL_EXT_discard_framebuffer");
+    readGL();
 
     // A note on how the engine was built, not on anything the player can mend.
     ns::logDebugLine("");
     CCLOGDEBUG("engine: **** WARNING **** CC_ENABLE_GL_STATE_CACHE is disabled. To improve performance, enable it by "
                "editing ccConfig");
     ns::logDebugLine("");
+    return true;
+}
+
+bool CCConfiguration::readGL() {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize <= 0) return false;  // no current context: GL has nothing to say yet
+    maxTextureSize_ = maxSize;
+    maxTextureUnits_ = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxTextureUnits_);
+
+    if (extensionsOverride) {
+        glExtensions_ = *extensionsOverride;
+    } else {
+        const GLubyte* ext = glGetString(GL_EXTENSIONS);
+        glExtensions_ = ext ? reinterpret_cast<const char*>(ext) : "";
+    }
+    supportsPVRTC_ = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    supportsNPOT_ = true;
+    supportsBGRA8888_ =
+        checkForGLExtension("GL_IMG_texture_format_BGRA8888") || checkForGLExtension("GL_APPLE_texture_format_BGRA8888");
+    supportsDiscardFramebuffer_ = checkForGLExtension("GL_EXT_discard_framebuffer");
+    readFromGL_ = true;
     return true;
 }
 

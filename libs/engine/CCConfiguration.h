@@ -1,6 +1,8 @@
 #pragma once
 // What the GL implementation and the operating system offer, read once when
-// the shared instance is made (the GL context must be current then).
+// the shared instance is made. Made while no GL context is current, it reads
+// GL's part again on a later use from a thread whose context is current, so a
+// too-early first use cannot leave every texture refused for a limit of 0.
 #include <GLES2/gl2.h>
 #include <cstdint>
 #include <optional>
@@ -45,4 +47,8 @@ private:
     uint32_t OSVersion_ = 0;
     GLint maxTextureUnits_ = 0;
     std::string glExtensions_;
+    bool readFromGL_ = false;
+
+    // GL's limits and extensions; false (nothing changed) without a current context.
+    bool readGL();
 };

@@ -102,6 +102,26 @@ TEST_F(Configuration, LogsTheStateCacheWarningBetweenEmptyLines) {
     EXPECT_TRUE(logs.empty());  // read once
 }
 
+TEST_F(Configuration, MadeWithoutAContextItReadsGLOnceOneIsCurrent) {
+    // A first use before any context (a worker, a test's order) used to keep a
+    // texture limit of 0, and every texture after it was refused.
+    ASSERT_TRUE(EAGLContext::setCurrentContext(nullptr));
+    CCConfiguration::purgeSharedConfiguration();
+    CCConfiguration* early = CCConfiguration::sharedConfiguration();
+    EXPECT_EQ(early->maxTextureSize(), 0);
+
+    ASSERT_TRUE(EAGLContext::setCurrentContext(context));
+    GLint expected = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &expected);
+    ASSERT_GT(expected, 0);
+    CCConfiguration* later = CCConfiguration::sharedConfiguration();
+    EXPECT_EQ(later, early);
+    EXPECT_EQ(later->maxTextureSize(), expected);
+    EXPECT_GT(later->maxTextureUnits(), 0);
+    EXPECT_TRUE(later->supportsNPOT());
+    EXPECT_EQ(logs, (std::vector<std::string>{"", kWarning, ""}));  // the note is written once
+}
+
 TEST_F(Configuration, OSVersionHasOneBytePerComponent) {
     const std::pair<const char*, uint32_t> cases[] = {
         {"6.1.3", 0x06010300u}, {"4.3", 0x04030000u}, {"5", 0x05000000u},       {"1.2.3.4", 0x01020304u},
