@@ -12,6 +12,7 @@
 
 #include "LaunchTestSupport.h"
 #include "RunLoopPump.h"
+#include "device/DeviceProfile.h"
 #include "foundation/NSRunLoop.h"
 #include "shell/GameConstants.h"
 #include "sound/SoundManager.h"
@@ -111,6 +112,11 @@ protected:
         ticks(2);
     }
 
+    // These scenes are checked by what they do, not by their pixels: the
+    // standard phone's back buffer is a quarter of the high-density one, and
+    // drawing it is most of a frame's time in software GL. The devices' own
+    // layouts are checked where they are named.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     std::shared_ptr<SoundRecorder> sound;
     SoundManager* soundManager = nullptr;
     std::vector<std::string> opened;

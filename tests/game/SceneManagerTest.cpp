@@ -172,6 +172,9 @@ protected:
         if (auto* options = dynamic_cast<OptionScene*>(scene)) return options->optionTable() != nullptr;
         return scene->children() && scene->children()->count() > 0;
     }
+    // Checked by scenes and timings, not by pixels: the standard phone's back buffer
+    // draws in a quarter of the high-density one's time in software GL.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     CCScene* loading = nullptr;
 };
 

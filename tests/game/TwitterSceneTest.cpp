@@ -16,6 +16,7 @@
 #include "CCMenuItem.h"
 #include "foundation/NSBundle.h"
 #include "FakeReachabilityProbe.h"
+#include "device/DeviceProfile.h"
 #include "net/TwitterClient.h"
 #include "net/TwitterSettings.h"
 #include "net/TwitterTokenStore.h"
@@ -137,6 +138,9 @@ protected:
         }
     }
 
+    // Checked by what happens, not by pixels: the standard phone's back buffer
+    // draws in a quarter of the high-density one's time in software GL.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     LogCapture log;
     FakePlatformServer server;
     std::shared_ptr<FakeReachabilityProbe> network = std::make_shared<FakeReachabilityProbe>(kNetworkReachableViaWiFi);
