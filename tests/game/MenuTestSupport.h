@@ -12,6 +12,7 @@
 
 #include "LaunchTestSupport.h"
 #include "RunLoopPump.h"
+#include "UndrawnFrames.h"
 #include "device/DeviceProfile.h"
 #include "foundation/NSRunLoop.h"
 #include "shell/GameConstants.h"
@@ -99,8 +100,14 @@ protected:
         frame();
         NSRunLoop::mainRunLoop()->runOnce();
     }
+    // Only the last is drawn: the checks read the scenes, not the frames between.
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) tick();
+        if (n <= 0) return;
+        {
+            UndrawnFrames between;
+            for (int i = 1; i < n; ++i) tick();
+        }
+        tick();
     }
     // Frames of 1/64 s covering the time.
     void seconds(double s) { ticks(int(s * 64 + 0.5)); }

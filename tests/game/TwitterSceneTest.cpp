@@ -13,6 +13,7 @@
 #include "FakePlatformServer.h"
 #include "LogCapture.h"
 #include "RunLoopPump.h"
+#include "UndrawnFrames.h"
 #include "CCMenuItem.h"
 #include "foundation/NSBundle.h"
 #include "FakeReachabilityProbe.h"
@@ -75,12 +76,19 @@ protected:
         return dynamic_cast<TwitterScene*>(CCDirector::sharedDirector()->runningScene());
     }
 
-    // Frames of the fake clock, each followed by the run-loop pass that fires due performs.
+    // Frames of the fake clock, each followed by the run-loop pass that fires
+    // due performs; only the last is drawn.
     void advance(int n) {
-        for (int i = 0; i < n; ++i) {
-            frame();
-            NSRunLoop::mainRunLoop()->runOnce();
+        if (n <= 0) return;
+        {
+            UndrawnFrames between;
+            for (int i = 1; i < n; ++i) tick();
         }
+        tick();
+    }
+    void tick() {
+        frame();
+        NSRunLoop::mainRunLoop()->runOnce();
     }
 
     // Until the scene's client has no request out and the callbacks have run.
