@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "MakingSceneTestSupport.h"
+#include "UndrawnFrames.h"
 #include "CCLayer.h"
 #include "data/CookiesConfig.h"
 #include "model/Dough.h"
@@ -166,7 +167,10 @@ TEST_F(BakeCookieSceneTest, ReleaseBakesTheTintAndTheAlertComesAfterTheZoomAndOn
         EXPECT_EQ(scene->ovenTimer(), c.step);
 
         const long frames = long((0.5 + c.step) * 60);
-        ASSERT_TRUE(game.step(frames - 6 - 8));
+        {
+            UndrawnFrames baking;  // no check reads the zoom's or the steps' pixels
+            ASSERT_TRUE(game.step(frames - 6 - 8));
+        }
         EXPECT_EQ(game.visibleAlertCount(), 0);
         ASSERT_TRUE(game.step(12));
         ASSERT_EQ(game.visibleAlertCount(), 1);

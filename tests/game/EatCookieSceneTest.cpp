@@ -8,6 +8,7 @@
 
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
+#include "UndrawnFrames.h"
 #include "image/ImageEncoder.h"
 #include "CCMenu.h"
 #include "CCMenuItem.h"
@@ -179,7 +180,11 @@ TEST_F(EatCookieSceneTest, TapsDuringTheEnteringTransitionBiteNothing) {
     EXPECT_EQ(sound->count(kEating), 0);
     EXPECT_EQ(raw(scene->cookieTexture()).rgba, whole.rgba);
 
-    frames(3 * 64);  // the cross-fade is over
+    {
+        UndrawnFrames fading;
+        frames(3 * 64 - 1);
+    }
+    frame();  // the cross-fade is over
     ASSERT_EQ(director->runningScene(), scene);
     tap(outlineCentre());
     EXPECT_GE(sound->count(kEating), 1);

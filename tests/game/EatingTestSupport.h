@@ -8,6 +8,7 @@
 
 #include "CCRenderTexture.h"
 #include "LaunchTestSupport.h"
+#include "UndrawnFrames.h"
 #include "Platforms/Linux/CCTouchDispatcher.h"
 #include "Support/CCArray.h"
 #include "data/UserData.h"
@@ -105,7 +106,11 @@ protected:
         CCTouchDispatcher::sharedDispatcher()->touchesBegan({t}, nullptr);
         CCTouchDispatcher::sharedDispatcher()->touchesEnded({t}, nullptr);
         t->release();
-        frames(40);  // past the double-tap window
+        {
+            UndrawnFrames waiting;  // past the double-tap window
+            frames(39);
+        }
+        frame();
     }
 
     // The render texture's pixels, RGBA, top row first.

@@ -12,6 +12,8 @@
 
 #include "LaunchTestSupport.h"
 #include "RunLoopPump.h"
+#include "UndrawnFrames.h"
+#include "device/DeviceProfile.h"
 #include "foundation/NSRunLoop.h"
 #include "shell/GameConstants.h"
 #include "sound/SoundManager.h"
@@ -98,8 +100,14 @@ protected:
         frame();
         NSRunLoop::mainRunLoop()->runOnce();
     }
+    // Only the last is drawn: the checks read the scenes, not the frames between.
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) tick();
+        if (n <= 0) return;
+        {
+            UndrawnFrames between;
+            for (int i = 1; i < n; ++i) tick();
+        }
+        tick();
     }
     // Frames of 1/64 s covering the time.
     void seconds(double s) { ticks(int(s * 64 + 0.5)); }
@@ -111,6 +119,11 @@ protected:
         ticks(2);
     }
 
+    // These scenes are checked by what they do, not by their pixels: the
+    // standard phone's back buffer is a quarter of the high-density one, and
+    // drawing it is most of a frame's time in software GL. The devices' own
+    // layouts are checked where they are named.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     std::shared_ptr<SoundRecorder> sound;
     SoundManager* soundManager = nullptr;
     std::vector<std::string> opened;

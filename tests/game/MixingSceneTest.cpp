@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MakingSceneTestSupport.h"
+#include "UndrawnFrames.h"
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
@@ -149,7 +150,10 @@ TEST_F(MixingSceneTest, TheAlertComesThreeSecondsAfterTheLastMoveAndLeadsToTheSh
     EXPECT_EQ(scene->hintLabel(2)->visible(), false);
 
     // The spin lasts 3.0 s of the game's clock; two frames have passed.
-    ASSERT_TRUE(game.step(180 - 2 - 6));
+    {
+        UndrawnFrames spinning;  // no check reads the spin's pixels
+        ASSERT_TRUE(game.step(180 - 2 - 6));
+    }
     EXPECT_EQ(game.visibleAlertCount(), 0);
     ASSERT_TRUE(game.step(12));
     ASSERT_EQ(game.visibleAlertCount(), 1);

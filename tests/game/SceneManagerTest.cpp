@@ -8,6 +8,7 @@
 
 #include "CCTransition.h"
 #include "LaunchTestSupport.h"
+#include "UndrawnFrames.h"
 #include "device/DeviceProfile.h"
 #include "model/Food.h"
 #include "scenes/BakeCookieScene.h"
@@ -172,6 +173,9 @@ protected:
         if (auto* options = dynamic_cast<OptionScene*>(scene)) return options->optionTable() != nullptr;
         return scene->children() && scene->children()->count() > 0;
     }
+    // Checked by scenes and timings, not by pixels: the standard phone's back buffer
+    // draws in a quarter of the high-density one's time in software GL.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     CCScene* loading = nullptr;
 };
 
@@ -197,9 +201,13 @@ TEST_P(SceneChange, CrossFadesForTwoSecondsOrChangesPlainly) {
         EXPECT_EQ(fade->inScene(), target);
         EXPECT_EQ(fade->outScene(), loading);
         EXPECT_TRUE(hasContent(target)) << "the incoming scene builds its content as the fade starts";
-        frames(2 * 64 - 8);  // 1.875 s
-        EXPECT_EQ(director->runningScene(), fade) << "still fading";
-        frames(16);  // past 2.0 s
+        {
+            UndrawnFrames fading;  // the checks read the scenes, not the fade's pixels
+            frames(2 * 64 - 8);  // 1.875 s
+            EXPECT_EQ(director->runningScene(), fade) << "still fading";
+            frames(15);
+        }
+        frame();  // past 2.0 s
     }
     EXPECT_EQ(director->runningScene(), target);
     EXPECT_TRUE(hasContent(target));

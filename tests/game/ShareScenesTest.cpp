@@ -13,6 +13,7 @@
 #include "EatingTestSupport.h"
 #include "FakeTweetService.h"
 #include "TempDir.h"
+#include "device/DeviceProfile.h"
 #include "foundation/NSBundle.h"
 #include "image/ImageDecoder.h"
 #include "scenes/EatCookieScene.h"
@@ -101,6 +102,9 @@ protected:
         return titles;
     }
 
+    // Checked by what happens, not by pixels: the standard phone's back buffer
+    // draws in a quarter of the high-density one's time in software GL.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     std::shared_ptr<FakeMailHandler> mail = std::make_shared<FakeMailHandler>();
 };
 

@@ -13,9 +13,11 @@
 #include "FakePlatformServer.h"
 #include "LogCapture.h"
 #include "RunLoopPump.h"
+#include "UndrawnFrames.h"
 #include "CCMenuItem.h"
 #include "foundation/NSBundle.h"
 #include "FakeReachabilityProbe.h"
+#include "device/DeviceProfile.h"
 #include "net/TwitterClient.h"
 #include "net/TwitterSettings.h"
 #include "net/TwitterTokenStore.h"
@@ -74,12 +76,19 @@ protected:
         return dynamic_cast<TwitterScene*>(CCDirector::sharedDirector()->runningScene());
     }
 
-    // Frames of the fake clock, each followed by the run-loop pass that fires due performs.
+    // Frames of the fake clock, each followed by the run-loop pass that fires
+    // due performs; only the last is drawn.
     void advance(int n) {
-        for (int i = 0; i < n; ++i) {
-            frame();
-            NSRunLoop::mainRunLoop()->runOnce();
+        if (n <= 0) return;
+        {
+            UndrawnFrames between;
+            for (int i = 1; i < n; ++i) tick();
         }
+        tick();
+    }
+    void tick() {
+        frame();
+        NSRunLoop::mainRunLoop()->runOnce();
     }
 
     // Until the scene's client has no request out and the callbacks have run.
@@ -137,6 +146,9 @@ protected:
         }
     }
 
+    // Checked by what happens, not by pixels: the standard phone's back buffer
+    // draws in a quarter of the high-density one's time in software GL.
+    ScopedDeviceProfile device{DeviceProfile::phone()};
     LogCapture log;
     FakePlatformServer server;
     std::shared_ptr<FakeReachabilityProbe> network = std::make_shared<FakeReachabilityProbe>(kNetworkReachableViaWiFi);
