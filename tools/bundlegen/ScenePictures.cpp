@@ -697,10 +697,11 @@ std::vector<PictureJob> sharedAssetsFrames() {
         cairo_stroke(cr);
         glint(cr, 70, 50, 30, 12, 0.7);
     }));
+    // The card behind the cookie tin in the menu and the eating scene. No words:
+    // the tin and its peeking cookie cover its top, and the tin's label names it.
     f.push_back(frame("cookieStorageString", 76, 66, [](cairo_t* cr) {
         roundRect(cr, 2, 2, 72, 62, 12);
         fillStroke(cr, pink.lighter(0.45), hotPink, 2);
-        drawText(cr, "my box", 38, 9, {9, berry, white, 0, Weight::Bold});
     }));
     f.push_back(cookieTinFrame());
     f.push_back(backFrame());
