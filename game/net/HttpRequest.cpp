@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "foundation/Assert.h"
+#include "foundation/NSRetained.h"
 #include "foundation/NSRunLoop.h"
 #include "net/AsciiCase.h"
 #include "net/HttpQueue.h"
@@ -156,16 +157,13 @@ void HttpRequest::startAsynchronous() {
     bool wasStarted = started_.exchange(true);
     NSAssert(!wasStarted, "HttpRequest: started twice");
     if (wasStarted) return;
-    // The reference the outcome releases, after the callback.
-    retain();
     if (!hasHttpScheme(url_)) {
         std::string description = "Only http and https addresses are fetched: " + url_;
-        ns::performBlockOnMainThread([this, description] {
+        ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(this), description] {
             HttpTransferResult r;
             r.error = kHttpBadURL;
             r.description = description;
-            deliver(std::move(r));
-            release();
+            keep->deliver(std::move(r));
         }, false);
         return;
     }
@@ -183,6 +181,8 @@ void HttpRequest::startAsynchronous() {
     spec.maxBodyBytes = maxResponseBytes_;
     spec.followRedirects = followRedirects_;
     spec.wantsProgress = static_cast<bool>(downloadProgress_);
+    // The worker's reference, which the block of the outcome takes over.
+    retain();
     HttpWorker::shared().start(this, std::move(spec));
 }
 
@@ -191,13 +191,11 @@ void HttpRequest::cancel() {
     HttpWorker::shared().cancel(this);
     // The failure arrives even when the worker has already posted a reply: the
     // delivery sees the flag and reports the cancellation instead.
-    retain();
-    ns::performBlockOnMainThread([this] {
+    ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(this)] {
         HttpTransferResult r;
         r.error = kHttpCancelled;
         r.description = "The request was cancelled";
-        deliver(std::move(r));
-        release();
+        keep->deliver(std::move(r));
     }, false);
 }
 
