@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "foundation/Assert.h"
-#include "foundation/NSRetained.h"
 #include "foundation/NSRunLoop.h"
 #include "net/AsciiCase.h"
 #include "net/HttpQueue.h"
@@ -157,13 +156,16 @@ void HttpRequest::startAsynchronous() {
     bool wasStarted = started_.exchange(true);
     NSAssert(!wasStarted, "HttpRequest: started twice");
     if (wasStarted) return;
+    // The reference the outcome releases, after the callback.
+    retain();
     if (!hasHttpScheme(url_)) {
         std::string description = "Only http and https addresses are fetched: " + url_;
-        ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(this), description] {
+        ns::performBlockOnMainThread([this, description] {
             HttpTransferResult r;
             r.error = kHttpBadURL;
             r.description = description;
-            keep->deliver(std::move(r));
+            deliver(std::move(r));
+            release();
         }, false);
         return;
     }
@@ -181,8 +183,6 @@ void HttpRequest::startAsynchronous() {
     spec.maxBodyBytes = maxResponseBytes_;
     spec.followRedirects = followRedirects_;
     spec.wantsProgress = static_cast<bool>(downloadProgress_);
-    // The worker's reference, which the block of the outcome takes over.
-    retain();
     HttpWorker::shared().start(this, std::move(spec));
 }
 
@@ -191,11 +191,13 @@ void HttpRequest::cancel() {
     HttpWorker::shared().cancel(this);
     // The failure arrives even when the worker has already posted a reply: the
     // delivery sees the flag and reports the cancellation instead.
-    ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(this)] {
+    retain();
+    ns::performBlockOnMainThread([this] {
         HttpTransferResult r;
         r.error = kHttpCancelled;
         r.description = "The request was cancelled";
-        keep->deliver(std::move(r));
+        deliver(std::move(r));
+        release();
     }, false);
 }
 

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "foundation/BackgroundWork.h"
-#include "foundation/NSRetained.h"
 #include "foundation/NSRunLoop.h"
 
 namespace {
@@ -46,9 +45,9 @@ struct Transfer {
 
 void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
     auto shared = std::make_shared<HttpTransferResult>(std::move(result));
-    // The block takes over the worker's reference: dropped unrun, it still lets go of the request.
-    ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>::adopt(request), shared] {
-        HttpWorker::deliver(keep.get(), std::move(*shared));
+    ns::performBlockOnMainThread([request, shared] {
+        HttpWorker::deliver(request, std::move(*shared));
+        request->release();
     }, false);
     ns::BackgroundWork::end();  // begun in start: every transfer posts exactly one outcome
 }
@@ -122,11 +121,15 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
         // Only steps of a percent reach the main thread, so a fast transfer does not flood it.
         if (fraction - t->lastProgress >= 0.01f && fraction < 1.0f) {
             t->lastProgress = fraction;
+            HttpRequest* request = t->request;
+            request->retain();
             try {
-                ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(t->request), fraction] {
-                    HttpWorker::progress(keep.get(), fraction);
+                ns::performBlockOnMainThread([request, fraction] {
+                    HttpWorker::progress(request, fraction);
+                    request->release();
                 }, false);
             } catch (...) {
+                request->release();
                 t->stopped = Stopped::CallbackFailed;
                 return 1;  // aborts the transfer
             }
@@ -336,8 +339,11 @@ void HttpWorker::Impl::end(Transfer* t, HttpTransferResult result) {
             removeQuietly(t->spec.temporaryPath);
         }
         if (keep && result.error == kHttpNoError && t->spec.wantsProgress) {
-            ns::performBlockOnMainThread([keep = ns::Retained<HttpRequest>(t->request)] {
-                HttpWorker::progress(keep.get(), 1.0f);
+            HttpRequest* request = t->request;
+            request->retain();
+            ns::performBlockOnMainThread([request] {
+                HttpWorker::progress(request, 1.0f);
+                request->release();
             }, false);
         }
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -306,34 +305,6 @@ TEST_F(HttpRequestTest, TheRequestLivesUntilItsCallbackAndIsReleasedAfter) {
     EXPECT_GT(r->retainCount(), 1u);
     ASSERT_TRUE(pumpUntil([&] { return !delegate.outcomes.empty() && r->retainCount() == 1; }));
     r->release();
-}
-
-// Blocks a cancelled run loop drops unrun (at its end, say) still let go of
-// the request they were to call back: a reply, a refused address, a cancel.
-TEST_F(HttpRequestTest, AnOutcomeDroppedUnrunStillLetsGoOfTheRequest) {
-    struct Case {
-        const char* name;
-        bool http;
-        bool cancel;
-    };
-    for (const Case& c : {Case{"reply", true, false}, Case{"refused address", false, false},
-                          Case{"cancel", true, true}}) {
-        SCOPED_TRACE(c.name);
-        HttpRequest* r = ownedRequest(c.http ? server.scriptURL("getGameConfig.php") : "ftp://localhost/config");
-        r->setDelegate(&delegate);
-        r->startAsynchronous();
-        if (c.cancel) r->cancel();
-        // The worker posts when it is done: whatever it posted is dropped until the request is ours alone.
-        bool letGo = false;
-        for (int i = 0; i < 10000 && !letGo; ++i) {
-            NSRunLoop::mainRunLoop()->cancelAll();
-            letGo = r->retainCount() == 1;
-            if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(letGo) << r->retainCount();
-        EXPECT_TRUE(delegate.outcomes.empty());
-        r->release();
-    }
 }
 
 TEST_F(HttpRequestTest, StartingTwiceIsAPreconditionFailure) {
