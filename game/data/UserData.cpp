@@ -11,6 +11,7 @@
 #include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSKeyedUnarchiver.h"
 #include "foundation/NSOperationQueue.h"
+#include "foundation/NSRetained.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "model/Food.h"
@@ -190,13 +191,7 @@ UserData* UserData::snapshot() const {
 void UserData::saveGameState() {
     // The state is copied on the main thread, where the game changes it.
     if (!ns::isMainThread()) {
-        retain();
-        ns::performBlockOnMainThread(
-            [this] {
-                saveGameState();
-                release();
-            },
-            false);
+        ns::performBlockOnMainThread([keep = ns::Retained<UserData>(this)] { keep->saveGameState(); }, false);
         return;
     }
     uint64_t serial;
@@ -216,8 +211,9 @@ void UserData::saveGameState() {
     ensureOperationQueue();  // never init(): that would empty the cookie list
     UserData* state = snapshot();
     const std::string path = savePath();
-    retain();  // until the completion step has run
-    operationQueue_->addOperationWithBlock([this, state, serial, writer, path, blocked] {
+    // Held until the completion step has run, or its block is dropped unrun.
+    operationQueue_->addOperationWithBlock([this, keep = ns::Retained<UserData>(this), state, serial, writer, path,
+                                            blocked]() mutable {
         NSUserDefaults::standardUserDefaults().synchronize();
         bool written = false;
         if (blocked) {
@@ -234,12 +230,8 @@ void UserData::saveGameState() {
             writtenSerial_ = serial;
         }
         written_.notify_all();
-        ns::performBlockOnMainThread(
-            [this, serial] {
-                completeSave(serial);
-                release();
-            },
-            false);
+        // Handed on: the finished operation may be kept a while by its queue.
+        ns::performBlockOnMainThread([keep = std::move(keep), serial] { keep->completeSave(serial); }, false);
     });
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSRetained.h"
 #include "foundation/NSUserDefaults.h"
 #include "image/ImageDecoder.h"
 #include "image/ImageEncoder.h"
@@ -200,8 +201,9 @@ bool SharePhotoGenerator::addCookieToShare() {
         std::lock_guard<std::mutex> lock(p.mutex);
         serial = ++p.handedOver;
     }
-    retain();  // until the stored picture is handed back on the main thread
-    encodingQueue()->async([this, serial, picture = std::move(*pixels), home = ns::appHomePath()] {
+    // Held until the stored picture is handed back on the main thread, or that block is dropped unrun.
+    encodingQueue()->async([this, keep = ns::Retained<SharePhotoGenerator>(this), serial,
+                            picture = std::move(*pixels), home = ns::appHomePath()]() mutable {
         {
             auto image = std::make_shared<CGImage>();
             image->width = uint32_t(picture.width);
@@ -236,10 +238,7 @@ bool SharePhotoGenerator::addCookieToShare() {
         }
         pending().encodingEnded.notify_all();
         pending().straightened.notify_all();
-        dispatch_async(dispatch_get_main_queue(), [this] {
-            storeNewestPicture();
-            release();
-        });
+        dispatch_async(dispatch_get_main_queue(), [keep = std::move(keep)] { keep->storeNewestPicture(); });
     });
     return true;
 }

@@ -492,6 +492,22 @@ TEST_F(SaveFileTest, FinishPendingSavesWritesEverythingAskedForWithoutTheRunLoop
     loaded->release();
 }
 
+// A completion the run loop drops unrun (cancelled at its end) still lets go of the user data.
+TEST_F(SaveFileTest, ASaveWhoseCompletionIsDroppedUnrunLetsGoOfTheUserData) {
+    UserData* user = reload();
+    const uint32_t idle = user->retainCount();
+    user->saveGameState();
+    user->finishPendingSaves();
+    bool letGo = false;
+    for (int i = 0; i < 10000 && !letGo; ++i) {
+        NSRunLoop::mainRunLoop()->cancelAll();
+        letGo = user->retainCount() == idle;
+        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(letGo) << user->retainCount();
+    user->release();
+}
+
 TEST_F(SaveFileTest, UnreadableFilesAreKeptAsideAndTheGameStartsEmpty) {
     // A valid archive cut short, and one whose root is not a save.
     PlistValue::Bytes valid;

@@ -4,6 +4,7 @@
 // Encoding runs on a worker: the main thread goes on meanwhile, readers get
 // the new picture at once, and the newest share wins.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "EatingTestSupport.h"
 #include "RunLoopPump.h"
 #include "device/DeviceProfile.h"
+#include "foundation/NSRunLoop.h"
 #include "image/ImageDecoder.h"
 #include "image/UIImage.h"
 #include "share/SharePhotoGenerator.h"
@@ -123,6 +125,23 @@ TEST_F(SharePhotoGeneratorTest, AReopenedCookieIsSharedAsStored) {
 
     scenes()->setCookieStorageIndex(0);
     EXPECT_EQ(share(root()->food()), storedAlone);
+}
+
+// The hand-back to the main thread holds the generator (and through it the
+// scenes): dropped unrun by a cancelled run loop, it still lets go of it.
+TEST_F(SharePhotoGeneratorTest, AHandBackDroppedUnrunLetsGoOfTheGenerator) {
+    launchGame();
+    fill(root()->food(), kPlain);
+    HeldEncoder* g = startHeldShare(root()->food());
+    g->letGo();
+    bool letGo = false;
+    for (int i = 0; i < 10000 && !letGo; ++i) {
+        NSRunLoop::mainRunLoop()->cancelAll();
+        letGo = g->retainCount() == 1;
+        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(letGo) << g->retainCount();
+    g->release();
 }
 
 TEST_F(SharePhotoGeneratorTest, TheNewestShareSurvivesARestart) {

@@ -1,4 +1,5 @@
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSRetained.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,18 +32,7 @@ bool runsIn(const TimerEntry& e, const std::string& mode) {
     return false;
 }
 
-// Keeps an object alive for as long as a queued block holds it.
-class Retained {
-public:
-    explicit Retained(NSObject* o) : o_(ns_retain(o)) {}
-    Retained(const Retained& other) : o_(ns_retain(other.o_)) {}
-    Retained& operator=(const Retained&) = delete;
-    ~Retained() { ns_release(o_); }
-    NSObject* get() const { return o_; }
-
-private:
-    NSObject* o_;
-};
+using Retained = ns::Retained<NSObject>;
 
 void releaseAll(std::vector<NSTimer*>& timers) {
     for (NSTimer* t : timers) t->release();
