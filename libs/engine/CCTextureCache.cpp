@@ -14,6 +14,7 @@
 #include "ccMacros.h"
 #include "foundation/DispatchQueue.h"
 #include "foundation/LogLevels.h"
+#include "foundation/NSRetained.h"
 #include "foundation/NSRunLoop.h"
 #include "gl/EAGLContext.h"
 #include "image/ImageDecoder.h"
@@ -240,10 +241,8 @@ void CCTextureCache::addImageAsync(const std::string& path, NSObject* target, SE
         (target->*selector)(cached);
         return;
     }
-    target->retain();
-    loadInBackground(key, [target, selector](CCTexture2D* texture) {
-        (target->*selector)(texture);
-        target->release();
+    loadInBackground(key, [target = ns::Retained<NSObject>(target), selector](CCTexture2D* texture) {
+        (target.get()->*selector)(texture);
     });
 }
 
@@ -274,9 +273,9 @@ void CCTextureCache::loadInBackground(const std::string& key, std::function<void
     load->callers.push_back(std::move(deliver));
     pending_[key] = load;
 
-    retain();
+    // The blocks hold the cache until the load is delivered, or until a block is dropped unrun.
     const ns::ImageLimits limits = textureImageLimits();
-    loadingQueue_->async([this, load, limits] {
+    loadingQueue_->async([keep = ns::Retained<CCTextureCache>(this), load, limits]() mutable {
         bool ok = false;
         std::string error;
         CCTexturePixels pixels;
@@ -302,10 +301,7 @@ void CCTextureCache::loadInBackground(const std::string& key, std::function<void
             load->decoded = true;
         }
         load->done.notify_all();
-        DispatchQueue::mainQueue()->async([this, load] {
-            decoded(load);
-            release();
-        });
+        DispatchQueue::mainQueue()->async([keep = std::move(keep), load] { keep->decoded(load); });
     });
 }
 
@@ -331,12 +327,10 @@ void CCTextureCache::decoded(const std::shared_ptr<Load>& load) {
 void CCTextureCache::postUploadPass() {
     if (uploadPassPosted_ || uploads_.empty()) return;
     uploadPassPosted_ = true;
-    retain();
     // One pass per run-loop pass: a task posted while the main queue runs waits for the next.
-    DispatchQueue::mainQueue()->async([this] {
-        uploadPassPosted_ = false;
-        uploadPass();
-        release();
+    DispatchQueue::mainQueue()->async([keep = ns::Retained<CCTextureCache>(this)] {
+        keep->uploadPassPosted_ = false;
+        keep->uploadPass();
     });
 }
 
@@ -422,13 +416,10 @@ void CCTextureCache::complete(const std::shared_ptr<Load>& load, CCTexture2D* te
         return;
     }
     // Inside someone's synchronous call: the callers hear of it from the main queue, as always.
-    CCTexture2D* held = ns_retain(texture);
-    retain();
-    DispatchQueue::mainQueue()->async([this, held, callers = std::move(callers)] {
+    DispatchQueue::mainQueue()->async([keep = ns::Retained<CCTextureCache>(this),
+                                       held = ns::Retained<CCTexture2D>(texture), callers = std::move(callers)] {
         for (auto& deliver : callers)
-            if (deliver) deliver(held);
-        CC_SAFE_RELEASE(held);
-        release();
+            if (deliver) deliver(held.get());
     });
 }
 

@@ -12,6 +12,7 @@
 #include "RunLoopPump.h"
 #include "TextureTestSupport.h"
 #include "foundation/Assert.h"
+#include "foundation/NSRunLoop.h"
 
 using namespace texfx;
 namespace fs = std::filesystem;
@@ -365,6 +366,25 @@ TEST_F(TextureCache, ALoadUnderWayWhenTheCacheIsPurgedEndsQuietlyWithoutATexture
     EXPECT_EQ(cache->textureForKey(path), nullptr);
     NSAutoreleasePool pool;
     EXPECT_NE(cache->addImage(path), nullptr);
+}
+
+TEST_F(TextureCache, APurgedCacheWhoseDeliveryIsDroppedUnrunIsLetGoOf) {
+    // A run loop cancelled before a load's delivery ran (a test runner between
+    // tests, an ending) used to keep the purged cache and every texture it held.
+    const std::string path = put("dropped.png", solidPNG(64, 64, {1, 2, 3, 255}));
+    cache->retain();
+    const auto held = cache->retainCount();
+    cache->addImageAsync(path, [](CCTexture2D*) {});
+    CCTextureCache::purgeSharedTextureCache();
+    bool letGo = false;
+    for (int i = 0; i < 10000 && !letGo; ++i) {
+        NSRunLoop::mainRunLoop()->cancelAll();
+        letGo = cache->retainCount() == held - 1;
+        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(letGo) << cache->retainCount();
+    cache->release();
+    cache = CCTextureCache::sharedTextureCache();
 }
 
 TEST_F(TextureCache, ALargePictureReachesGLInBandsOverSeveralPasses) {
