@@ -12,7 +12,6 @@
 #include "RunLoopPump.h"
 #include "TextureTestSupport.h"
 #include "foundation/Assert.h"
-#include "foundation/NSRunLoop.h"
 
 using namespace texfx;
 namespace fs = std::filesystem;
@@ -376,13 +375,7 @@ TEST_F(TextureCache, APurgedCacheWhoseDeliveryIsDroppedUnrunIsLetGoOf) {
     const auto held = cache->retainCount();
     cache->addImageAsync(path, [](CCTexture2D*) {});
     CCTextureCache::purgeSharedTextureCache();
-    bool letGo = false;
-    for (int i = 0; i < 10000 && !letGo; ++i) {
-        NSRunLoop::mainRunLoop()->cancelAll();
-        letGo = cache->retainCount() == held - 1;
-        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(letGo) << cache->retainCount();
+    EXPECT_TRUE(cancelUntil([&] { return cache->retainCount() == held - 1; })) << cache->retainCount();
     cache->release();
     cache = CCTextureCache::sharedTextureCache();
 }

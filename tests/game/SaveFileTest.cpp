@@ -498,13 +498,7 @@ TEST_F(SaveFileTest, ASaveWhoseCompletionIsDroppedUnrunLetsGoOfTheUserData) {
     const uint32_t idle = user->retainCount();
     user->saveGameState();
     user->finishPendingSaves();
-    bool letGo = false;
-    for (int i = 0; i < 10000 && !letGo; ++i) {
-        NSRunLoop::mainRunLoop()->cancelAll();
-        letGo = user->retainCount() == idle;
-        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(letGo) << user->retainCount();
+    EXPECT_TRUE(cancelUntil([&] { return user->retainCount() == idle; })) << user->retainCount();
     user->release();
 }
 

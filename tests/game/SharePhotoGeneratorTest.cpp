@@ -134,13 +134,7 @@ TEST_F(SharePhotoGeneratorTest, AHandBackDroppedUnrunLetsGoOfTheGenerator) {
     fill(root()->food(), kPlain);
     HeldEncoder* g = startHeldShare(root()->food());
     g->letGo();
-    bool letGo = false;
-    for (int i = 0; i < 10000 && !letGo; ++i) {
-        NSRunLoop::mainRunLoop()->cancelAll();
-        letGo = g->retainCount() == 1;
-        if (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(letGo) << g->retainCount();
+    EXPECT_TRUE(cancelUntil([&] { return g->retainCount() == 1; })) << g->retainCount();
     g->release();
 }
 

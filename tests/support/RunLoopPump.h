@@ -24,3 +24,17 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) 
 inline bool pumpUntilIdle(double seconds = 10.0) {
     return pumpUntil([] { return !NSRunLoop::mainRunLoop()->hasPendingTasks(); }, seconds);
 }
+
+// Drops the main loop's posted tasks unrun, again and again, until `done`
+// holds (say, a count a dropped task should have given back); false when
+// `seconds` pass first. Workers may still be posting when it starts.
+inline bool cancelUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    NSRunLoop* loop = NSRunLoop::mainRunLoop();
+    while (true) {
+        loop->cancelAll();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
