@@ -1,5 +1,4 @@
 #include "foundation/NSRunLoop.h"
-#include "foundation/NSRetained.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Clock.h"
+#include "foundation/NSRetained.h"
 #include "foundation/NSTimer.h"
 #include "foundation/WorkerPool.h"
 
