@@ -570,6 +570,34 @@ TEST_F(ActionManager, StepsRemovingActionsOfOtherTargets) {
     }
 }
 
+// The walk fetches the memory of records well ahead of the one it steps: a
+// step that drops the targets ahead, one of whose records a new target takes
+// at once, leaves the walk stepping the rest in order.
+TEST_F(ActionManager, AStepDroppingTheTargetsFarAheadLeavesTheWalkOnTheRest) {
+    std::vector<Target*> targets;
+    std::vector<Recorder*> actions;
+    for (int i = 0; i < 200; i++) {
+        targets.push_back(new Target());
+        actions.push_back(Recorder::make("T" + std::to_string(i), 1, &journal));
+        run(actions.back(), targets.back());
+    }
+    Target* late = new Target();
+    actions[0]->onUpdate = [&](float) {
+        for (int i = 1; i < 150; i++) manager->removeAllActionsFromTarget(targets[size_t(i)]);
+        run(Recorder::make("late", 1, &journal), late);
+    };
+    journal.clear();
+    frame(0);
+    Journal expected{"T0.update(0)", "late.start"};
+    for (int i = 150; i < 200; i++) expected.push_back("T" + std::to_string(i) + ".update(0)");
+    expected.push_back("late.update(0)");
+    EXPECT_EQ(journal, expected);
+    actions[0]->onUpdate = nullptr;
+    manager->removeAllActions();
+    for (Target* t : targets) t->release();
+    late->release();
+}
+
 // A record freed during the walk is the next one handed out: a target that
 // gets its first action in the same step takes it, and is stepped at the end
 // of that frame, after the targets that were already there.
