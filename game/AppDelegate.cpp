@@ -13,14 +13,15 @@
 #include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
 #include "gl/GLDisplay.h"
+#include "scenes/LoadingScene.h"
 #include "services/GameConfigParser.h"
-#include "share/SharePhotoGenerator.h"
 #include "services/MailingListManager.h"
 #include "services/VarnelConfigs.h"
 #include "services/VideoAdvertisementManager.h"
 #include "services/vnEventLogs.h"
 #include "services/vnFacebookManager.h"
 #include "services/vnFeaturedAppManager.h"
+#include "share/SharePhotoGenerator.h"
 #include "shell/GameConstants.h"
 #include "shell/GameHandler.h"
 #include "shell/SceneManager.h"
@@ -85,6 +86,9 @@ bool AppDelegate::applicationDidFinishLaunching(UIApplication* app) {
     featured->setAppId(kGameStoreIdentifier);
 
     MailingListManager::initMngrForGameType(kMailingListGameType, kMailingListAppId);
+    // Last before the wait: the first scene's pictures are decoded while the
+    // driver still loads, and the first frame only uploads them.
+    LoadingScene::readAheadPictures();
 
     // A display opening in the background is waited for here; without one
     // nothing can be shown, and the application says why.

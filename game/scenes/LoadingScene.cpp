@@ -7,10 +7,12 @@
 #include "CCLayer.h"
 #include "CCSpriteFrameCache.h"
 #include "CCTexture2D.h"
+#include "CCTextureReadAhead.h"
 #include "CCTransition.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionAnimate.h"
 #include "actions/CCActionInterval.h"
+#include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "assets/DynamicAnimation.h"
 #include "device/UIDevice.h"
@@ -101,6 +103,13 @@ LoadingScene::~LoadingScene() {
 }
 
 // ---------------------------------------------------------------- entering
+
+void LoadingScene::readAheadPictures() {
+    std::vector<std::string> paths;
+    for (const std::string& key : {std::string(kLoadingSheet), std::string("mainBG"), localized("logo")})
+        if (Asset* asset = AssetManager::getAssetWithKey(key)) paths.push_back(asset->filePath());
+    CCTextureReadAhead::read(paths);
+}
 
 void LoadingScene::loadSystem() {
     note("loadSystem");

@@ -24,6 +24,10 @@ public:
     static LoadingScene* node() { return makeScene<LoadingScene>(); }
     const char* sceneKey() const override { return kSceneKey; }
 
+    // Reads the pictures the scene shows first, before there is GL: a launch
+    // reads them while the GL driver loads, and the scene only uploads them.
+    static void readAheadPictures();
+
     static constexpr int kBackgroundTag = 2;
     static constexpr int kRoofTag = 3;
     static constexpr int kArrowTag = 4;

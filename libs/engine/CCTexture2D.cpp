@@ -13,7 +13,7 @@
 #include "CCShaderCache.h"
 #include "CCTexturePVR.h"
 #include "CCTexturePixels.h"
-#include "Support/ZipUtils.h"
+#include "CCTextureReadAhead.h"
 #include "Support/ccUtils.h"
 #include "ccGLStateCache.h"
 #include "ccMacros.h"
@@ -262,16 +262,8 @@ bool CCTexture2D::preparePixels(const CGImage* image, ccResolutionType resolutio
 
 bool CCTexture2D::preparePVRPixels(const std::string& fullPath, ccResolutionType resolutionType,
                                    CCTexturePixels* out) {
-    std::string lower = fullPath;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    auto endsWith = [&](const char* suffix) {
-        size_t n = std::strlen(suffix);
-        return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
-    };
     unsigned char* data = nullptr;
-    long length = endsWith(".ccz")  ? ccInflateCCZFile(fullPath.c_str(), &data)
-                  : endsWith(".gz") ? ccInflateGZipFile(fullPath.c_str(), &data)
-                                    : ccLoadFileIntoMemory(fullPath.c_str(), &data);
+    long length = CCTextureReadAhead::readArchive(fullPath, &data);
     std::unique_ptr<uint8_t, CCTexturePixels::Free> bytes(data);
     if (length < 0) {
         CCLOG("engine: TexturePVR: cannot read '%s'", fullPath.c_str());

@@ -10,6 +10,7 @@
 #include "CCShaderCache.h"
 #include "CCTexture2D.h"
 #include "CCTexturePixels.h"
+#include "CCTextureReadAhead.h"
 #include "Support/CCFileUtils.h"
 #include "ccMacros.h"
 #include "foundation/DispatchQueue.h"
@@ -21,20 +22,6 @@
 
 namespace {
 CCTextureCache* sharedTextureCache_ = nullptr;
-
-bool endsWith(const std::string& s, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-std::string lowercase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-bool isPVRPath(const std::string& lower) {
-    return endsWith(lower, ".pvr") || endsWith(lower, ".pvr.gz") || endsWith(lower, ".pvr.ccz");
-}
 
 // Pictures larger than any texture are refused before they are decoded.
 ns::ImageLimits textureImageLimits() {
@@ -87,6 +74,7 @@ void CCTextureCache::purgeSharedTextureCache() {
     CCTextureCache* cache = sharedTextureCache_;
     sharedTextureCache_ = nullptr;
     CC_SAFE_RELEASE(cache);
+    CCTextureReadAhead::forget();
 }
 
 CCTextureCache::CCTextureCache() {
@@ -172,15 +160,14 @@ CCTexture2D* CCTextureCache::addImage(const std::string& path) {
     if (CCTexture2D* cached = lookup(key)) return cached;
     if (std::shared_ptr<Load> load = pendingLoad(key)) return finishNow(load);
 
-    std::string lower = lowercase(key);
-    if (isPVRPath(lower)) return addPVRImage(key);
+    if (CCTextureReadAhead::isArchivePath(key)) return addPVRImage(key);
 
     ccResolutionType resolution = kCCResolutionUnknown;
     std::string fullPath = CCFileUtils::fullPathFromRelativePath(key, &resolution);
 
     CGImage image;
     std::string error;
-    if (fullPath.empty() || !ns::decodeImageFile(fullPath, image, &error, textureImageLimits())) {
+    if (fullPath.empty() || !CCTextureReadAhead::decodePicture(fullPath, image, &error, textureImageLimits())) {
         CCLOG("engine: CCTextureCache: Couldn't load image %s: %s", key.c_str(),
               fullPath.empty() ? "file not found" : error.c_str());
         return nullptr;
@@ -268,7 +255,7 @@ void CCTextureCache::loadInBackground(const std::string& key, std::function<void
     }
     auto load = std::make_shared<Load>();
     load->key = key;
-    load->pvr = isPVRPath(lowercase(key));
+    load->pvr = CCTextureReadAhead::isArchivePath(key);
     load->fullPath = CCFileUtils::fullPathFromRelativePath(key, &load->resolution);
     load->callers.push_back(std::move(deliver));
     pending_[key] = load;
@@ -288,7 +275,7 @@ void CCTextureCache::loadInBackground(const std::string& key, std::function<void
                 if (!ok) error = "not a usable texture archive";
             } else {
                 CGImage image;
-                ok = ns::decodeImageFile(load->fullPath, image, &error, limits) &&
+                ok = CCTextureReadAhead::decodePicture(load->fullPath, image, &error, limits) &&
                      CCTexture2D::preparePixels(&image, load->resolution, &pixels);
                 if (!ok && error.empty()) error = "not a usable picture";
             }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Support/CCFileUtils.h"
-#include "Support/ZipUtils.h"
+#include "CCTextureReadAhead.h"
 #include "Support/ccUtils.h"
 #include "ccGLStateCache.h"
 #include "ccMacros.h"
@@ -45,11 +45,6 @@ uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
     return a * b;
 }
 
-bool hasSuffix(const std::string& s, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 // Bytes GL reads for one level of w x h texels of the row.
 uint64_t bytesGLReads(const ccPVRTexturePixelFormatInfo& row, uint32_t w, uint32_t h) {
     if (row.pvrType == kPVRTypePVRTC4) return saturatingMultiply(std::max(w, 8u), std::max(h, 8u)) * 4 / 8;
@@ -84,18 +79,8 @@ CCTexturePVR::~CCTexturePVR() {
 }
 
 bool CCTexturePVR::initWithContentsOfFile(const std::string& path) {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-
     unsigned char* data = nullptr;
-    long length;
-    if (hasSuffix(lower, ".ccz")) {
-        length = ccInflateCCZFile(path.c_str(), &data);
-    } else if (hasSuffix(lower, ".gz")) {
-        length = ccInflateGZipFile(path.c_str(), &data);
-    } else {
-        length = ccLoadFileIntoMemory(path.c_str(), &data);
-    }
+    long length = CCTextureReadAhead::readArchive(path, &data);
     if (length < 0) {
         std::free(data);
         CCLOG("engine: TexturePVR: cannot read '%s'", path.c_str());

@@ -9,6 +9,7 @@
 
 #include "CCTexture2D.h"
 #include "CCTextureCache.h"
+#include "CCTextureReadAhead.h"
 #include "RunLoopPump.h"
 #include "TextureTestSupport.h"
 #include "foundation/Assert.h"
@@ -407,4 +408,71 @@ TEST_F(TextureCache, ALargePictureReachesGLInBandsOverSeveralPasses) {
     EXPECT_EQ(texel(texels, side, 700, side / 2), (Texel{255, 255, 255, 255}));
     EXPECT_EQ(texel(texels, side, 1000, side - 1), (Texel{10, 10, 200, 255}));
     got->release();
+}
+
+// A launch reads its first pictures before GL exists. Each load takes what was
+// read instead of the file (here rewritten since, to tell the two apart), once.
+TEST_F(TextureCache, PicturesReadAheadAreTakenByTheirFirstLoad) {
+    const Bytes png = solidPNG(6, 4, {1, 2, 3, 255}), newerPNG = solidPNG(2, 2, {9, 9, 9, 255});
+    const Bytes pvr = makeCCZ(makePVR({8, 8, 0x12}, Bytes(8 * 8 * 4, 0x7F)));
+    const Bytes newerPVR = makeCCZ(makePVR({4, 4, 0x12}, Bytes(4 * 4 * 4, 1)));
+    struct Case {
+        const char* name;
+        const Bytes& readAhead;
+        const Bytes& onDisk;
+        float readWidth, diskWidth;
+        bool background;
+    };
+    const Case cases[] = {
+        {"first.png", png, newerPNG, 6, 2, false},
+        {"first-bg.png", png, newerPNG, 6, 2, true},
+        {"sheet.pvr.ccz", pvr, newerPVR, 8, 4, false},
+        {"sheet-bg.pvr.ccz", pvr, newerPVR, 8, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSAutoreleasePool pool;
+        const std::string path = put(c.name, c.readAhead);
+        CCTextureReadAhead::read({path});
+        EXPECT_EQ(CCTextureReadAhead::waiting(), 1u);
+        put(c.name, c.onDisk);
+        CCTexture2D* texture = nullptr;
+        if (c.background) {
+            cache->addImageAsync(path, [&](CCTexture2D* t) { texture = t; });
+            ASSERT_TRUE(pumpUntil([&] { return texture != nullptr; }));
+        } else {
+            texture = cache->addImage(path);
+        }
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->contentSizeInPixels().width, c.readWidth);
+        EXPECT_EQ(CCTextureReadAhead::waiting(), 0u);
+        cache->removeTextureForKey(path);
+        CCTexture2D* again = cache->addImage(path);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->contentSizeInPixels().width, c.diskWidth) << "the file, read again";
+        cache->removeTextureForKey(path);
+    }
+}
+
+// What cannot be read ahead is left to the load, which reads the file and says
+// why it fails; what is never taken goes when the cache is purged.
+TEST_F(TextureCache, AFileNotReadAheadIsReadWhenAskedForAndLeftoversGoWithTheCache) {
+    NSAutoreleasePool pool;
+    const std::string broken = put("broken.png", patternBytes(300));
+    const std::string missing = at("missing.pvr.ccz");
+    CCTextureReadAhead::read({broken, missing});
+    EXPECT_EQ(CCTextureReadAhead::waiting(), 0u);
+    {
+        LogCapture log;
+        EXPECT_EQ(cache->addImage(broken), nullptr);
+        EXPECT_TRUE(log.contains("Couldn't load image"));
+    }
+    put("broken.png", solidPNG(3, 3, {5, 5, 5, 255}));
+    EXPECT_NE(cache->addImage(broken), nullptr);
+
+    CCTextureReadAhead::read({put("unused.png", solidPNG(2, 2, {1, 1, 1, 255}))});
+    EXPECT_EQ(CCTextureReadAhead::waiting(), 1u);
+    CCTextureCache::purgeSharedTextureCache();
+    EXPECT_EQ(CCTextureReadAhead::waiting(), 0u);
+    cache = CCTextureCache::sharedTextureCache();
 }
