@@ -10,6 +10,7 @@
 #include "Support/CCFileUtils.h"
 #include "Support/ZipUtils.h"
 
+namespace CCTextureReadAhead {
 namespace {
 
 struct Read {
@@ -64,8 +65,6 @@ void drop(Read& read) {
 }
 
 }  // namespace
-
-namespace CCTextureReadAhead {
 
 bool isArchivePath(const std::string& path) {
     return hasSuffixInAnyCase(path, ".pvr") || hasSuffixInAnyCase(path, ".pvr.gz") ||
