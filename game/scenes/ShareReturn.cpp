@@ -32,7 +32,9 @@ void addShareBackdrop(CCNode* scene) {
     CCSpriteTouchable* wall = CCSpriteTouchable::spriteWithAssetKey("bricksBG");
     if (!wall) return;
     const CGSize window = CCDirector::sharedDirector()->winSize();
-    const CGSize size = wall->contentSize();
+    // The picture's own size: its content size already carries the asset's
+    // scale (1.2 on tablets), which the scales below replace.
+    const CGSize size = wall->textureRect().size;
     if (size.width <= 0 || size.height <= 0) return;
     wall->setAnchorPoint(CGPointMake(0, 0));
     wall->setPosition(CGPointMake(0, 0));

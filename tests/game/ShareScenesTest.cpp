@@ -46,6 +46,8 @@ public:
 
 class ShareScenesTest : public EatingTestBase {
 protected:
+    explicit ShareScenesTest(const DeviceProfile& profile = DeviceProfile::phone()) : device{profile} {}
+
     void SetUp() override {
         EatingTestBase::SetUp();
         ns::MailHandler::setShared(mail);
@@ -104,7 +106,7 @@ protected:
 
     // Checked by what happens, not by pixels: the standard phone's back buffer
     // draws in a quarter of the high-density one's time in software GL.
-    ScopedDeviceProfile device{DeviceProfile::phone()};
+    ScopedDeviceProfile device;
     std::shared_ptr<FakeMailHandler> mail = std::make_shared<FakeMailHandler>();
 };
 
@@ -340,6 +342,46 @@ TEST_F(ShareScenesTest, TheBittenCookieComesBackFromEveryShareRoute) {
         eating = dynamic_cast<EatCookieScene*>(director->runningScene());
         ASSERT_NE(eating, nullptr);
         EXPECT_EQ(raw(eating->cookieTexture()).rgba, whole.rgba);
+    }
+}
+
+// On tablets the wall picture carries the asset scale of 1.2: a backdrop sized
+// from that left black bands along the top and the right of the window.
+class ShareScenesTabletTest : public ShareScenesTest {
+protected:
+    ShareScenesTabletTest() : ShareScenesTest(DeviceProfile::tablet()) {}
+};
+
+TEST_F(ShareScenesTabletTest, BehindEachAlertTheWallFillsTheTabletWindow) {
+    struct Route {
+        const char* name;
+        std::function<CCNode*()> enter;  // the share scene, waiting behind its alert
+    };
+    const Route routes[] = {
+        {"mail without a mail program",
+         [this]() -> CCNode* {
+             mail->canOpen = false;
+             return share<EmailScene>(&ShareUI::tapEmailButton);
+         }},
+        {"a tweet sheet that cannot be sent",
+         [this]() -> CCNode* {
+             auto service = std::make_shared<FakeTweetService>();
+             service->can = false;
+             TweetService::setShared(service);
+             scenes()->changeSceneWithKey(TwitterIOS5Scene::kSceneKey);
+             frames(3);
+             return dynamic_cast<TwitterIOS5Scene*>(director->runningScene());
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.name);
+        CCNode* scene = r.enter();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        EXPECT_TRUE(fillsTheWindow(scene)) << "black bands beside the wall";
+        UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+        frames(3);
+        ASSERT_EQ(runningKey(), EatCookieScene::kSceneKey);
     }
 }
 
