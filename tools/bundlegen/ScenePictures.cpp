@@ -87,14 +87,6 @@ void plate(cairo_t* cr, double x, double y, double w, double h, const Color& bas
     cairo_stroke(cr);
 }
 
-void plaque(cairo_t* cr, double w, double h) {
-    roundRect(cr, 1, 1, w - 2, h - 2, h / 2 - 1);
-    gradientFill(cr, cream, butter.lighter(0.4), 0, h);
-    setColor(cr, pink.darker(0.25));
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-}
-
 void iconDisc(cairo_t* cr, double w, double h, const Color& base) {
     softShadow(cr, [&] { circle(cr, w / 2, h / 2, w / 2 - 3); }, 0, 1.5, 0.35);
     circle(cr, w / 2, h / 2, w / 2 - 3);
@@ -791,10 +783,12 @@ std::vector<PictureJob> menuSceneFrames() {
                      {20, white, Color::rgb(40, 110, 50), 2, Weight::Bold}, 180);
         }));
     }
-    // Signs under the "options" and "more games" labels; the game centres the
-    // label on the sign, so the icon sits at its right end.
-    f.push_back(frame("optionsString", 104, 44, [](cairo_t* cr) { plaque(cr, 104, 44); }));
-    f.push_back(frame("moreGamesString", 104, 44, [](cairo_t* cr) { plaque(cr, 104, 44); }));
+    // The titles behind the "options" and "more games" pills stay clear: the
+    // pills carry the faces and the labels the words, and a sign of its own,
+    // drawn about the pill's place (the more-games one higher), showed as a
+    // stray rim around one pill and an arc above the other.
+    for (const char* title : {"optionsString", "moreGamesString"})
+        f.push_back(frame(title, 104, 44, [](cairo_t*) {}));
     f.push_back(frame("options", 96, 36, [](cairo_t* cr) {
         roundRect(cr, 2, 2, 92, 32, 14);
         fillStroke(cr, pink.lighter(0.5), hotPink.darker(0.2), 1.6);
@@ -990,12 +984,14 @@ std::vector<PictureJob> cookieBoxFrames() {
 
 std::vector<PictureJob> shareUiFrames() {
     std::vector<PictureJob> f;
+    // The panel's body ends above the picture's foot: the close button sits
+    // below the panel, and under it, in the strip left clear.
     f.push_back(frame("shareBG", 240, 380, [](cairo_t* cr) {
-        softShadow(cr, [&] { roundRect(cr, 4, 4, 232, 372, 22); }, 0, 4, 0.5);
-        roundRect(cr, 4, 4, 232, 372, 22);
+        softShadow(cr, [&] { roundRect(cr, 4, 4, 232, 350, 22); }, 0, 4, 0.5);
+        roundRect(cr, 4, 4, 232, 350, 22);
         fillStroke(cr, cream, hotPink.darker(0.2), 3);
         cairo_save(cr);
-        roundRect(cr, 4, 4, 232, 372, 22);
+        roundRect(cr, 4, 4, 232, 350, 22);
         cairo_clip(cr);
         cairo_rectangle(cr, 0, 0, 240, 70);
         setColor(cr, hotPink);
@@ -1008,17 +1004,9 @@ std::vector<PictureJob> shareUiFrames() {
         cairo_close_path(cr);
         setColor(cr, hotPink);
         cairo_fill(cr);
+        // No rules between the rows: the tablet stretches the panel but not
+        // its icons, so a rule drawn here would cross one of them there.
         cairo_restore(cr);
-        for (double y : {148.0, 212.0, 272.0}) {
-            cairo_move_to(cr, 30, y);
-            cairo_line_to(cr, 210, y);
-        }
-        setColor(cr, pink.alpha(0.5));
-        cairo_set_line_width(cr, 1.2);
-        double dash[] = {4, 4};
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
     }));
     f.push_back(frame("facebook", 52, 52, [](cairo_t* cr) {
         roundRect(cr, 3, 3, 46, 46, 10);
