@@ -6,7 +6,8 @@
 // is drawn; the plates of a small-memory tablet in the window; the cookie box's picture
 // on its doily; the eating scene's buttons inside the window and its titles
 // apart; the main menu's and the Twitter scene's texts whole on one line and
-// the Twitter scene's buttons inside the window. A thing is found by what it draws: the frame with it less the frame
+// the Twitter scene's buttons inside the window; the mixing scene's dough over
+// the middle of its bowl. A thing is found by what it draws: the frame with it less the frame
 // without it.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/MixingScene.h"
 #include "scenes/TwitterScene.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/CookieHitShapes.h"
@@ -387,6 +389,18 @@ TEST_P(EatingCookiePlacement, TheCookieItsToppingsAndItsBitesLieOnThePlate) {
 
     // Taps around the middle of what is drawn all bite.
     expectHitsWhereDrawn(eat->cookieTexture(), eat->hitShapes(), eat, centre);
+}
+
+// The mixing scene places the dough by its centre and the bowl by its
+// corner; the dough stands over the middle of the bowl all the same.
+TEST_P(CookiePlacement, TheMixingDoughStandsOverTheMiddleOfTheBowl) {
+    ASSERT_TRUE(startWithCookie());
+    auto* mixing = enter<MixingScene>(MixingScene::kSceneKey);
+    ASSERT_NE(mixing, nullptr);
+    CGPoint dough, bowl;
+    ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(mixing->cookieSprite()), everywhere(), &dough));
+    ASSERT_TRUE(drawnCentre(mixing->worldLayer()->getChildByTag(2), everywhere(), &bowl));
+    EXPECT_NEAR(dough.x, bowl.x, 0.02f * game.windowSize().width);
 }
 
 // The main menu on every device.

@@ -621,7 +621,13 @@ std::vector<PictureJob> sharedAssetsFrames() {
     }
     for (PictureJob& extra : makingSharedFrames()) f.push_back(std::move(extra));
     f.push_back(frame("mixDough", 150, 110, [](cairo_t* cr) { doughBlob(cr, 150, 110); }));
-    f.push_back(frame("bowl", 230, 150, [](cairo_t* cr) {
+    // The bowl is drawn on a 230-wide grid and narrowed to its frame: the
+    // mixing scene stands the dough (placed by its centre) over the bowl
+    // (placed by its corner), and only at this width do the two centres meet
+    // at every picture scale.
+    constexpr double kBowlWidth = 206;
+    f.push_back(frame("bowl", int(kBowlWidth), 150, [](cairo_t* cr) {
+        cairo_scale(cr, kBowlWidth / 230.0, 1.0);
         const Color bowl = Color::rgb(150, 200, 236);
         // Inside of the bowl.
         ellipse(cr, 115, 40, 110, 34);
