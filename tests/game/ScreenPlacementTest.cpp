@@ -7,7 +7,8 @@
 // on its doily; the eating scene's buttons inside the window and its titles
 // apart; the main menu's and the Twitter scene's texts whole on one line and
 // the Twitter scene's buttons inside the window; the mixing scene's dough over
-// the middle of its bowl. A thing is found by what it draws: the frame with it less the frame
+// the middle of its bowl; the loading scene's start hint where the main menu's
+// start button stands. A thing is found by what it draws: the frame with it less the frame
 // without it.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "scenes/CookieComposer.h"
 #include "scenes/CookieStorageScene.h"
 #include "scenes/EatCookieScene.h"
+#include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
 #include "scenes/MixingScene.h"
 #include "scenes/TwitterScene.h"
@@ -36,6 +38,7 @@
 #include "touch/CookieHitShapes.h"
 #include "ui/CaptionTarget.h"
 #include "ui/UIButton.h"
+#include "ui/UIController.h"
 
 namespace {
 
@@ -403,6 +406,27 @@ TEST_P(CookiePlacement, TheMixingDoughStandsOverTheMiddleOfTheBowl) {
     EXPECT_NEAR(dough.x, bowl.x, 0.02f * game.windowSize().width);
 }
 
+// At the launch's cross-fade the main menu's start button takes over from
+// the loading scene's "Tap to Start": the two stand on one middle.
+class StartHintPlacement : public CookiePlacement {};
+
+TEST_P(StartHintPlacement, TheMenusStartButtonTakesOverWhereTheLoadingHintStood) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.step(2));
+    ASSERT_EQ(game.currentSceneKey(), "LoadingScene");
+    auto* loading = scene<LoadingScene>("LoadingScene");
+    ASSERT_NE(loading, nullptr);
+    CGPoint hint;
+    ASSERT_TRUE(drawnCentre(loading->worldLayer()->getChildByTag(LoadingScene::kStartHintTag), everywhere(), &hint));
+    auto* menuScene = enter<MainMenuScene>("MainMenuScene");
+    ASSERT_NE(menuScene, nullptr);
+    ASSERT_NE(menuScene->uiController(), nullptr);
+    CCNode* startButton = menuScene->uiController()->getButton(MainMenuScene::kStartType);
+    CGPoint start;
+    ASSERT_TRUE(drawnCentre(startButton, everywhere(), &start));
+    EXPECT_NEAR(hint.x, start.x, 0.01f * game.windowSize().width);
+}
+
 // The main menu on every device.
 class MainMenuPlacement : public CookiePlacement {};
 
@@ -453,6 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, EatingCookiePlacement, ::testing::Values("phon
                          deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, EatingScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);
+INSTANTIATE_TEST_SUITE_P(Devices, StartHintPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, MainMenuPlacement, ::testing::Values("phone", "phone-hd", "tablet"), deviceName);
 INSTANTIATE_TEST_SUITE_P(Devices, TwitterScreenPlacement, ::testing::Values("phone", "phone-hd", "tablet"),
                          deviceName);

@@ -783,10 +783,14 @@ std::vector<PictureJob> menuSceneFrames() {
         cairo_fill(cr);
     }));
     for (bool pressed : {false, true}) {
-        f.push_back(frame(pressed ? "tap2start_p" : "tap2start", 200, 44, [pressed](cairo_t* cr) {
-            buttonFace(cr, 2, 2, 196, 40, Color::rgb(120, 200, 120), pressed);
-            drawText(cr, "Tap to Start", 100 + (pressed ? 1 : 0), 22 + (pressed ? 1 : 0),
-                     {20, white, Color::rgb(40, 110, 50), 2, Weight::Bold}, 180);
+        // The loading scene places its hint by the middle of its bottom edge
+        // at the hint's picture scale twice over, which on the tablet moves it
+        // left by a tenth of its width; at this width it stands where the main
+        // menu's start button takes over from it.
+        f.push_back(frame(pressed ? "tap2start_p" : "tap2start", 106, 44, [pressed](cairo_t* cr) {
+            buttonFace(cr, 2, 2, 102, 40, Color::rgb(120, 200, 120), pressed);
+            drawText(cr, "Tap to Start", 53 + (pressed ? 1 : 0), 22 + (pressed ? 1 : 0),
+                     {20, white, Color::rgb(40, 110, 50), 2, Weight::Bold}, 92);
         }));
     }
     // The titles behind the "options" and "more games" pills stay clear: the
