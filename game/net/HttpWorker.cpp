@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -180,7 +181,8 @@ struct HttpWorker::Impl {
     pid_t owner = getpid();
     std::mutex mutex;
     std::deque<Transfer*> toAdd;       // guarded by mutex
-    std::deque<HttpRequest*> toCancel;  // guarded by mutex
+    std::deque<HttpRequest*> toCancel;  // guarded by mutex; matched against `running` only
+    std::deque<Transfer*> cancelledBeforeStart;  // guarded by mutex; taken out of toAdd by cancel()
     bool stopping = false;              // guarded by mutex
     CURLM* multi = nullptr;             // set under mutex by the worker thread
     std::thread thread;
@@ -237,6 +239,7 @@ HttpWorker::~HttpWorker() {
         delete t;
     }
     for (Transfer* t : impl_->toAdd) delete t;
+    for (Transfer* t : impl_->cancelledBeforeStart) delete t;
     curl_multi_cleanup(impl_->multi);
     curl_global_cleanup();
     delete impl_;
@@ -257,7 +260,17 @@ void HttpWorker::start(HttpRequest* request, HttpTransferSpec spec) {
 void HttpWorker::cancel(HttpRequest* request) {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        impl_->toCancel.push_back(request);
+        // A transfer not begun yet is taken out here, while the request is
+        // surely alive: matched later by address, the cancel of a request that
+        // has ended and gone could stop a newer one made at the same address.
+        auto waiting = std::find_if(impl_->toAdd.begin(), impl_->toAdd.end(),
+                                    [request](const Transfer* t) { return t->request == request; });
+        if (waiting != impl_->toAdd.end()) {
+            impl_->cancelledBeforeStart.push_back(*waiting);
+            impl_->toAdd.erase(waiting);
+        } else {
+            impl_->toCancel.push_back(request);
+        }
     }
     impl_->wake();
 }
@@ -379,25 +392,24 @@ void HttpWorker::Impl::run() {
     for (;;) {
         std::deque<Transfer*> adds;
         std::deque<HttpRequest*> cancels;
+        std::deque<Transfer*> neverBegun;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
             adds.swap(toAdd);
             cancels.swap(toCancel);
+            neverBegun.swap(cancelledBeforeStart);
         }
-        // Cancels first: a cancelled request may be gone and its address reused by a newer one in `adds`.
+        for (Transfer* t : neverBegun) {
+            HttpTransferResult r;
+            r.error = kHttpCancelled;
+            r.description = "The request was cancelled";
+            postOutcome(t->request, std::move(r));
+            delete t;
+        }
+        // Cancels first, against what already runs: a cancelled request may be
+        // gone and its address reused by a newer one in `adds`.
         for (HttpRequest* request : cancels) {
-            // Cancelled before it began: never opened.
-            for (auto it = adds.begin(); it != adds.end(); ++it) {
-                if ((*it)->request != request) continue;
-                HttpTransferResult r;
-                r.error = kHttpCancelled;
-                r.description = "The request was cancelled";
-                postOutcome(request, std::move(r));
-                delete *it;
-                adds.erase(it);
-                break;
-            }
             for (Transfer* t : running) {
                 if (t->request != request) continue;
                 HttpTransferResult r;

@@ -405,7 +405,6 @@ void vnDownloadManager::trackProgress() {
             ++n;
         }
         totalProgress_ += p->progress();
-        if (p->progress() > 0.0f) resetErrorCheck();
     }
     if (!downloadList_.empty()) totalProgress_ /= float(downloadList_.size());
     priorityProgress_ = n > 0 ? priorityProgress_ / float(n) : 0.0f;
@@ -418,8 +417,21 @@ void vnDownloadManager::trackProgress() {
     NSLogDebug("vnDownloadManager: [Priority: %0.2f] [Total: %0.2f]", priorityProgress_ * 100.0f, totalProgress_ * 100.0f);
 }
 
+bool vnDownloadManager::receivedDataSinceLastTick() {
+    // A finished package, or one that stopped half way, keeps its progress:
+    // only a change is data that came.
+    bool received = false;
+    for (auto& [key, p] : downloadList_) {
+        auto [seen, first] = seenProgress_.try_emplace(p, p->progress());
+        if (p->progress() > 0.0f && (first || seen->second != p->progress())) received = true;
+        seen->second = p->progress();
+    }
+    return received;
+}
+
 void vnDownloadManager::timerTick(NSObject*) {
     if (!isRunning_) return;
+    if (receivedDataSinceLastTick()) resetErrorCheck();
     trackProgress();
     if (!willShowErrorPopup_) return;
     if (errorTimeRemaining_ <= 0.0f)
@@ -435,7 +447,20 @@ void vnDownloadManager::resetErrorCheck() {
 }
 
 void vnDownloadManager::showErrorPopup() {
-    if (isErrorPopupActive_ || type_ == DownloadTrackTypeNull) return;
+    retain();
+    // Nothing came for the whole interval: the run ends, instead of retrying
+    // for ever, and its progress alert closes before the connection alert shows.
+    if (isRunning_) {
+        isRunning_ = false;
+        cancelRequests();
+        stopTimer();
+        hideUI();
+        NSLog("vnDownloadManager: Download stopped: no data for %0.0f s.", double(errorPopupInterval_));
+    }
+    if (isErrorPopupActive_ || type_ == DownloadTrackTypeNull) {
+        release();
+        return;
+    }
     isErrorPopupActive_ = true;
     if (errorAlert_) {
         errorAlert_->setDelegate(nullptr);
@@ -445,6 +470,7 @@ void vnDownloadManager::showErrorPopup() {
     errorAlert_->initWithTitle("Connection Error", "Data isn't being transferred. Please check your internet connection.",
                                this, "Ok", {});
     errorAlert_->show();
+    release();
 }
 
 // ---------------------------------------------------------------- starting and the timer

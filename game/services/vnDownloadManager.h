@@ -15,7 +15,9 @@
 // archive, an unusable link) reports the error and ends the run, closing the
 // progress alert; an active run then says so in a "Download Failed" alert.
 // The queues keep their packages for a later start. A lost
-// connection or a time-out is retried after `retryDelay` seconds.
+// connection or a time-out is retried after `retryDelay` seconds until no
+// package has received data for `errorPopupInterval` seconds; then the run
+// ends the same way, its progress alert closed, in the "Connection Error" alert.
 // A transfer is stopped once it passes what its file may be (an archive: what
 // unpacks within the zip limits), so an endless or inflating reply never fills
 // the disk; archives are unpacked on a worker thread and the result is taken
@@ -167,6 +169,7 @@ private:
     void showFailurePopup();
     void cancelRequests();
     void scheduleRetry(DownloadPackage* package);
+    bool receivedDataSinceLastTick();
     void retryWaiting();
     void setBarProgress(float progress);
     void removeFromActive(DownloadPackage* package);
@@ -184,6 +187,8 @@ private:
     std::vector<HttpRequest*> requests_;
     std::set<DownloadPackage*> waitingForRetry_;
     std::set<DownloadPackage*> unpacking_;
+    // Each package's progress at the last tick: a change is data received.
+    std::map<DownloadPackage*, float> seenProgress_;
     // Cleared when the manager goes: an unpack that ends later reports to nobody.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DispatchQueue* unpackQueue_ = nullptr;
@@ -208,7 +213,7 @@ private:
     bool hasQueuedPriority_ = false;
     bool canCancel_ = true;
     float errorPopupInterval_ = 10.0f;
-    float retryDelay_ = 10.0f;
+    float retryDelay_ = 3.0f;
     bool isErrorPopupActive_ = false;
     bool willShowErrorPopup_ = false;
     float errorTimeRemaining_ = 10.0f;

@@ -202,4 +202,39 @@ TEST_F(UIKitControlsAlert, AlertDimsTheWindowAndDrawsItsText) {
     EXPECT_GT(shown.countNear(40, top, 280, int(button.origin.y), {255, 255, 255}, 30), 20);
 }
 
+TEST_F(UIKitControlsAlert, AnAlertShownOverAnotherHidesItUntilItGoes) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    // A taller box beneath, whose edges and text would show around and through the upper one.
+    UIAlertView* lower = UIAlertView::alertWithTitle("Downloading", "We are downloading content for you!\n\n\n", nullptr,
+                                                     "Cancel", {});
+    UIAlertView* upper = UIAlertView::alertWithTitle("Connection Error", "Check your connection.", nullptr, "Ok", {});
+    lower->retain();
+    upper->retain();
+    lower->show();
+    ViewPicture lowerAlone(window);
+    upper->show();
+    ViewPicture stacked(window);
+    upper->dismissWithClickedButtonIndex(0, false);
+    ViewPicture lowerAgain(window);
+    lower->dismissWithClickedButtonIndex(0, false);
+    upper->show();
+    ViewPicture upperAlone(window);
+
+    EXPECT_TRUE(stacked.sameAs(upperAlone)) << "nothing of the alert beneath shows";
+    EXPECT_TRUE(lowerAgain.sameAs(lowerAlone)) << "the alert beneath comes back whole";
+
+    // The one beneath going first leaves the newest as it was.
+    lower->show();
+    ViewPicture lowerOver(window);
+    upper->dismissWithClickedButtonIndex(0, false);
+    lower->dismissWithClickedButtonIndex(0, false);
+    upper->show();
+    lower->show();
+    upper->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(ViewPicture(window).sameAs(lowerOver));
+    EXPECT_EQ(UIAlertView::visibleAlerts(), std::vector<UIAlertView*>{lower});
+    lower->release();
+    upper->release();
+}
+
 }  // namespace

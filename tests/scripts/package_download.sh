@@ -4,9 +4,10 @@
 # offers its package, "Download" fetches and unpacks it, "Congratulations!"
 # follows, the package is recorded as installed and the chooser shows what
 # was locked before. Then a storage that lacks the package: the offer ends in
-# a failure alert and nothing is installed.
+# a failure alert and nothing is installed; and one that cannot be reached:
+# the connection alert ends the download.
 #   package_download.sh COOKIE_BINARY STORAGE_SCRIPT STORAGE_DIR SCRIPTS_DIR OUT_DIR
-# (SCRIPTS_DIR holds package.play and package-failed.play; OUT_DIR gets the shots.)
+# (SCRIPTS_DIR holds package.play, package-failed.play and package-unreachable.play; OUT_DIR gets the shots.)
 set -uo pipefail
 cookie=$1 storage_script=$2 storage_dir=$3 scripts=$4 out=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/zc-packages-XXXXXX")
@@ -84,4 +85,13 @@ grep -q 'vnDownloadManager: Download failed' "$work/game.err" || fail "the failu
 [ "$(installed_flag "$home")" = False ] || fail "a failed download was recorded as installed"
 [ -z "$(ls -A "$home/Library/Caches/Asset" 2>/dev/null)" ] ||
   fail "a failed download left files: $(ls -A "$home/Library/Caches/Asset")"
-echo "ok: a package downloaded from the asset storage; a missing one failed and installed nothing"
+# 3. A storage that cannot be reached (the port of the stopped one): the
+# package is tried again for a while, then the one alert left says so.
+home=$work/home-unreachable
+play_through "$home" "$work/unreachable-shots" "$scripts/package-unreachable.play" ||
+  { cat "$work/game.err"; fail "the play-through against an unreachable storage failed"; }
+grep -q 'vnDownloadManager: Download stopped: no data' "$work/game.err" || fail "the download was not stopped"
+[ "$(installed_flag "$home")" = False ] || fail "an unreachable storage's package was recorded as installed"
+cmp -s "$work/unreachable-shots/retrying.png" "$work/unreachable-shots/connection-error.png" &&
+  fail "the connection alert looks like the progress alert"
+echo "ok: a package downloaded from the asset storage; a missing one failed and installed nothing; an unreachable storage ended in the connection alert"

@@ -96,6 +96,10 @@ void UIAlertView::show() {
     if (visible_) return;
     visible_ = true;
     retain();  // released by the dismissal
+    // One alert at a time on screen: the earlier ones wait, hidden, beneath
+    // the newest and come back as it goes.
+    for (UIAlertView* earlier : shown()) earlier->setHidden(true);
+    setHidden(false);
     shown().push_back(this);
     if (delegate_) delegate_->willPresentAlertView(this);
     if (UIWindow* window = UIApplication::sharedApplication()->keyWindow()) {
@@ -112,7 +116,9 @@ void UIAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool animated) 
     retain();
     if (delegate_) delegate_->alertViewWillDismissWithButtonIndex(this, buttonIndex);
     visible_ = false;
+    bool wasNewest = shown().back() == this;
     std::erase(shown(), this);
+    if (wasNewest && !shown().empty()) shown().back()->setHidden(false);
     trackedTouch_ = nullptr;
     pressed_ = -1;
     removeFromSuperview();

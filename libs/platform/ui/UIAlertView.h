@@ -4,6 +4,8 @@
 //
 // Button indices: the cancel button is 0 when there is one, the other buttons
 // follow in order. A shown alert keeps itself alive until it is dismissed.
+// Only the newest shown alert is drawn: one shown over another hides it until
+// it is dismissed.
 //
 // Tests and the script harness answer alerts without touches through
 // visibleAlerts() and clickButtonAtIndex(), or tap buttonFrameAtIndex().

@@ -1,6 +1,7 @@
 // The download manager against the loopback server: packages land in the
 // caches' Asset folder, hostile ones are refused with nothing written, five
-// run at once, failures retry after a pause and the connection alert counts down.
+// run at once, a lost connection is retried after a pause until the connection
+// alert ends the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +71,11 @@ protected:
     // Pumps until the run has ended one way or another.
     bool runToEnd() {
         return pumpUntil([&] { return !manager->isRunning(); });
+    }
+    // One second of the fake clock, and the loop pass that fires its timers.
+    static void nextSecond(ns::FakeClock& clock) {
+        clock.advance(1.0);
+        NSRunLoop::mainRunLoop()->runOnce();
     }
 
     DownloadEnvironment env;
@@ -221,7 +227,7 @@ TEST_F(DownloadManagerTest, FivePackagesRunAtOnceAndTheSixthStartsWhenOneLeaves)
         EXPECT_EQ(readFileText(env.asset("f" + std::to_string(i) + ".png")), std::string(4000, char('0' + i)));
 }
 
-TEST_F(DownloadManagerTest, ALostConnectionRetriesAfterTenSecondsAndTheAlertComesAtTheEleventhTick) {
+TEST_F(DownloadManagerTest, AConnectionThatStaysLostIsRetriedThenEndsInTheConnectionAlertAlone) {
     ns::ScopedFakeClock clock;
     env.server.setRoute("/pkg/a.png", FakeReply::drop());
     makeManager(PlistValue::Dict{{"a", entry("a.png", "/pkg/a.png")}});
@@ -229,53 +235,93 @@ TEST_F(DownloadManagerTest, ALostConnectionRetriesAfterTenSecondsAndTheAlertCome
     ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty(); }));
     EXPECT_EQ(delegate.errors[0].code, kHttpConnectionFailure);
     EXPECT_TRUE(manager->willShowErrorPopup());
-    EXPECT_TRUE(manager->isRunning());
 
-    // The countdown, tick by tick (the timer's interval is one second; the
-    // fake clock stands still, so only these ticks count).
-    for (int tick = 1; tick <= 10; ++tick) {
-        manager->timerTick(nullptr);
-        EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "tick " << tick;
+    // Second by second on the update timer: the package is fetched again
+    // every three seconds while the progress alert stays, alone.
+    for (int second = 1; second <= 10; ++second) {
+        nextSecond(clock);
+        size_t fetches = 1 + size_t(second / 3);
+        ASSERT_TRUE(pumpUntil([&] { return delegate.errors.size() == fetches; })) << "second " << second;
+        EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), fetches);
+        EXPECT_TRUE(manager->isRunning());
+        EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+        EXPECT_EQ(alertsTitled("Downloading").size(), 1u) << "second " << second;
     }
-    manager->timerTick(nullptr);
-    ASSERT_EQ(alertsTitled("Connection Error").size(), 1u);
-    manager->timerTick(nullptr);
+
+    // Ten seconds without data: the run ends and the player is told, in one alert.
+    nextSecond(clock);
+    ASSERT_TRUE(pumpUntil([&] { return !alertsTitled("Connection Error").empty(); }));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_TRUE(alertsTitled("Downloading").empty()) << "the progress alert closes first";
+    EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    for (int second = 0; second < 60; ++second) {
+        nextSecond(clock);
+        pumpUntilIdle();
+    }
+    EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), 4u) << "no retry after the run has ended";
     EXPECT_EQ(alertsTitled("Connection Error").size(), 1u) << "shown once";
 
     alertsTitled("Connection Error")[0]->clickButtonAtIndex(0);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     EXPECT_FALSE(manager->willShowErrorPopup());
     EXPECT_EQ(manager->errorTimeRemaining(), 10.0f);
-    for (int tick = 0; tick < 15; ++tick) manager->timerTick(nullptr);
-    EXPECT_TRUE(alertsTitled("Connection Error").empty()) << "only a later failure arms it again";
-
-    // No tight loop: the package waits for the retry delay.
-    pumpUntilIdle();
-    EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), 1u);
-    clock.advance(9.5);
-    pumpUntilIdle();
-    EXPECT_EQ(env.server.requestsTo("/pkg/a.png").size(), 1u);
-    clock.advance(1.0);
-    ASSERT_TRUE(pumpUntil([&] { return env.server.requestsTo("/pkg/a.png").size() >= 2; }));
-    ASSERT_TRUE(pumpUntil([&] { return delegate.errors.size() >= 2; }));
-    EXPECT_TRUE(manager->willShowErrorPopup());
+    // The package waits for a later start, which fetches it again.
+    ASSERT_EQ(manager->activeQueue().size(), 1u);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    EXPECT_TRUE(env.server.waitForRequests(5));
+    EXPECT_EQ(alertsTitled("Downloading").size(), 1u);
 }
 
-TEST_F(DownloadManagerTest, AnyPackageWithProgressResetsTheCountdown) {
-    env.server.setRoute("/pkg/good.png", FakeReply::file("good", "image/png"));
-    env.server.setRoute("/pkg/bad.png", FakeReply::drop());
-    makeManager(PlistValue::Dict{{"good", entry("good.png", "/pkg/good.png")}, {"bad", entry("bad.png", "/pkg/bad.png")}});
-    manager->setRetryDelay(1000.0f);
-    manager->startActiveDownload(DownloadTrackTypeTotal);
-    ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty() && fs::exists(env.asset("good.png")); }));
-    // The file lands on the worker before the manager hears that the package finished.
-    ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
-    pumpUntilIdle();
-    EXPECT_TRUE(manager->willShowErrorPopup());
-    for (int tick = 0; tick < 20; ++tick) manager->timerTick(nullptr);
-    EXPECT_FALSE(manager->willShowErrorPopup()) << "the finished package's progress counts";
-    EXPECT_TRUE(alertsTitled("Connection Error").empty());
-    EXPECT_NEAR(manager->totalProgress(), 0.5f, 1e-6);
-    EXPECT_NEAR(manager->barProgress(), 0.5f, 1e-6);
+TEST_F(DownloadManagerTest, OnlyDataStillComingHoldsTheConnectionAlertBack) {
+    // One package lands, the other keeps losing its connection; what the
+    // second has received by then is its progress.
+    struct Case {
+        const char* what;
+        float stalledAt;   // the failing package's progress when it lost its connection
+        bool dataComing;   // its later fetches receive data (each second a bit more)
+        bool alertShown;
+    } cases[] = {
+        {"nothing received", 0.0f, false, true},
+        {"stopped half way", 0.5f, false, true},
+        {"receiving again", 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ns::ScopedFakeClock clock;
+        env.server.setRoute("/pkg/good.png", FakeReply::file("good", "image/png"));
+        env.server.setRoute("/pkg/bad.png", FakeReply::drop());
+        delegate = RecordingDownloadDelegate();
+        makeManager(PlistValue::Dict{{"good", entry("good.png", "/pkg/good.png")}, {"bad", entry("bad.png", "/pkg/bad.png")}});
+        DownloadPackage* bad = manager->downloadList().at("bad");
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty() && fs::exists(env.asset("good.png")); }));
+        // The file lands on the worker before the manager hears that the package finished.
+        ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+        pumpUntilIdle();
+        bad->setProgress(c.stalledAt);
+
+        int second = 0;
+        while (second < 30 && alertsTitled("Connection Error").empty()) {
+            ++second;
+            if (c.dataComing) bad->setProgress(c.stalledAt + 0.01f * float(second));
+            nextSecond(clock);
+            size_t fetches = 1 + size_t(second / 3);
+            ASSERT_TRUE(pumpUntil([&] { return delegate.errors.size() == fetches || !manager->isRunning(); }));
+        }
+        EXPECT_EQ(!alertsTitled("Connection Error").empty(), c.alertShown) << "after " << second << " s";
+        EXPECT_EQ(manager->isRunning(), !c.alertShown);
+        EXPECT_EQ(alertsTitled("Downloading").size(), c.alertShown ? 0u : 1u);
+        if (!c.alertShown) {
+            EXPECT_NEAR(manager->totalProgress(), (1.0f + c.stalledAt + 0.3f) / 2, 1e-6);
+        }
+
+        while (!UIAlertView::visibleAlerts().empty()) UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+        manager->setDelegate(nullptr);
+        manager->cancel();
+        manager->release();
+        manager = nullptr;
+        fs::remove_all(env.asset());
+    }
 }
 
 TEST_F(DownloadManagerTest, CancelStopsEverythingAndKeepsThePackagesForLater) {
