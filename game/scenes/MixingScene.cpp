@@ -8,6 +8,7 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
+#include "CCMenuItem.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
@@ -217,10 +218,13 @@ void MixingScene::addButtons() {
         const CGPoint labelsAt = back->parent()->position(), arrowsAt = backArrow_->parent()->position();
         CGRect arrow = backArrow_->boundingBox();
         arrow.origin = CGPointMake(arrow.origin.x + arrowsAt.x, arrow.origin.y + arrowsAt.y);
+        // The picture inside the item spans its scaled content size.
+        float right = CGRectGetMaxX(arrow);
+        if (auto* item = dynamic_cast<CCMenuItemSprite*>(backArrow_); item && item->normalImage())
+            right = std::max(right, arrow.origin.x + CGRectGetMaxX(item->normalImage()->boundingBox()));
         const CGRect box = back->boundingBox();
         if (box.origin.y + labelsAt.y < barTop_)
-            back->setPosition(CGPointMake(CGRectGetMaxX(arrow) - labelsAt.x,
-                                          CGRectGetMidY(arrow) - box.size.height / 2 - labelsAt.y));
+            back->setPosition(CGPointMake(right - labelsAt.x, CGRectGetMidY(arrow) - box.size.height / 2 - labelsAt.y));
     }
 
     // The progress arrow and its circle, on the scene above the world layer.

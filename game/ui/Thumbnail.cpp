@@ -270,21 +270,14 @@ void Thumbnail::setThumbnail() {
     const CGSize text = nameSize(data_.labelText, size);
     const CGRect nameFrame = CGRectMake(layout.nameLeft, layout.nameTop, layout.nameWidth, std::ceil(text.height) + 2);
     const float nameBottom = text.height > 0 ? nameFrame.origin.y + nameFrame.size.height : 0.0f;
-    auto below = [](const CGRect& place, float top) {
+    auto below = [nameBottom](const CGRect& place) {
         const float bottom = place.origin.y + place.size.height;
-        if (top <= place.origin.y || bottom - top < 1) return place;
-        const float k = (bottom - top) / place.size.height;
+        if (nameBottom <= place.origin.y || bottom - nameBottom < 1) return place;
+        const float k = (bottom - nameBottom) / place.size.height;
         const float w = place.size.width * k;
-        return CGRectMake(place.origin.x + (place.size.width - w) / 2, top, w, bottom - top);
+        return CGRectMake(place.origin.x + (place.size.width - w) / 2, nameBottom, w, bottom - nameBottom);
     };
-    // Every badge the size a two-line name at the device's size leaves, so the
-    // grid's badges match; only a longer name pushes its badge smaller. The
-    // picture under a badge shrinks with it.
-    const float twoLines = layout.nameTop + std::ceil(nameSize("A B", layout.fontSize).height) + 2;
-    const bool badged = data_.isLocked && !data_.badgeKey.empty();
-    const float badgeTop = std::max(nameBottom, twoLines);
-    const CGRect badgeFrame = below(layout.badge, badgeTop);
-    const CGRect pictureFrame = below(layout.picture, badged ? badgeTop : nameBottom);
+    const CGRect pictureFrame = below(layout.picture);
 
     // The item picture, or for dough flavours a swatch of the cell's colour cut
     // to its shape. A locked flavour shows the generic picture under its badge,
@@ -306,8 +299,8 @@ void Thumbnail::setThumbnail() {
     }
     container->addSubview(pictureView_);
 
-    if (badged) {
-        UIImageView* badgeView = pictureViewFor(data_.badgeKey, badgeFrame);
+    if (data_.isLocked && !data_.badgeKey.empty()) {
+        UIImageView* badgeView = pictureViewFor(data_.badgeKey, below(layout.badge));
         ns_assign(lockView_, badgeView);
         container->addSubview(badgeView);
     }

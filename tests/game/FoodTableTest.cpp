@@ -439,17 +439,15 @@ TEST(FoodTableNames, ARowSharesTheLargestSizeAtWhichEveryNameFits) {
     }
 }
 
-TEST_F(FoodTableTest, NamesStayInsideTheirTilesAndBadgesShareOneSize) {
+TEST_F(FoodTableTest, NamesStayInsideTheirTiles) {
     // Every chooser's items as the lite game shows them, on both device
     // classes: each name inside the tile's border and below the highlight's
-    // ring, its widest word within its frame; every badge under a name of one
-    // or two lines of one size.
+    // ring, its widest word within its frame.
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         useDevice(tablet ? DeviceProfile::tablet() : DeviceProfile::phone(), Memory::Low);
         const float k = tablet ? 2 : 1;  // the tile's picture is drawn 40 x 50
         const CGRect inside = CGRectMake(2.3f * k, 4 * k, 35.4f * k, 44 * k);
-        CGSize badgeSize{};
         for (const char* file : {"colorThumbnail_lite", "ingredientsThumbanail_lite", "shapeThumbnail_lite",
                                  "frostingThumbnail_lite", "toppingsThumbnail_lite"}) {
             PlistValue items = PlistValue::readFile(generatedBundle() + "/" + file + ".plist");
@@ -473,14 +471,8 @@ TEST_F(FoodTableTest, NamesStayInsideTheirTilesAndBadgesShareOneSize) {
                 EXPECT_LE(CGRectGetMaxX(frame), CGRectGetMaxX(inside));
                 EXPECT_GE(CGRectGetMinY(frame), CGRectGetMinY(inside));
                 EXPECT_LE(UIStringSizeWithFont(name->text(), name->font()).width, frame.size.width);
-                if (UIImageView* badge = cell->lockView(); badge && name->numberOfLines() <= 2) {
-                    if (badgeSize.width == 0) badgeSize = badge->frame().size;
-                    EXPECT_NEAR(badge->frame().size.width, badgeSize.width, 0.01f);
-                    EXPECT_NEAR(badge->frame().size.height, badgeSize.height, 0.01f);
-                }
             }
         }
-        EXPECT_GT(badgeSize.width, 0) << "some item is locked";
         CC_SAFE_RELEASE_NULL(table);
     }
 }
