@@ -1,9 +1,12 @@
 #include "scenes/BakeCookieScene.h"
 
+#include <algorithm>
+
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
+#include "CCMenuItem.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
@@ -17,6 +20,7 @@
 #include "shell/GameText.h"
 #include "touch/CCSpriteTouchable.h"
 #include "touch/TouchHandler.h"
+#include "ui/CaptionLines.h"
 #include "ui/UIController.h"
 
 namespace {
@@ -150,6 +154,19 @@ void BakeCookieScene::addSceneProps() {
     bar->setAnchorPoint(CGPointMake(0, 0));
     bar->setPosition(CGPointMake(0, 40));
     worldLayer_->addChild(bar, kBarZ, kBarTag);
+    if (hint_) {
+        // At its own place, shrunk and moved only as far as the bar's inside needs.
+        // Its content size is the drawn one (the asset's scale applied), from its corner.
+        const CGRect inside = MakingSceneLayout::barInside({bar->position(), bar->contentSize()});
+        const CGSize size = hint_->contentSize();
+        const float scale = MakingSceneLayout::fitInto(size, inside).scale;
+        const float halfW = size.width * scale / 2, halfH = size.height * scale / 2;
+        CGPoint at = hint_->position();
+        at.x = std::clamp(at.x, CGRectGetMinX(inside) + halfW, CGRectGetMaxX(inside) - halfW);
+        at.y = std::clamp(at.y, CGRectGetMinY(inside) + halfH, CGRectGetMaxY(inside) - halfH);
+        hint_->setScale(scale);
+        hint_->setPosition(at);
+    }
 }
 
 void BakeCookieScene::addPeripherals() {
@@ -183,19 +200,28 @@ void BakeCookieScene::addPeripherals() {
         second = chinese ? CGPointMake(233, 438) : CGPointMake(253, 438);
         hint = chinese ? CGPointMake(150, 55) : CGPointMake(150, 60);
     }
+    const ccColor3B hintColour = tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45};
     const Label labels[] = {
-        // Deep raspberry, not the pale cream: the awning's light stripes are behind it.
-        {"let's       it", kCCTextAlignmentLeft, fontSize1_, ccColor3B{120, 20, 60}, first, 5, 10},
+        {"let's       it", kCCTextAlignmentLeft, fontSize1_,
+         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}, first, 5, 10},
         {"bake", kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45}, second, 5, 11},
-        {"Baking your cookie", kCCTextAlignmentCenter, fontSize2_,
-         tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}, hint, 10, 12},
     };
     for (const Label& l : labels) {
         CCLabelTTF* label = CCLabelTTF::labelWithString(localized(l.key), box, l.alignment, kFont, float(l.size));
         if (!label) continue;
         label->setColor(l.colour);
         label->setPosition(l.position);
+        // Each word with an edge against the awning's stripes.
+        outlineLabel(label, l.tag == 10 ? kPaleWordEdge : kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(label, l.z, l.tag);
+    }
+    // The hint as one line of its own size (in the box it wrapped across the
+    // bar's lower border); addSceneProps fits it onto the bar.
+    if (CCLabelTTF* label = CCLabelTTF::labelWithString(localized("Baking your cookie"), kFont, float(fontSize2_))) {
+        label->setColor(hintColour);
+        label->setPosition(hint);
+        worldLayer_->addChild(label, 10, 12);
+        hint_ = label;
     }
 }
 
@@ -209,6 +235,10 @@ void BakeCookieScene::addButtons() {
         worldLayer_->reorderChild(labelMenu_, kBakeLabelMenuZ);
         labelMenu_->setTag(kBakeLabelMenuTag);
     }
+    // "Back" stands on the bricks and is greyed while the cookie bakes: a
+    // cream edge keeps it readable in both colours.
+    if (auto* back = uiController_ ? dynamic_cast<CCMenuItemLabel*>(uiController_->getButton(kMakingBackButton)) : nullptr)
+        outlineLabel(dynamic_cast<CCLabelTTF*>(back->label()), kDarkWordEdge, wordEdgeWidth(currentDevice().tablet()));
 }
 
 void BakeCookieScene::addCookieToWorld(int shapeId) {
@@ -321,4 +351,5 @@ void BakeCookieScene::clearVisit() {
     CC_SAFE_RELEASE_NULL(dial_);
     CC_SAFE_RELEASE_NULL(dialTimer_);
     CC_SAFE_RELEASE_NULL(oven_);
+    hint_ = nullptr;
 }

@@ -9,6 +9,8 @@
 #include "scenes/MakingScene.h"
 #include "touch/TouchHandlerDelegate.h"
 
+class CCLabelTTF;
+
 class BakeCookieScene : public MakingScene,
                         public CCSpriteTouchableTouchDelegate,
                         public TouchHandlerMovedDelegate,
@@ -76,6 +78,7 @@ private:
     CCSpriteTouchable* dial_ = nullptr;       // retained
     CCSpriteTouchable* dialTimer_ = nullptr;  // retained
     CCSpriteTouchable* oven_ = nullptr;       // retained
+    CCLabelTTF* hint_ = nullptr;              // the world layer's, while the furniture is built
     bool didTapDial_ = false;
     bool didTouchMoved_ = false;
     int32_t ovenTimer_ = 0;

@@ -35,8 +35,6 @@
 namespace {
 
 const ccColor3B kButtonTextColor{189, 55, 54};
-const ccColor3B kWordEdgeColor{255, 246, 222};
-const ccColor3B kTitleEdgeColor{150, 45, 70};
 
 // Box and font size of the button captions, "Share" and "Back".
 struct CaptionStyle {
@@ -266,16 +264,18 @@ void EatCookieScene::addPeripherals() {
     }
     if (CCLabelTTF* l = label("let's", titleBox, style.fontSize1, letsColor)) {
         l->setPosition(letsAt);
-        // Pale words on the awning's pale stripes need an edge.
-        outlineLabel(l, kTitleEdgeColor, tablet ? 2.5f : 1.2f);
+        // Each word on the awning's stripes has an edge.
+        outlineLabel(l, kPaleWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 9);
     }
     if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, ccColor3B{99, 39, 45})) {
         l->setPosition(eatAt);
+        outlineLabel(l, kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 10);
     }
     if (CCLabelTTF* l = label("*tap to eat", titleBox, style.fontSize2, hintColor)) {
         l->setPosition(tablet ? CGPointMake(390, 830) : CGPointMake(165, chinese ? 380 : 400));
+        outlineLabel(l, kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 11);
     }
 
@@ -314,7 +314,7 @@ void EatCookieScene::addPeripherals() {
     // Each word under its picture; "Back" stands on the bricks, so it is outlined in cream.
     placeUnder(backText, backPicture, 0, 2 - w / 2, w / 2 - 2);
     placeUnder(shareText, sharePicture, 0, 2 - w / 2, w / 2 - 2);
-    if (backText) outlineLabel(dynamic_cast<CCLabelTTF*>(backText->label()), kWordEdgeColor, tablet ? 2.5f : 1.2f);
+    if (backText) outlineLabel(dynamic_cast<CCLabelTTF*>(backText->label()), kDarkWordEdge, wordEdgeWidth(tablet));
     textMenu_->setColor(kButtonTextColor);
 
     addCaptions(store, "cookie", "storage", kCookieTinWords, style);

@@ -99,6 +99,13 @@ CGRect MakingSceneLayout::titleBand(int line, const CGRect& banner) {
     return CGRectMake(banner.origin.x + w / 2 - half, banner.origin.y + bottom * h, 2 * half, (top - bottom) * h);
 }
 
+CGRect MakingSceneLayout::barInside(const CGRect& bar) {
+    // The picture is 60 high: borders 6 high at both edges, the dots reach 13
+    // down from its top.
+    const float h = bar.size.height;
+    return CGRectMake(bar.origin.x, bar.origin.y + h * 6 / 60, bar.size.width, h * 41 / 60);
+}
+
 MakingSceneLayout::Fit MakingSceneLayout::fitInto(CGSize caption, const CGRect& place) {
     Fit fit;
     if (caption.width > 0) fit.scale = std::min(fit.scale, place.size.width / caption.width);

@@ -52,6 +52,9 @@ struct MakingSceneLayout {
     };
     // A caption of this size centred in the place, shrunk (never enlarged) to fit it.
     static Fit fitInto(CGSize caption, const CGRect& place);
+    // The hint bar standing in `bar` ("bgBar"): its cream between the pink
+    // borders, below the row of dots, where its words stay.
+    static CGRect barInside(const CGRect& bar);
     // The lower-left corner of a caption box centred under the picture, its top
     // at the picture's bottom, kept between the two edges.
     static CGPoint under(CGSize caption, const CGRect& picture, float leftEdge, float rightEdge);

@@ -8,6 +8,7 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
+#include "CCMenuItem.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
@@ -21,6 +22,7 @@
 #include "shell/GameRandom.h"
 #include "shell/GameText.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionLines.h"
 #include "touch/TouchHandler.h"
 #include "ui/UIController.h"
 
@@ -93,11 +95,29 @@ void MixingScene::loadSystem() {
     showTable();
 }
 
-MixingScene::HintArea MixingScene::hintArea(bool tablet) {
-    // The bar's inside between its borders, as wide as the bar left of the
-    // circle leaves.
-    return tablet ? HintArea{CGPointMake(220, 168), CGSizeMake(420, 104)}
-                  : HintArea{CGPointMake(100, 70), CGSizeMake(192, 44)};
+void MixingScene::placeHints(const CGRect& bar) {
+    // As wide as the bar left of the circle leaves, between its borders.
+    const bool tablet = currentDevice().tablet();
+    const CGRect inside = MakingSceneLayout::barInside(bar);
+    const float left = tablet ? 24 : 6, right = tablet ? 430 : 196;
+    hintPlace_ = CGRectMake(left, inside.origin.y, right - left, inside.size.height);
+
+    CCLabelTTF* hints[2] = {titleBottom1_, titleBottom2_};
+    float widest = 0, height = 0;
+    for (CCLabelTTF* label : hints) {
+        if (!label) continue;
+        widest = std::max(widest, label->contentSize().width);
+        height += label->contentSize().height;
+    }
+    const MakingSceneLayout::Fit fit = MakingSceneLayout::fitInto(CGSizeMake(widest, height), hintPlace_);
+    float top = fit.centre.y + height * fit.scale / 2;
+    for (CCLabelTTF* label : hints) {
+        if (!label) continue;
+        const float h = label->contentSize().height * fit.scale;
+        label->setScale(fit.scale);
+        label->setPosition(CGPointMake(fit.centre.x, top - h / 2));
+        top -= h;
+    }
 }
 
 void MixingScene::showTable() {
@@ -114,18 +134,17 @@ void MixingScene::addPeripherals() {
         worldLayer_->addChild(arc, kMixingTopArcZ, kMixingTopArcTag);
 
     const CGSize titleBox = tablet ? CGSizeMake(400, 150) : CGSizeMake(200, 70);
-    // The title's pale words turned deep raspberry: the awning's light stripes
-    // behind them left them unreadable.
-    const ccColor3B titleColour{120, 20, 60};
+    // Pale and dark words, each with an edge against the awning's stripes.
     struct Title {
         const char* key;
         CGPoint position;
-        ccColor3B colour;
+        ccColor3B colour, edge;
     };
     const Title titles[] = {
-        {"let's     it", tablet ? CGPointMake(480, 940) : CGPointMake(205, 438), titleColour},
+        {"let's     it", tablet ? CGPointMake(480, 940) : CGPointMake(205, 438),
+         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}, kPaleWordEdge},
         {"mix", tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438),
-         ccColor3B{99, 39, 45}},
+         ccColor3B{99, 39, 45}, kDarkWordEdge},
     };
     int tag = kFirstLabelTag;
     for (const Title& t : titles) {
@@ -135,33 +154,18 @@ void MixingScene::addPeripherals() {
         if (!label) continue;
         label->setColor(t.colour);
         label->setPosition(t.position);
+        outlineLabel(label, t.edge, wordEdgeWidth(tablet));
         worldLayer_->addChild(label, kLabelZ, thisTag);
     }
 
-    // The two hint lines, one under the other on the bar left of the circle,
-    // at one size that fits both (a box per line wrapped each onto the other).
-    const HintArea area = hintArea(tablet);
-    CCLabelTTF* hints[2] = {};
+    // The two hint lines, each a label of its own size (a box per line
+    // wrapped each onto the other); placeHints puts them on the bar.
     const char* hintKeys[2] = {"*drag the dough", "clockwise to mix"};
-    float scale = 1, widest = 0, height = 0;
-    for (int i = 0; i < 2; ++i) {
-        hints[i] = CCLabelTTF::labelWithString(localized(hintKeys[i]), kFont, float(fontSize2_));
-        if (!hints[i]) continue;
-        widest = std::max(widest, hints[i]->contentSize().width);
-        height += hints[i]->contentSize().height;
-    }
-    if (widest > area.size.width) scale = area.size.width / widest;
-    if (height * scale > area.size.height) scale = area.size.height / height;
-    float top = area.centre.y + height * scale / 2;
     for (int i = 0; i < 2; ++i) {
         int thisTag = tag++;
-        CCLabelTTF* label = hints[i];
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(hintKeys[i]), kFont, float(fontSize2_));
         if (!label) continue;
-        const float h = label->contentSize().height * scale;
         label->setColor(tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45});
-        label->setScale(scale);
-        label->setPosition(CGPointMake(area.centre.x, top - h / 2));
-        top -= h;
         worldLayer_->addChild(label, kLabelZ, thisTag);
         ns_assign(i == 0 ? titleBottom1_ : titleBottom2_, label);
     }
@@ -176,8 +180,13 @@ void MixingScene::addSceneProps() {
     CGPoint bowlAt = tablet ? CGPointMake((largeTablet() ? 70 : 60) * r, 168 * r) : CGPointMake(55, 168);
     if (CCSpriteTouchable* bowl = framePicture(kSheetShared, "bowl", bowlAt))
         worldLayer_->addChild(bowl, kMixingBowlZ, kMixingBowlTag);
-    if (CCSpriteTouchable* bar = framePicture(kSheetShared, "bgBar", CGPointMake(0, 40 * r)))
+    if (CCSpriteTouchable* bar = framePicture(kSheetShared, "bgBar", CGPointMake(0, 40 * r))) {
         worldLayer_->addChild(bar, kMixingBarZ, kMixingBarTag);
+        // Its content size is the drawn one (the asset's scale applied), from its corner.
+        const CGRect drawn{bar->position(), bar->contentSize()};
+        placeHints(drawn);
+        barTop_ = CGRectGetMaxY(drawn);
+    }
     if (CCSpriteTouchable* circle =
             framePicture(kSheetShared, "circle", tablet ? CGPointMake(220 * r, 40 * r) : CGPointMake(200, 40)))
         worldLayer_->addChild(circle, kCircleZ, kCircleTag);
@@ -201,6 +210,21 @@ void MixingScene::addButtons() {
     if (labelMenu_) {
         worldLayer_->reorderChild(labelMenu_, kMixingLabelMenuZ);
         labelMenu_->setTag(kMixingLabelMenuTag);
+    }
+    // "Back" beside its arrow where the tablet's bar, standing higher than on
+    // the other scenes, leaves no room under it.
+    CCMenuItem* back = uiController_ ? uiController_->getButton(kMakingBackButton) : nullptr;
+    if (back && backArrow_ && back->parent() && backArrow_->parent() && barTop_ > 0) {
+        const CGPoint labelsAt = back->parent()->position(), arrowsAt = backArrow_->parent()->position();
+        CGRect arrow = backArrow_->boundingBox();
+        arrow.origin = CGPointMake(arrow.origin.x + arrowsAt.x, arrow.origin.y + arrowsAt.y);
+        // The picture inside the item spans its scaled content size.
+        float right = CGRectGetMaxX(arrow);
+        if (auto* item = dynamic_cast<CCMenuItemSprite*>(backArrow_); item && item->normalImage())
+            right = std::max(right, arrow.origin.x + CGRectGetMaxX(item->normalImage()->boundingBox()));
+        const CGRect box = back->boundingBox();
+        if (box.origin.y + labelsAt.y < barTop_)
+            back->setPosition(CGPointMake(right - labelsAt.x, CGRectGetMidY(arrow) - box.size.height / 2 - labelsAt.y));
     }
 
     // The progress arrow and its circle, on the scene above the world layer.
@@ -342,8 +366,7 @@ void MixingScene::finishMixing() {
         titleBottom1_->setString(localized("Mixing"));
         titleBottom1_->setScale(device.chinese ? 2.0f : 1.6f);
         // On the bar, as the hint was (the text box is the text's own now).
-        titleBottom1_->setPosition(
-            CGPointMake(device.tablet() ? 150 : 60, hintArea(device.tablet()).centre.y));
+        titleBottom1_->setPosition(CGPointMake(device.tablet() ? 150 : 60, CGRectGetMidY(hintPlace_)));
     }
     if (titleBottom2_) titleBottom2_->setVisible(false);
     if (loadingDots_[0]) loadingDots_[0]->setVisible(true);

@@ -74,12 +74,9 @@ protected:
     void resetOnBack() override;
 
 private:
-    struct HintArea {
-        CGPoint centre;
-        CGSize size;
-    };
-    // Where the hint's two lines go on the bar (world points).
-    static HintArea hintArea(bool tablet);
+    // The hint's two lines, one under the other, at one size that fits both
+    // on the bar standing in `bar` left of the circle (world points).
+    void placeHints(const CGRect& bar);
     void finishMixing();
     void resignTouches();
     void clearVisit();
@@ -96,4 +93,6 @@ private:
     CCSpriteTouchable* loadingDots_[3] = {};      // retained
     CCLabelTTF* titleBottom1_ = nullptr;          // retained
     CCLabelTTF* titleBottom2_ = nullptr;          // retained
+    CGRect hintPlace_{};                          // where placeHints put them
+    float barTop_ = 0;                            // the bar's upper edge, world points
 };

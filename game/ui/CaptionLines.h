@@ -42,3 +42,8 @@ std::vector<CCLabelTTF*> addCaptionLines(CCNode* picture, const std::vector<std:
 // points out: words over busy art, or over art of nearly their own colour,
 // keep a clear edge.
 void outlineLabel(CCLabelTTF* label, ccColor3B colour, float width);
+// The edges the scenes give their words over the awning's stripes and the
+// bricks: pale words a raspberry edge, dark words a cream one.
+inline constexpr ccColor3B kPaleWordEdge{150, 45, 70};
+inline constexpr ccColor3B kDarkWordEdge{255, 246, 222};
+inline float wordEdgeWidth(bool tablet) { return tablet ? 2.5f : 1.2f; }

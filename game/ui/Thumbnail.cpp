@@ -157,21 +157,21 @@ ThumbnailData Thumbnail::prepare(const PlistValue& entry, bool package1Downloade
 
 namespace {
 
-// Frames inside a cell (points). The name stands on the cell's top edge over
-// the top of the picture, one word a line, as wide as the grid's pitch allows;
-// a badge stands below it.
+// Frames inside a cell (points). The name stands at the top inside the cell's
+// border and below the highlight's ring, one word a line, in a narrow face so
+// that long words keep a readable size; the picture and a badge stand below it.
 struct CellLayout {
     CGRect picture, badge, button;
-    float nameLeft, nameWidth;
+    float nameLeft, nameTop, nameWidth;
     float fontSize, smallestFontSize;
 };
 
 const CellLayout kPhoneCell = {CGRectMake(2.5f, 3.5f, 35, 43), CGRectMake(5, 9, 30, 35), CGRectMake(0, 0, 50, 55),
-                               -1, 42, 9, 7};
+                               2.5f, 4, 35, 9, 6.5f};
 const CellLayout kTabletCell = {CGRectMake(2.5f, 3.5f, 70, 89), CGRectMake(-5, 9, 80, 80), CGRectMake(0, 0, 80, 95),
-                                -3, 86, 15, 11};
+                                5, 8, 70, 15, 11};
 
-const char* const kNameFont = "Helvetica";
+const char* const kNameFont = "Helvetica-Narrow";
 
 // The name's words one a line, as the cell shows them.
 std::string stackedWords(const std::string& text) {
@@ -264,11 +264,11 @@ void Thumbnail::setThumbnail() {
     container->setUserInteractionEnabled(true);
     ns_assign(viewContainer_, container);
 
-    // The name stands on the cell's top edge; the picture and a badge keep
+    // The name stands at the cell's top; the picture and a badge keep
     // below it, shrunk to the room left (in proportion, centred).
     const float size = data_.nameSize > 0 ? data_.nameSize : layout.fontSize;
     const CGSize text = nameSize(data_.labelText, size);
-    const CGRect nameFrame = CGRectMake(layout.nameLeft, 1, layout.nameWidth, std::ceil(text.height) + 2);
+    const CGRect nameFrame = CGRectMake(layout.nameLeft, layout.nameTop, layout.nameWidth, std::ceil(text.height) + 2);
     const float nameBottom = text.height > 0 ? nameFrame.origin.y + nameFrame.size.height : 0.0f;
     auto below = [nameBottom](const CGRect& place) {
         const float bottom = place.origin.y + place.size.height;

@@ -408,32 +408,72 @@ TEST(FoodTableNames, ARowSharesTheLargestSizeAtWhichEveryNameFits) {
         std::vector<std::string> names;
         float width;  // room across a cell
     };
-    const Case cases[] = {{"short words, phone", false, {"Milk", "Eggs"}, 42},
-                          {"a long word shrinks the row, phone", false, {"Milk", "Butterscotch", "Peanut Butter"}, 42},
-                          {"tablet", true, {"Marshmallow", "Candy Button"}, 86}};
+    // The room inside a tile's border, where the names stay.
+    const Case cases[] = {{"short words, phone", false, {"Milk", "Eggs"}, 35},
+                          {"a long word shrinks the row, phone", false, {"Milk", "Butterscotch", "Peanut Butter"}, 35},
+                          {"the longest word, phone", false, {"Marshmallow"}, 35},
+                          {"tablet", true, {"Marshmallow", "Candy Button"}, 70}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const float size = Thumbnail::rowNameSize(row(c.names), c.tablet);
         const float largest = c.tablet ? 15 : 9;
         EXPECT_LE(size, largest);
-        EXPECT_GE(size, c.tablet ? 11 : 7) << "never the 4-5 pixel names";
+        EXPECT_GE(size, c.tablet ? 11 : 6.5f) << "never the 4-5 pixel names";
         for (const std::string& n : c.names) {
             std::string stacked = n;
             std::replace(stacked.begin(), stacked.end(), ' ', '\n');
-            EXPECT_LE(UIStringSizeWithFont(stacked, UIFont::fontWithName("Helvetica", size)).width, c.width) << n;
+            EXPECT_LE(UIStringSizeWithFont(stacked, UIFont::fontWithName("Helvetica-Narrow", size)).width, c.width) << n;
         }
         if (size < largest) {
             // Half a point larger, some name would not fit.
             bool tooWide = false;
             for (const std::string& n : c.names)
-                if (UIStringSizeWithFont(n.substr(0, n.find(' ')), UIFont::fontWithName("Helvetica", size + 0.5f)).width >
+                if (UIStringSizeWithFont(n.substr(0, n.find(' ')), UIFont::fontWithName("Helvetica-Narrow", size + 0.5f)).width >
                         c.width ||
                     UIStringSizeWithFont(n.substr(n.find(' ') == std::string::npos ? 0 : n.find(' ') + 1),
-                                         UIFont::fontWithName("Helvetica", size + 0.5f))
+                                         UIFont::fontWithName("Helvetica-Narrow", size + 0.5f))
                             .width > c.width)
                     tooWide = true;
             EXPECT_TRUE(tooWide);
         }
+    }
+}
+
+TEST_F(FoodTableTest, NamesStayInsideTheirTiles) {
+    // Every chooser's items as the lite game shows them, on both device
+    // classes: each name inside the tile's border and below the highlight's
+    // ring, its widest word within its frame.
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        useDevice(tablet ? DeviceProfile::tablet() : DeviceProfile::phone(), Memory::Low);
+        const float k = tablet ? 2 : 1;  // the tile's picture is drawn 40 x 50
+        const CGRect inside = CGRectMake(2.3f * k, 4 * k, 35.4f * k, 44 * k);
+        for (const char* file : {"colorThumbnail_lite", "ingredientsThumbanail_lite", "shapeThumbnail_lite",
+                                 "frostingThumbnail_lite", "toppingsThumbnail_lite"}) {
+            PlistValue items = PlistValue::readFile(generatedBundle() + "/" + file + ".plist");
+            ASSERT_GT(items.count(), 0u) << file;
+            std::vector<ThumbnailData> all;
+            for (size_t i = 1; i <= items.count(); ++i)
+                all.push_back(Thumbnail::prepare(items[std::to_string(i)], false));
+            for (size_t i = 0; i < all.size(); ++i) {
+                ThumbnailData d = all[i];
+                const size_t rowStart = i - i % 7;
+                d.nameSize = Thumbnail::rowNameSize(
+                    std::vector<ThumbnailData>(all.begin() + rowStart, all.begin() + std::min(all.size(), rowStart + 7)),
+                    tablet);
+                SCOPED_TRACE(std::string(file) + " " + d.labelText);
+                Thumbnail* cell = Thumbnail::thumbnailWithData(d);
+                ASSERT_NE(cell, nullptr);
+                if (d.labelText.empty()) continue;
+                UILabel* name = cell->thumbnailName();
+                const CGRect frame = name->frame();
+                EXPECT_GE(CGRectGetMinX(frame), CGRectGetMinX(inside));
+                EXPECT_LE(CGRectGetMaxX(frame), CGRectGetMaxX(inside));
+                EXPECT_GE(CGRectGetMinY(frame), CGRectGetMinY(inside));
+                EXPECT_LE(UIStringSizeWithFont(name->text(), name->font()).width, frame.size.width);
+            }
+        }
+        CC_SAFE_RELEASE_NULL(table);
     }
 }
 

@@ -1,6 +1,8 @@
 // The chooser scenes' titles and button captions on every device, in English
 // and Chinese: each title line inside its band of the ribbon, each caption
-// inside the window and the ribbon's body and off every picture button.
+// inside the window and the ribbon's body and off every picture button. The
+// mixing and bake scenes' hints between their bar's borders, and "Back" clear
+// of the bar.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +16,9 @@
 #include "scenes/ChooseFrostingScene.h"
 #include "scenes/ChooseIngredientsScene.h"
 #include "scenes/ChooseToppingScene.h"
+#include "scenes/BakeCookieScene.h"
+#include "scenes/MixingScene.h"
+#include "ui/UIController.h"
 #include "ui/CaptionTarget.h"
 
 namespace {
@@ -94,6 +99,42 @@ TEST_F(MakingCaptions, TitlesOnTheirBandsAndCaptionsOffThePictures) {
                         EXPECT_FALSE(CGRectIntersectsRect(box, inWorld(picture)));
                     }
                 }
+            }
+        }
+    }
+}
+
+TEST_F(MakingCaptions, HintsBetweenTheBarsBordersAndBackAboveTheBar) {
+    struct Case {
+        const char* key;
+        std::vector<int> hintTags;
+    };
+    const Case cases[] = {{MixingScene::kSceneKey, {17, 18}}, {BakeCookieScene::kSceneKey, {12}}};
+    constexpr int kBarTag = 3;
+    for (const char* device : {"phone", "phone-hd", "tablet"}) {
+        for (const char* language : {"en", "zh-Hans"}) {
+            if (game.isRunning()) game.stop();
+            ASSERT_TRUE(startGame(device)) << game.lastError();
+            DeviceProfile profile = DeviceProfile::current();
+            profile.preferredLanguage = language;
+            DeviceProfile::set(profile);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(device) + " " + language + " " + c.key);
+                auto* scene = enter<MakingScene>(c.key);
+                ASSERT_NE(scene, nullptr);
+                CCNode* bar = scene->worldLayer()->getChildByTag(kBarTag);
+                ASSERT_NE(bar, nullptr);
+                // Drawn from its corner at its content size (the asset's scale applied).
+                const CGRect drawn{bar->position(), bar->contentSize()};
+                const CGRect cream = MakingSceneLayout::barInside(drawn);
+                for (int tag : c.hintTags) {
+                    auto* hint = dynamic_cast<CCLabelTTF*>(scene->worldLayer()->getChildByTag(tag));
+                    ASSERT_NE(hint, nullptr) << tag;
+                    EXPECT_TRUE(inside(hint->boundingBox(), cream)) << hint->string();
+                }
+                CCMenuItem* back = scene->uiController()->getButton(kMakingBackButton);
+                ASSERT_NE(back, nullptr);
+                EXPECT_GE(CGRectGetMinY(inWorld(back)), CGRectGetMaxY(drawn) - 0.5f);
             }
         }
     }

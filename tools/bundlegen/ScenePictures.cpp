@@ -323,20 +323,23 @@ void mainBackground(cairo_t* cr) {
     setColor(cr, Color::rgb(255, 250, 240));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    // Shelves with jars on both sides.
-    for (double sx : {12.0, 238.0}) {
-        roundRect(cr, sx, 230, 70, 7, 2);
-        fillStroke(cr, Color::rgb(196, 140, 96), Color::rgb(130, 86, 56), 1.5);
+    // Shelves with jars on both sides. The menu's cookie tin stands in front
+    // of the left one (its card reaches x 40 to 94 and y 159 to 227 of this
+    // picture on every device), so its jars keep wholly inside that and the
+    // shelf, drawn over their feet, shows under the tin as its stand.
+    for (double sx : {41.0, 225.0}) {
         for (int j = 0; j < 3; ++j) {
-            double jx = sx + 6 + j * 22;
-            roundRect(cr, jx, 204, 17, 26, 5);
+            double jx = sx + 2 + j * 16;
+            roundRect(cr, jx, 203, 14, 25, 4.5);
             fillStroke(cr, Color::rgb(236, 246, 255).alpha(0.85), Color::rgb(150, 170, 190), 1.2);
-            circle(cr, jx + 8.5, 220, 5);
+            circle(cr, jx + 7, 218, 4.2);
             setColor(cr, j == 1 ? Color::rgb(220, 80, 100) : Color::rgb(200, 140, 80));
             cairo_fill(cr);
-            roundRect(cr, jx - 1, 200, 19, 6, 2);
+            roundRect(cr, jx - 1, 199, 16, 6, 2);
             fillStroke(cr, hotPink, wine, 1);
         }
+        roundRect(cr, sx, 227, 54, 7, 2);
+        fillStroke(cr, Color::rgb(196, 140, 96), Color::rgb(130, 86, 56), 1.5);
     }
 }
 

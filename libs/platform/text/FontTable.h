@@ -22,6 +22,7 @@ constexpr const char* kNimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans
 constexpr const char* kNimbusBold = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf";
 constexpr const char* kNimbusItalic = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf";
 constexpr const char* kNimbusBoldItalic = "/usr/share/fonts/opentype/urw-base35/NimbusSans-BoldItalic.otf";
+constexpr const char* kNimbusNarrow = "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf";
 constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 constexpr const char* kLiberationBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 constexpr const char* kComicNeue = "/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf";
@@ -39,6 +40,7 @@ inline constexpr FontTableEntry kFontTable[] = {
     {"Helvetica-Bold", "Nimbus Sans", 700, false, false, font_files::kNimbusBold},
     {"Helvetica-Oblique", "Nimbus Sans", 400, true, false, font_files::kNimbusItalic},
     {"Helvetica-BoldOblique", "Nimbus Sans", 700, true, false, font_files::kNimbusBoldItalic},
+    {"Helvetica-Narrow", "Nimbus Sans Narrow", 400, false, false, font_files::kNimbusNarrow},
     // Nimbus Sans has no thin face; DejaVu's extra light is the nearest installed one.
     {"Helvetica35-Thin", "DejaVu Sans", 200, false, false, font_files::kDejaVuExtraLight},
     {"Helvetica Neue", "Nimbus Sans", 400, false, false, font_files::kNimbus},
