@@ -47,7 +47,18 @@ CGRect inWorld(CCNode* item) {
     return box;
 }
 
-class MakingCaptions : public MakingSceneHarness {};
+class MakingCaptions : public MakingSceneHarness {
+protected:
+    // A fresh game on the device, speaking the language.
+    bool startIn(const char* device, const char* language) {
+        if (game.isRunning()) game.stop();
+        if (!startGame(device)) return false;
+        DeviceProfile profile = DeviceProfile::current();
+        profile.preferredLanguage = language;
+        DeviceProfile::set(profile);
+        return true;
+    }
+};
 
 TEST_F(MakingCaptions, TitlesOnTheirBandsAndCaptionsOffThePictures) {
     const char* scenes[] = {ChooseDoughScene::kSceneKey, ChooseIngredientsScene::kSceneKey,
@@ -55,11 +66,7 @@ TEST_F(MakingCaptions, TitlesOnTheirBandsAndCaptionsOffThePictures) {
                             ChooseToppingScene::kSceneKey};
     for (const char* device : {"phone", "phone-hd", "tablet"}) {
         for (const char* language : {"en", "zh-Hans"}) {
-            if (game.isRunning()) game.stop();
-            ASSERT_TRUE(startGame(device)) << game.lastError();
-            DeviceProfile profile = DeviceProfile::current();
-            profile.preferredLanguage = language;
-            DeviceProfile::set(profile);
+            ASSERT_TRUE(startIn(device, language)) << game.lastError();
             const bool tablet = std::string(device) == "tablet";
             for (const char* key : scenes) {
                 SCOPED_TRACE(std::string(device) + " " + language + " " + key);
@@ -113,11 +120,7 @@ TEST_F(MakingCaptions, HintsBetweenTheBarsBordersAndBackAboveTheBar) {
     constexpr int kBarTag = 3;
     for (const char* device : {"phone", "phone-hd", "tablet"}) {
         for (const char* language : {"en", "zh-Hans"}) {
-            if (game.isRunning()) game.stop();
-            ASSERT_TRUE(startGame(device)) << game.lastError();
-            DeviceProfile profile = DeviceProfile::current();
-            profile.preferredLanguage = language;
-            DeviceProfile::set(profile);
+            ASSERT_TRUE(startIn(device, language)) << game.lastError();
             for (const Case& c : cases) {
                 SCOPED_TRACE(std::string(device) + " " + language + " " + c.key);
                 auto* scene = enter<MakingScene>(c.key);
