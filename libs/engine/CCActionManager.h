@@ -58,6 +58,7 @@ private:
     Record* recordOf(const NSObject* target) const { return static_cast<Record*>(recordsByTarget_.find(target)); }
     void deleteRecord(Record* record);
     void removeActionAtIndex(uint32_t index, Record* record);
+    static void prefetchAhead(const Record* record);
     void startLookahead();
     void stepLookahead();
 
@@ -72,9 +73,8 @@ private:
     uint32_t stepIndex_ = 0;     // slot being stepped in currentTarget
     CCAction* stepAction_ = nullptr;  // being stepped; not retained
     bool stepActionKept_ = false;     // stepAction_ was removed during its own step and holds an extra retain
-    // The walk's fetching ahead: records whose memory is fetched in this step.
-    static constexpr int kAhead = 32;
+    // The walk's far fetching: records whose memory is fetched in this step.
+    static constexpr int kFarAhead = 32;
     Record* firstAhead_ = nullptr;
     Record* innerAhead_ = nullptr;
-    Record* deeperAhead_ = nullptr;
 };

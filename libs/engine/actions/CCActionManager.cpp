@@ -22,27 +22,51 @@ namespace {
 CCActionManager* sharedManager_ = nullptr;
 }  // namespace
 
-// Memory is slower than a step, and at 100k targets what a step touches comes
-// from main memory, so the walk fetches it in stages well ahead: a record's
-// first action and its target (a node's moved fields are its first line)
-// kAhead records ahead; what that action runs inside it (a sequence's current
-// part) half as far; and one level deeper (a repeated sequence's part) a
-// quarter as far. Each stage reads only lines an earlier stage fetched long
-// enough before to have arrived (the records themselves lie in order in their
-// pool, which the processor fetches ahead on its own). The cursors move one
+// Memory is slower than a step, so the walk fetches what the coming steps
+// touch, in stages, each stage reading only lines an earlier one fetched.
+// Near, for memory the caches hold: the record four ahead; the first action
+// and the target (a node's moved fields are its first line) of the one three
+// ahead; what that action runs inside it (a sequence's current part) two
+// ahead, and one level deeper (a repeated sequence's part) one ahead. Only
+// addresses are read; the walk takes its next record afresh.
+[[gnu::always_inline]] inline void CCActionManager::prefetchAhead(const Record* record) {
+    const Record* ahead[4] = {};
+    for (const Record*& r : ahead) {
+        record = record->next;
+        r = record;
+        if (!record) break;
+    }
+    auto firstAction = [](const Record* r) {
+        return r->actions.count() > 0 ? static_cast<const CCAction*>(r->actions.at(0)) : nullptr;
+    };
+    if (!ahead[0]) return;
+    if (const CCAction* a = firstAction(ahead[0]))
+        if (const CCAction* inner = a->innerHint())
+            if (const CCAction* deeper = inner->innerHint()) __builtin_prefetch(deeper);
+    if (!ahead[1]) return;
+    if (const CCAction* a = firstAction(ahead[1]))
+        if (const CCAction* inner = a->innerHint()) __builtin_prefetch(inner);
+    if (!ahead[2]) return;
+    if (const CCAction* a = firstAction(ahead[2])) __builtin_prefetch(a);
+    __builtin_prefetch(ahead[2]->target, 1);
+    if (ahead[3]) __builtin_prefetch(ahead[3]);
+}
+
+// Far, for many targets, whose memory comes from main memory, slower than a
+// few steps: two cursors run ahead of the walk, fetching a record's first
+// action and its target kFarAhead records ahead, and what that action runs
+// inside it half as far (read from the line fetched then). They move one
 // record a step; deleting a record moves a cursor on it to the next, so they
 // only ever point at live records.
 void CCActionManager::startLookahead() {
-    firstAhead_ = innerAhead_ = deeperAhead_ = nullptr;
+    firstAhead_ = innerAhead_ = nullptr;
     Record* r = first_;
-    for (int i = 0; r && i < kAhead; i++, r = r->next) {
-        if (i == kAhead / 4) deeperAhead_ = r;
-        if (i == kAhead / 2) innerAhead_ = r;
-    }
+    for (int i = 0; r && i < kFarAhead; i++, r = r->next)
+        if (i == kFarAhead / 2) innerAhead_ = r;
     firstAhead_ = r;
 }
 
-void CCActionManager::stepLookahead() {
+[[gnu::always_inline]] inline void CCActionManager::stepLookahead() {
     auto firstAction = [](const Record* r) {
         return r->actions.count() > 0 ? static_cast<const CCAction*>(r->actions.at(0)) : nullptr;
     };
@@ -53,14 +77,8 @@ void CCActionManager::stepLookahead() {
     }
     if (Record* r = innerAhead_) {
         if (const CCAction* a = firstAction(r))
-            if (const CCAction* inner = a->innerHint()) __builtin_prefetch(inner, 1);
+            if (const CCAction* inner = a->innerHint()) __builtin_prefetch(inner);
         innerAhead_ = r->next;
-    }
-    if (Record* r = deeperAhead_) {
-        if (const CCAction* a = firstAction(r))
-            if (const CCAction* inner = a->innerHint())
-                if (const CCAction* deeper = inner->innerHint()) __builtin_prefetch(deeper, 1);
-        deeperAhead_ = r->next;
     }
 }
 
@@ -102,7 +120,7 @@ void CCActionManager::deleteRecord(Record* record) {
     // Unlinked before anything is released, so that code run by a dying action
     // or target finds no half-dismantled record.
     recordsByTarget_.erase(record->target);
-    for (Record** cursor : {&firstAhead_, &innerAhead_, &deeperAhead_})
+    for (Record** cursor : {&firstAhead_, &innerAhead_})
         if (*cursor == record) *cursor = record->next;
     (record->prev ? record->prev->next : first_) = record->next;
     (record->next ? record->next->prev : last_) = record->prev;
@@ -271,6 +289,7 @@ void CCActionManager::update(float dt) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
+        prefetchAhead(element);
         stepLookahead();
 
         if (!element->actions.flag()) {
@@ -314,5 +333,5 @@ void CCActionManager::update(float dt) {
         element = next;
     }
     currentTarget = nullptr;
-    firstAhead_ = innerAhead_ = deeperAhead_ = nullptr;
+    firstAhead_ = innerAhead_ = nullptr;
 }
