@@ -59,8 +59,6 @@ private:
     void deleteRecord(Record* record);
     void removeActionAtIndex(uint32_t index, Record* record);
     static void prefetchAhead(const Record* record);
-    void startLookahead();
-    void stepLookahead();
 
     // In the order their targets first got an action; they come from one arena.
     Record* first_ = nullptr;
@@ -69,12 +67,12 @@ private:
     ccPointerMap recordsByTarget_;
     // The walk's place: only one record is stepped at a time.
     Record* currentTarget = nullptr;
-    bool currentTargetSalvaged = false;
-    uint32_t stepIndex_ = 0;     // slot being stepped in currentTarget
-    CCAction* stepAction_ = nullptr;  // being stepped; not retained
-    bool stepActionKept_ = false;     // stepAction_ was removed during its own step and holds an extra retain
     // The walk's far fetching: records whose memory is fetched in this step.
     static constexpr int kFarAhead = 32;
     Record* firstAhead_ = nullptr;
     Record* innerAhead_ = nullptr;
+    bool currentTargetSalvaged = false;
+    uint32_t stepIndex_ = 0;     // slot being stepped in currentTarget
+    CCAction* stepAction_ = nullptr;  // being stepped; not retained
+    bool stepActionKept_ = false;     // stepAction_ was removed during its own step and holds an extra retain
 };

@@ -22,14 +22,15 @@ namespace {
 CCActionManager* sharedManager_ = nullptr;
 }  // namespace
 
-// Memory is slower than a step, so the walk fetches what the coming steps
-// touch, in stages, each stage reading only lines an earlier one fetched.
-// Near, for memory the caches hold: the record four ahead; the first action
-// and the target (a node's moved fields are its first line) of the one three
-// ahead; what that action runs inside it (a sequence's current part) two
-// ahead, and one level deeper (a repeated sequence's part) one ahead. Only
-// addresses are read; the walk takes its next record afresh.
-[[gnu::always_inline]] inline void CCActionManager::prefetchAhead(const Record* record) {
+// Memory is slower than a step, so the walk fetches the records ahead in
+// stages, each stage reading only lines an earlier turn fetched. Near, for
+// memory the caches hold (the far cursors are in update): the record
+// four ahead; the first action and the target (a node's moved fields are its
+// first line) of the one three ahead; what that action runs inside it (a
+// sequence's current part) two ahead, and one level deeper (a repeated
+// sequence's part) one ahead. Only addresses are read; the walk takes its next
+// record afresh.
+void CCActionManager::prefetchAhead(const Record* record) {
     const Record* ahead[4] = {};
     for (const Record*& r : ahead) {
         record = record->next;
@@ -50,36 +51,6 @@ CCActionManager* sharedManager_ = nullptr;
     if (const CCAction* a = firstAction(ahead[2])) __builtin_prefetch(a);
     __builtin_prefetch(ahead[2]->target, 1);
     if (ahead[3]) __builtin_prefetch(ahead[3]);
-}
-
-// Far, for many targets, whose memory comes from main memory, slower than a
-// few steps: two cursors run ahead of the walk, fetching a record's first
-// action and its target kFarAhead records ahead, and what that action runs
-// inside it half as far (read from the line fetched then). They move one
-// record a step; deleting a record moves a cursor on it to the next, so they
-// only ever point at live records.
-void CCActionManager::startLookahead() {
-    firstAhead_ = innerAhead_ = nullptr;
-    Record* r = first_;
-    for (int i = 0; r && i < kFarAhead; i++, r = r->next)
-        if (i == kFarAhead / 2) innerAhead_ = r;
-    firstAhead_ = r;
-}
-
-[[gnu::always_inline]] inline void CCActionManager::stepLookahead() {
-    auto firstAction = [](const Record* r) {
-        return r->actions.count() > 0 ? static_cast<const CCAction*>(r->actions.at(0)) : nullptr;
-    };
-    if (Record* r = firstAhead_) {
-        if (const CCAction* a = firstAction(r)) __builtin_prefetch(a, 1);
-        __builtin_prefetch(r->target, 1);
-        firstAhead_ = r->next;
-    }
-    if (Record* r = innerAhead_) {
-        if (const CCAction* a = firstAction(r))
-            if (const CCAction* inner = a->innerHint()) __builtin_prefetch(inner);
-        innerAhead_ = r->next;
-    }
 }
 
 CCActionManager* CCActionManager::sharedManager() {
@@ -284,13 +255,34 @@ bool CCActionManager::isTargetPaused(NSObject* target) {
 // --- the frame
 
 void CCActionManager::update(float dt) {
-    startLookahead();
+    // Far fetching, for many targets, whose memory comes from main memory, slower
+    // than a few steps: two cursors run ahead of the walk, one fetching a record's
+    // first action and its target kFarAhead records ahead, the other what that
+    // action runs inside it half as far (read from the line fetched then). They
+    // move one record a step; deleting a record moves a cursor on it to the next,
+    // so they only ever point at live records.
+    firstAhead_ = first_;
+    innerAhead_ = first_;
+    for (int i = 0; i < kFarAhead && firstAhead_; i++) {
+        firstAhead_ = firstAhead_->next;
+        if (i < kFarAhead / 2) innerAhead_ = innerAhead_->next;
+    }
     for (Record* element = first_; element;) {
         currentTarget = element;
         currentTargetSalvaged = false;
 
         prefetchAhead(element);
-        stepLookahead();
+        if (Record* r = firstAhead_) {
+            if (r->actions.count() > 0) __builtin_prefetch(r->actions.at(0), 1);
+            __builtin_prefetch(r->target, 1);
+            firstAhead_ = r->next;
+        }
+        if (Record* r = innerAhead_) {
+            if (r->actions.count() > 0)
+                if (const CCAction* inner = static_cast<const CCAction*>(r->actions.at(0))->innerHint())
+                    __builtin_prefetch(inner);
+            innerAhead_ = r->next;
+        }
 
         if (!element->actions.flag()) {
             // The count is read again before every action: actions added to this
@@ -333,5 +325,4 @@ void CCActionManager::update(float dt) {
         element = next;
     }
     currentTarget = nullptr;
-    firstAhead_ = innerAhead_ = nullptr;
 }
