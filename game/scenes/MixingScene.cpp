@@ -22,8 +22,8 @@
 #include "shell/GameRandom.h"
 #include "shell/GameText.h"
 #include "touch/CCSpriteTouchable.h"
-#include "ui/CaptionLines.h"
 #include "touch/TouchHandler.h"
+#include "ui/CaptionLines.h"
 #include "ui/UIController.h"
 
 namespace {

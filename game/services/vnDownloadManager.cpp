@@ -360,12 +360,16 @@ void vnDownloadManager::cancelRequests() {
     NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
 }
 
-void vnDownloadManager::stopAfterFailure() {
+void vnDownloadManager::endRun() {
     isRunning_ = false;
     cancelRequests();
     stopTimer();
-    resetErrorCheck();
     hideUI();
+}
+
+void vnDownloadManager::stopAfterFailure() {
+    endRun();
+    resetErrorCheck();
     NSLogDebug("vnDownloadManager: Download stopped.");
     // The player waited on the progress alert: say why it went.
     if (isActive_) showFailurePopup();
@@ -451,10 +455,7 @@ void vnDownloadManager::showErrorPopup() {
     // Nothing came for the whole interval: the run ends, instead of retrying
     // for ever, and its progress alert closes before the connection alert shows.
     if (isRunning_) {
-        isRunning_ = false;
-        cancelRequests();
-        stopTimer();
-        hideUI();
+        endRun();
         NSLog("vnDownloadManager: Download stopped: no data for %0.0f s.", double(errorPopupInterval_));
     }
     if (isErrorPopupActive_ || type_ == DownloadTrackTypeNull) {

@@ -165,6 +165,8 @@ protected:
 private:
     void report(const DownloadError& error);
     // Ends the run after a failure that a retry cannot mend.
+    // Stops the run: its requests, its timer and its progress alert.
+    void endRun();
     void stopAfterFailure();
     void showFailurePopup();
     void cancelRequests();

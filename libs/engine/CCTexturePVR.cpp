@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Support/CCFileUtils.h"
 #include "CCTextureReadAhead.h"
+#include "Support/CCFileUtils.h"
 #include "Support/ccUtils.h"
 #include "ccGLStateCache.h"
 #include "ccMacros.h"

@@ -111,10 +111,8 @@ long readArchive(const std::string& fullPath, unsigned char** bytes) {
 bool decodePicture(const std::string& fullPath, CGImage& image, std::string* error, const ns::ImageLimits& limits) {
     Read r;
     if (!take(fullPath, false, &r)) return ns::decodeImageFile(fullPath, image, error, limits);
-    const uint64_t w = r.image.width, h = r.image.height;
-    if (w > limits.maxSide || h > limits.maxSide || w * h > limits.maxPixels) {
+    if (!ns::withinImageLimits(r.image.width, r.image.height, limits, error)) {
         image = CGImage{};
-        if (error) *error = "picture too large";
         return false;
     }
     image = std::move(r.image);

@@ -10,8 +10,6 @@ namespace ns {
 template <class T> class Retained {
 public:
     explicit Retained(T* o) : o_(ns_retain(o)) {}
-    // Takes over a reference the caller already holds.
-    static Retained adopt(T* o) { return Retained(o, 0); }
     Retained(const Retained& other) : o_(ns_retain(other.o_)) {}
     Retained(Retained&& other) noexcept : o_(other.o_) { other.o_ = nullptr; }
     Retained& operator=(const Retained&) = delete;
@@ -20,7 +18,6 @@ public:
     T* operator->() const { return o_; }
 
 private:
-    Retained(T* o, int) : o_(o) {}
     T* o_;
 };
 

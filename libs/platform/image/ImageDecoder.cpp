@@ -26,17 +26,6 @@ void setError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-bool withinLimits(uint64_t width, uint64_t height, const ImageLimits& limits, std::string* error) {
-    if (width == 0 || height == 0) {
-        setError(error, "empty picture");
-        return false;
-    }
-    if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels) {
-        setError(error, "picture too large");
-        return false;
-    }
-    return true;
-}
 
 bool reserveImage(CGImage& out, uint32_t width, uint32_t height, std::string* error) {
     try {
@@ -222,7 +211,7 @@ bool decodePNG(const uint8_t* data, size_t length, CGImage& out, std::string* er
 
     PngHeader header{};
     bool ok = pngReadHeader(png, info, &header);
-    if (ok) ok = withinLimits(header.width, header.height, limits, error) && reserveImage(out, header.width, header.height, error);
+    if (ok) ok = withinImageLimits(header.width, header.height, limits, error) && reserveImage(out, header.width, header.height, error);
     else setError(error, source.message);
 
     if (ok) {
@@ -265,7 +254,7 @@ bool decodeJPEG(const uint8_t* data, size_t length, CGImage& out, std::string* e
 
     bool ok = jpegReadHeader(&cinfo, &errors);
     if (!ok) setError(error, errors.message);
-    if (ok) ok = withinLimits(cinfo.image_width, cinfo.image_height, limits, error) &&
+    if (ok) ok = withinImageLimits(cinfo.image_width, cinfo.image_height, limits, error) &&
                  reserveImage(out, cinfo.image_width, cinfo.image_height, error);
     std::vector<JSAMPLE> row;
     if (ok) {
@@ -305,6 +294,18 @@ bool decodeImage(const uint8_t* data, size_t length, CGImage& out, std::string* 
     out = CGImage{};
     setError(error, "unknown picture format");
     return false;
+}
+
+bool withinImageLimits(uint64_t width, uint64_t height, const ImageLimits& limits, std::string* error) {
+    if (width == 0 || height == 0) {
+        setError(error, "empty picture");
+        return false;
+    }
+    if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels) {
+        setError(error, "picture too large");
+        return false;
+    }
+    return true;
 }
 
 bool decodeImageFile(const std::string& path, CGImage& out, std::string* error, const ImageLimits& limits) {

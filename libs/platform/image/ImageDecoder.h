@@ -48,6 +48,10 @@ struct ImageLimits {
     uint64_t maxPixels = 16u * 1024u * 1024u;  // 64 MiB of RGBA
 };
 
+// Whether a picture of this size may be decoded: not empty, within the limits
+// (else false, and the reason in `error`).
+bool withinImageLimits(uint64_t width, uint64_t height, const ImageLimits& limits, std::string* error = nullptr);
+
 enum class ImageFileType { Unknown, PNG, JPEG };
 // By the leading bytes, not the name.
 ImageFileType sniffImageType(const uint8_t* data, size_t length);
