@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
         GLDisplay::shared().whenNextPresented(reportLaunchTime);
     // The bundle the build generates, unless the environment names another.
     if (!std::getenv("ZC_BUNDLE_DIR")) ns::setBundlePath(ZC_BUNDLE_DIR);
-    // The sound libraries' own complaints (no sound card, ...) stay off the terminal.
+    // With nothing to play sound through, OpenAL loads no backend; the sound
+    // libraries' own complaints (no sound card, ...) stay off the terminal.
+    cdSkipAbsentSoundBackends();
     cdQuietAudioLibraries();
     try {
         return AppExit::end(run(options));

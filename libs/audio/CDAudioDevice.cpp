@@ -1,14 +1,19 @@
 #include "CDAudioDevice.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,9 +112,75 @@ bool cdRenderLoopbackSamples(ALCdevice* device, void* buffer, int frames) {
     return alcGetError(device) == ALC_NO_ERROR;
 }
 
+namespace {
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool folderHolds(const std::string& folder, const char* prefix = "") {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) return true;
+    return false;
+}
+
+// An OpenAL configuration that names its drivers.
+bool namesDrivers(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && line.compare(start, 7, "drivers") == 0) return true;
+    }
+    return false;
+}
+
+// A name no backend has: OpenAL then has no playback backend to try.
+constexpr const char* kNoBackend = "none";
+}  // namespace
+
+bool cdSoundOutputMayExist(const std::function<const char*(const char*)>& env, const std::string& root) {
+    auto var = [&](const char* name) -> std::string {
+        const char* v = env(name);
+        return v ? v : "";
+    };
+    const std::string base = root.ends_with('/') ? root.substr(0, root.size() - 1) : root;
+    const std::string home = var("HOME");
+    // Servers and routes named in the environment.
+    for (const char* name : {"PULSE_SERVER", "JACK_DEFAULT_SERVER", "AUDIODEVICE", "ALSA_CONFIG_PATH", "ALSOFT_CONF"})
+        if (!var(name).empty()) return true;
+    // Sound cards, and the sockets or files of running servers.
+    if (folderHolds(base + "/dev/snd") || exists(base + "/dev/dsp") || folderHolds(base + "/dev/shm", "jack") ||
+        exists(base + "/tmp/sndio"))
+        return true;
+    std::string runtime = var("XDG_RUNTIME_DIR");
+    if (runtime.empty()) runtime = "/run/user/" + std::to_string(::getuid());
+    if (exists(base + runtime + "/pulse/native") || folderHolds(base + runtime, "pipewire-")) return true;
+    // ALSA's own configuration may route sound without a card (to a server, a file).
+    if (exists(base + "/etc/asound.conf") || (!home.empty() && exists(base + home + "/.asoundrc"))) return true;
+    // An OpenAL configuration that picks its drivers is followed as it stands.
+    std::string configHome = var("XDG_CONFIG_HOME");
+    if (configHome.empty() && !home.empty()) configHome = home + "/.config";
+    std::vector<std::string> configs = {"/etc/openal/alsoft.conf", "/etc/xdg/alsoft.conf"};
+    if (!home.empty()) configs.push_back(home + "/.alsoftrc");
+    if (!configHome.empty()) configs.push_back(configHome + "/alsoft.conf");
+    for (const std::string& config : configs)
+        if (namesDrivers(base + config)) return true;
+    return false;
+}
+
+void cdSkipAbsentSoundBackends() {
+    if (std::getenv("ALSOFT_DRIVERS")) return;  // chosen on purpose
+    if (!cdSoundOutputMayExist(::getenv)) setenv("ALSOFT_DRIVERS", kNoBackend, 0);
+}
+
 void cdQuietAudioLibraries() {
     if (std::getenv("ALSOFT_LOGLEVEL")) return;  // asked for on purpose
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // Without ALSA among OpenAL's drivers, nothing loads ALSA.
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers && *drivers && !std::strstr(drivers, "alsa")) return;
     // OpenAL loads ALSA itself; the same library loaded here takes the handler.
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);

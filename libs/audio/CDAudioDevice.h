@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct CDAudioDevice {
@@ -32,6 +33,20 @@ using CDDeviceFactory = std::function<CDAudioDevice()>;
 // set before the first OpenAL call); the answer is then cdOpenSilentDevice.
 // Says once (a log line) that the game plays silently.
 CDAudioDevice cdOpenDefaultDevice(int frequency);
+
+// Whether anything here could play sound through one of OpenAL's backends: a
+// sound card, a PulseAudio, PipeWire, JACK or sndio server, or a configuration
+// (OpenAL's own drivers, ALSA's devices) that may send sound somewhere else.
+// `env` reads the environment; `root` is the file system's root ("/", or a
+// folder laid out like one).
+bool cdSoundOutputMayExist(const std::function<const char*(const char*)>& env, const std::string& root = "/");
+
+// Without any sound output, every backend OpenAL tries at its first call
+// loads its libraries and fails, while the launch loads the GL driver (the
+// two take turns at the loader's lock): OpenAL is then told to try none, and
+// the game plays through its silent device at once. Leaves a chosen
+// ALSOFT_DRIVERS alone. Call while the process has one thread.
+void cdSkipAbsentSoundBackends();
 
 // Keeps OpenAL's and ALSA's own messages (a missing sound card, ...) off the
 // terminal unless ALSOFT_LOGLEVEL asks for them. Call before any OpenAL call,
