@@ -236,6 +236,9 @@ void UIApplication::runPass() {
     handleEvents(now);
     UIView::stepAnimations();
     if (keyWindow_) keyWindow_->layoutIfNeeded();
+    // A run asked for N frames ends with the N-th: the view's first layout
+    // draws one before the refresh would draw another.
+    if (lastFrame_ >= 0 && GLDisplay::shared().framesPresented() >= lastFrame_) return;
     if (now >= nextRefresh_) {
         ++refreshes_;
         CADisplayLink::refreshAll(now);
@@ -261,15 +264,14 @@ int UIApplication::run(const LaunchOptions& options, UIApplicationDelegate* dele
         return 1;
     }
     GLDisplay& display = GLDisplay::shared();
-    long firstFrame = display.framesPresented();
+    lastFrame_ = options.frames > 0 ? display.framesPresented() + options.frames : -1;
     long passesLeft = options.frames > 0 ? options.frames * 60 + 600 : -1;  // stops a run that draws nothing
     while (!quit_) {
         runPass();
-        if (options.frames > 0 &&
-            (display.framesPresented() - firstFrame >= options.frames || --passesLeft <= 0))
-            break;
+        if (options.frames > 0 && (display.framesPresented() >= lastFrame_ || --passesLeft <= 0)) break;
         waitForNextPass();
     }
+    lastFrame_ = -1;
     return finish();
 }
 

@@ -141,6 +141,8 @@ private:
     std::unique_ptr<ns::FakeClock> fakeClock_;
     double nextRefresh_ = 0;
     long refreshes_ = 0;
+    // With --frames, the count of presented frames at which the run ends; -1 without.
+    long lastFrame_ = -1;
     bool quit_ = false;
     UIApplicationState state_ = UIApplicationStateInactive;
     bool active_ = false;
