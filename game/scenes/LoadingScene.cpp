@@ -155,9 +155,12 @@ void LoadingScene::loadBackground() {
     if (loadingArrow_) loadingArrow_->setAnchorPoint(l.arrowAnchor);
     loadingCircle_ = add(frame("loadingCircle"), l.circle, 1, kCircleTag);
     add(frame("table"), CGPointZero, 2, kTableTag);
-    if (CCSprite* hint = add(frame(localized("tap2start")), l.startHint, 3, kStartHintTag))
+    if (CCSprite* hint = add(frame(localized("tap2start")), l.startHint, 3, kStartHintTag)) {
         hint->setAnchorPoint(CGPointMake(0.5f, 0));
+        static_cast<CCSpriteTouchable*>(hint)->setDelegate(this);
+    }
     zuliSprite_ = nullptr;
+    startTapped_ = leaving_ = false;
 
     if (loadingArrow_)
         loadingArrow_->runAction(
@@ -228,6 +231,14 @@ void LoadingScene::finishLoadingData() {
     schedule(schedule_selector(LoadingScene::nextScene), kMenuDelay);
     if (NSUserDefaults::standardUserDefaults().boolForKey(kDefaultsTransition))
         schedule(schedule_selector(LoadingScene::prepareSceneChange), kPrepareInterval);
+    // The player asked to start while the loading ran.
+    if (startTapped_) nextScene(0);
+}
+
+void LoadingScene::_didTouchSprite(CCSpriteTouchable* sprite) {
+    if (!worldLayer_ || !sprite || sprite->tag() != kStartHintTag) return;
+    startTapped_ = true;
+    if (loadingFinished()) nextScene(0);
 }
 
 void LoadingScene::prepareSceneChange(float) {
@@ -264,9 +275,11 @@ void LoadingScene::showZuliAnimation() {
 }
 
 void LoadingScene::nextScene(float) {
+    unschedule(schedule_selector(LoadingScene::nextScene));
+    if (leaving_) return;  // a tap came first, or the other way round
+    leaving_ = true;
     if (loadingCircle_) loadingCircle_->stopAllActions();
     if (worldLayer_) worldLayer_->stopAllActions();
-    unschedule(schedule_selector(LoadingScene::nextScene));
     if (sceneManager()) sceneManager()->changeSceneWithKey("MainMenuScene");
 }
 

@@ -3,7 +3,9 @@
 // one background operation preloads the sounds, starts the music and starts
 // the crash-report and game-configuration requests (it never waits for their
 // replies). When that work is done the title character dances 1.5 s later and
-// the main menu follows 4.0 s after the end of loading, once.
+// the main menu follows 4.0 s after the end of loading, once. The "Tap to
+// Start" hint is the main menu's start button: a tap on it goes to the menu at
+// once when the loading is done, or as soon as it is.
 //
 // Leaving cancels an operation that has not started and waits for one that
 // has, so no loading work outlives the visit; a finish that arrives after the
@@ -12,13 +14,14 @@
 #include <memory>
 
 #include "scenes/GameScene.h"
+#include "touch/CCSpriteTouchableDelegate.h"
 
 class CCLayer;
 class CCSprite;
 class NSOperationQueue;
 class SoundManager;
 
-class LoadingScene : public GameScene {
+class LoadingScene : public GameScene, public CCSpriteTouchableTouchDelegate {
 public:
     static constexpr const char* kSceneKey = "LoadingScene";
     static LoadingScene* node() { return makeScene<LoadingScene>(); }
@@ -67,10 +70,13 @@ public:
     void nextScene(float dt);
     // Has the cross-fade's pictures made while the loading scene idles, one a call.
     void prepareSceneChange(float dt);
+    // A tap on the start hint.
+    void _didTouchSprite(CCSpriteTouchable* sprite) override;
 
     // --- what the visit holds (tests look)
     CCLayer* worldLayer() const { return worldLayer_; }
     bool loadingFinished() const { return methodFinish_ >= 0; }
+    bool startTapped() const { return startTapped_; }
     // Clock times of queuing and finishing the loading (-1 before).
     double methodStart() const { return methodStart_; }
     double methodFinish() const { return methodFinish_; }
@@ -92,6 +98,8 @@ private:
     CCSprite* zuliSprite_ = nullptr;     // in worldLayer_
     NSOperationQueue* operationQueue_ = nullptr;  // retained
     double methodStart_ = -1, methodFinish_ = -1;
+    bool startTapped_ = false;
+    bool leaving_ = false;  // nextScene has asked for the menu
     float k_ = 1.0f;
     // Each visit's token; a finish posted for an older visit finds it gone.
     std::shared_ptr<int> visit_;

@@ -7,13 +7,16 @@
 #include <set>
 #include <string>
 
+#include "CCDirector.h"
 #include "CCLayer.h"
 #include "CCSprite.h"
 #include "MenuTestSupport.h"
+#include "Platforms/Linux/CCTouchDispatcher.h"
 #include "device/DeviceProfile.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainMenuScene.h"
 #include "services/vnCrashLogger.h"
+#include "ui/UITouch.h"
 
 using namespace menufx;
 
@@ -130,6 +133,20 @@ protected:
     CCSprite* piece(LoadingScene* s, int tag) {
         return s->worldLayer() ? dynamic_cast<CCSprite*>(s->worldLayer()->getChildByTag(tag)) : nullptr;
     }
+    // A tap at the middle of the start hint as it stands on screen, then the
+    // frames past the double-tap window that holds a tap back.
+    void tapStartHint(LoadingScene* s) {
+        CCSprite* hint = piece(s, LoadingScene::kStartHintTag);
+        ASSERT_NE(hint, nullptr);
+        CGSize size = hint->contentSize();
+        CGPoint world = hint->convertToWorldSpace(CGPointMake(size.width / 2, size.height / 2));
+        CGSize win = CCDirector::sharedDirector()->winSize();
+        auto* t = new UITouch(nullptr, CGPointMake(world.x, win.height - world.y), 0);
+        CCTouchDispatcher::sharedDispatcher()->touchesBegan({t}, nullptr);
+        CCTouchDispatcher::sharedDispatcher()->touchesEnded({t}, nullptr);
+        t->release();
+        frames(40);
+    }
 };
 
 TEST_F(LoadingSceneTest, OnASmallTabletTheCircleSitsWhereTheTableSays) {
@@ -189,6 +206,36 @@ TEST_F(LoadingSceneTest, TheMenuComesFourSecondsAfterLoadingEndsOnceAndTheDanceA
     EXPECT_EQ(menuEntries, 1) << "nextScene ran once";
     EXPECT_NE(running<MainMenuScene>(), nullptr);
     EXPECT_EQ(loading->worldLayer(), nullptr) << "cleaned on exit";
+}
+
+// "Tap to Start" looks like the menu's start button: a tap on it starts,
+// without the dance and the 4 s wait, once the loading is done.
+TEST_F(LoadingSceneTest, TappingTheStartHintGoesToTheMenuOnceTheLoadingIsDone) {
+    launchGame();
+    int menuEntries = 0;
+    GameScene::setObserver([&](GameScene* s, const std::string& e) {
+        if (e == "loadSystem" && std::string(s->sceneKey()) == MainMenuScene::kSceneKey) ++menuEntries;
+    });
+    GateHolder slow;
+    LoadingScene* loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    // While loading, the tap is kept until the loading ends.
+    tapStartHint(loading);
+    EXPECT_TRUE(loading->startTapped());
+    EXPECT_EQ(scenes()->currentScene(), LoadingScene::kSceneKey) << "the loading is not done";
+    slow.gate->open();
+    ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
+    EXPECT_EQ(scenes()->currentScene(), MainMenuScene::kSceneKey) << "at once, not 4 s later";
+    seconds(6.0);
+    EXPECT_EQ(menuEntries, 1) << "the schedule did not change scenes again";
+
+    // After the loading, a tap (and a second one) goes on at once.
+    restart();
+    loading = enterLoading();
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return loading->loadingFinished(); }));
+    tapStartHint(loading);
+    EXPECT_EQ(scenes()->currentScene(), MainMenuScene::kSceneKey);
 }
 
 TEST_F(LoadingSceneTest, LoadsTheSoundsStartsTheMusicAndTheRequestsOffTheMainThread) {
