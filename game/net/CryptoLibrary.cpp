@@ -11,9 +11,6 @@ ns::LazyLibrary& crypto() {
     static ns::LazyLibrary& library = *new ns::LazyLibrary("libcrypto.so.3");
     return library;
 }
-
-// The library's function `name`, looked up once; null when libcrypto cannot be opened.
-#define ZC_CRYPTO_FUNCTION(name) static const auto fn = crypto().function<decltype(&name)>(#name);
 }  // namespace
 
 // Hidden: the executable never offers the forwarders to the libraries that
@@ -22,41 +19,41 @@ ns::LazyLibrary& crypto() {
 extern "C" {
 
 const EVP_MD* EVP_md5(void) {
-    ZC_CRYPTO_FUNCTION(EVP_md5);
+    ZC_LAZY_FUNCTION(crypto(), EVP_md5);
     return fn ? fn() : nullptr;
 }
 
 const EVP_MD* EVP_sha1(void) {
-    ZC_CRYPTO_FUNCTION(EVP_sha1);
+    ZC_LAZY_FUNCTION(crypto(), EVP_sha1);
     return fn ? fn() : nullptr;
 }
 
 const EVP_MD* EVP_sha256(void) {
-    ZC_CRYPTO_FUNCTION(EVP_sha256);
+    ZC_LAZY_FUNCTION(crypto(), EVP_sha256);
     return fn ? fn() : nullptr;
 }
 
 int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* size, const EVP_MD* type,
                ENGINE* impl) {
-    ZC_CRYPTO_FUNCTION(EVP_Digest);
+    ZC_LAZY_FUNCTION(crypto(), EVP_Digest);
     return fn && type ? fn(data, count, md, size, type, impl) : 0;
 }
 
 unsigned char* HMAC(const EVP_MD* evp_md, const void* key, int key_len, const unsigned char* data, size_t data_len,
                     unsigned char* md, unsigned int* md_len) {
-    ZC_CRYPTO_FUNCTION(HMAC);
+    ZC_LAZY_FUNCTION(crypto(), HMAC);
     return fn && evp_md ? fn(evp_md, key, key_len, data, data_len, md, md_len) : nullptr;
 }
 
 int EVP_EncodeBlock(unsigned char* t, const unsigned char* f, int n) {
-    ZC_CRYPTO_FUNCTION(EVP_EncodeBlock);
+    ZC_LAZY_FUNCTION(crypto(), EVP_EncodeBlock);
     if (fn) return fn(t, f, n);
     *t = 0;
     return 0;
 }
 
 int RAND_bytes(unsigned char* buf, int num) {
-    ZC_CRYPTO_FUNCTION(RAND_bytes);
+    ZC_LAZY_FUNCTION(crypto(), RAND_bytes);
     return fn ? fn(buf, num) : -1;
 }
 

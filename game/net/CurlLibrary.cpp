@@ -12,9 +12,6 @@ ns::LazyLibrary& curl() {
     static ns::LazyLibrary& library = *new ns::LazyLibrary("libcurl.so.4", "libcurl-gnutls.so.4");
     return library;
 }
-
-// The library's function `name`, looked up once; null when libcurl cannot be opened.
-#define ZC_CURL_FUNCTION(name) static const auto fn = curl().function<decltype(&name)>(#name);
 }  // namespace
 
 // Hidden: the executable never offers the forwarders to the library it opens.
@@ -22,18 +19,18 @@ ns::LazyLibrary& curl() {
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-    ZC_CURL_FUNCTION(curl_global_init);
+    ZC_LAZY_FUNCTION(curl(), curl_global_init);
     return fn ? fn(flags) : CURLE_FAILED_INIT;
 }
 
 void curl_global_cleanup(void) {
     if (!curl().isOpen()) return;
-    ZC_CURL_FUNCTION(curl_global_cleanup);
+    ZC_LAZY_FUNCTION(curl(), curl_global_cleanup);
     if (fn) fn();
 }
 
 CURL* curl_easy_init(void) {
-    ZC_CURL_FUNCTION(curl_easy_init);
+    ZC_LAZY_FUNCTION(curl(), curl_easy_init);
     return fn ? fn() : nullptr;
 }
 
@@ -46,7 +43,7 @@ CURLcode zc_curl_easy_getinfo(CURL* handle, int info, ...) __asm__("curl_easy_ge
 
 // The option's number says the type of its value.
 CURLcode zc_curl_easy_setopt(CURL* handle, int option, ...) {
-    ZC_CURL_FUNCTION(curl_easy_setopt);
+    ZC_LAZY_FUNCTION(curl(), curl_easy_setopt);
     if (!fn) return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, option);
@@ -69,7 +66,7 @@ CURLcode zc_curl_easy_setopt(CURL* handle, int option, ...) {
 
 // Every piece of information is answered through a pointer.
 CURLcode zc_curl_easy_getinfo(CURL* handle, int info, ...) {
-    ZC_CURL_FUNCTION(curl_easy_getinfo);
+    ZC_LAZY_FUNCTION(curl(), curl_easy_getinfo);
     if (!fn) return CURLE_FAILED_INIT;
     va_list args;
     va_start(args, info);
@@ -79,63 +76,63 @@ CURLcode zc_curl_easy_getinfo(CURL* handle, int info, ...) {
 }
 
 void curl_easy_cleanup(CURL* handle) {
-    ZC_CURL_FUNCTION(curl_easy_cleanup);
+    ZC_LAZY_FUNCTION(curl(), curl_easy_cleanup);
     if (fn) fn(handle);
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-    ZC_CURL_FUNCTION(curl_easy_strerror);
+    ZC_LAZY_FUNCTION(curl(), curl_easy_strerror);
     return fn ? fn(code) : "libcurl cannot be opened";
 }
 
 CURLM* curl_multi_init(void) {
-    ZC_CURL_FUNCTION(curl_multi_init);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_init);
     return fn ? fn() : nullptr;
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
-    ZC_CURL_FUNCTION(curl_multi_add_handle);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_add_handle);
     return fn ? fn(multi, handle) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
-    ZC_CURL_FUNCTION(curl_multi_remove_handle);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_remove_handle);
     return fn ? fn(multi, handle) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-    ZC_CURL_FUNCTION(curl_multi_perform);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_perform);
     return fn ? fn(multi, running) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extraFds[], unsigned int extraCount, int timeoutMs,
                           int* ready) {
-    ZC_CURL_FUNCTION(curl_multi_poll);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_poll);
     return fn ? fn(multi, extraFds, extraCount, timeoutMs, ready) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_wakeup(CURLM* multi) {
-    ZC_CURL_FUNCTION(curl_multi_wakeup);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_wakeup);
     return fn ? fn(multi) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_cleanup(CURLM* multi) {
-    ZC_CURL_FUNCTION(curl_multi_cleanup);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_cleanup);
     return fn ? fn(multi) : CURLM_BAD_HANDLE;
 }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
-    ZC_CURL_FUNCTION(curl_multi_info_read);
+    ZC_LAZY_FUNCTION(curl(), curl_multi_info_read);
     return fn ? fn(multi, left) : nullptr;
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
-    ZC_CURL_FUNCTION(curl_slist_append);
+    ZC_LAZY_FUNCTION(curl(), curl_slist_append);
     return fn ? fn(list, text) : nullptr;
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
-    ZC_CURL_FUNCTION(curl_slist_free_all);
+    ZC_LAZY_FUNCTION(curl(), curl_slist_free_all);
     if (fn) fn(list);
 }
 

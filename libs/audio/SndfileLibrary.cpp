@@ -9,9 +9,6 @@ ns::LazyLibrary& sndfile() {
     static ns::LazyLibrary& library = *new ns::LazyLibrary("libsndfile.so.1");
     return library;
 }
-
-// The library's function `name`, looked up once; null when libsndfile cannot be opened.
-#define ZC_SNDFILE_FUNCTION(name) static const auto fn = sndfile().function<decltype(&name)>(#name);
 }  // namespace
 
 // Hidden: the executable never offers the forwarders to other libraries.
@@ -19,32 +16,32 @@ ns::LazyLibrary& sndfile() {
 extern "C" {
 
 SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
-    ZC_SNDFILE_FUNCTION(sf_open);
+    ZC_LAZY_FUNCTION(sndfile(), sf_open);
     return fn ? fn(path, mode, info) : nullptr;
 }
 
 int sf_close(SNDFILE* file) {
-    ZC_SNDFILE_FUNCTION(sf_close);
+    ZC_LAZY_FUNCTION(sndfile(), sf_close);
     return fn ? fn(file) : 0;
 }
 
 int sf_command(SNDFILE* file, int command, void* data, int size) {
-    ZC_SNDFILE_FUNCTION(sf_command);
+    ZC_LAZY_FUNCTION(sndfile(), sf_command);
     return fn ? fn(file, command, data, size) : 0;
 }
 
 sf_count_t sf_readf_short(SNDFILE* file, short* ptr, sf_count_t frames) {
-    ZC_SNDFILE_FUNCTION(sf_readf_short);
+    ZC_LAZY_FUNCTION(sndfile(), sf_readf_short);
     return fn ? fn(file, ptr, frames) : 0;
 }
 
 sf_count_t sf_seek(SNDFILE* file, sf_count_t frames, int whence) {
-    ZC_SNDFILE_FUNCTION(sf_seek);
+    ZC_LAZY_FUNCTION(sndfile(), sf_seek);
     return fn ? fn(file, frames, whence) : -1;
 }
 
 const char* sf_strerror(SNDFILE* file) {
-    ZC_SNDFILE_FUNCTION(sf_strerror);
+    ZC_LAZY_FUNCTION(sndfile(), sf_strerror);
     if (fn) return fn(file);
     return "libsndfile cannot be opened";
 }

@@ -130,6 +130,12 @@ protected:
         tick();
         return running<LoadingScene>();
     }
+    // Counts the main menu's entries from now on.
+    void countMenuEntries() {
+        GameScene::setObserver([this](GameScene* s, const std::string& e) {
+            if (e == "loadSystem" && std::string(s->sceneKey()) == MainMenuScene::kSceneKey) ++menuEntries;
+        });
+    }
     CCSprite* piece(LoadingScene* s, int tag) {
         return s->worldLayer() ? dynamic_cast<CCSprite*>(s->worldLayer()->getChildByTag(tag)) : nullptr;
     }
@@ -147,6 +153,8 @@ protected:
         t->release();
         frames(40);
     }
+
+    int menuEntries = 0;
 };
 
 TEST_F(LoadingSceneTest, OnASmallTabletTheCircleSitsWhereTheTableSays) {
@@ -167,10 +175,7 @@ TEST_F(LoadingSceneTest, OnASmallTabletTheCircleSitsWhereTheTableSays) {
 
 TEST_F(LoadingSceneTest, TheMenuComesFourSecondsAfterLoadingEndsOnceAndTheDanceAtOneAndAHalf) {
     launchGame();
-    int menuEntries = 0;
-    GameScene::setObserver([&](GameScene* s, const std::string& e) {
-        if (e == "loadSystem" && std::string(s->sceneKey()) == MainMenuScene::kSceneKey) ++menuEntries;
-    });
+    countMenuEntries();
     // The loading is slow: it ends well after the scene appeared.
     GateHolder slow;
     LoadingScene* loading = enterLoading();
@@ -212,10 +217,7 @@ TEST_F(LoadingSceneTest, TheMenuComesFourSecondsAfterLoadingEndsOnceAndTheDanceA
 // without the dance and the 4 s wait, once the loading is done.
 TEST_F(LoadingSceneTest, TappingTheStartHintGoesToTheMenuOnceTheLoadingIsDone) {
     launchGame();
-    int menuEntries = 0;
-    GameScene::setObserver([&](GameScene* s, const std::string& e) {
-        if (e == "loadSystem" && std::string(s->sceneKey()) == MainMenuScene::kSceneKey) ++menuEntries;
-    });
+    countMenuEntries();
     GateHolder slow;
     LoadingScene* loading = enterLoading();
     ASSERT_NE(loading, nullptr);

@@ -47,3 +47,8 @@ private:
 };
 
 }  // namespace ns
+
+// In a forwarder of a library's function: `fn`, that function of `library` (a
+// LazyLibrary) looked up once, typed as its declaration; null when the library
+// cannot be opened or lacks it.
+#define ZC_LAZY_FUNCTION(library, name) static const auto fn = (library).function<decltype(&name)>(#name)
