@@ -148,7 +148,8 @@ bool cdSoundOutputMayExist(const std::function<const char*(const char*)>& env, c
     const std::string base = root.ends_with('/') ? root.substr(0, root.size() - 1) : root;
     const std::string home = var("HOME");
     // Servers and routes named in the environment.
-    for (const char* name : {"PULSE_SERVER", "JACK_DEFAULT_SERVER", "AUDIODEVICE", "ALSA_CONFIG_PATH", "ALSOFT_CONF"})
+    for (const char* name :
+         {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "JACK_DEFAULT_SERVER", "AUDIODEVICE", "ALSA_CONFIG_PATH", "ALSOFT_CONF"})
         if (!var(name).empty()) return true;
     // Sound cards, and the sockets or files of running servers.
     if (folderHolds(base + "/dev/snd") || exists(base + "/dev/dsp") || folderHolds(base + "/dev/shm", "jack") ||
@@ -156,7 +157,9 @@ bool cdSoundOutputMayExist(const std::function<const char*(const char*)>& env, c
         return true;
     std::string runtime = var("XDG_RUNTIME_DIR");
     if (runtime.empty()) runtime = "/run/user/" + std::to_string(::getuid());
-    if (exists(base + runtime + "/pulse/native") || folderHolds(base + runtime, "pipewire-")) return true;
+    if (exists(base + runtime + "/pulse/native") || folderHolds(base + runtime, "pipewire-") ||
+        exists(base + "/run/pulse/native") || exists(base + "/var/run/pulse/native"))  // a system-wide server
+        return true;
     // ALSA's own configuration may route sound without a card (to a server, a file).
     if (exists(base + "/etc/asound.conf") || (!home.empty() && exists(base + home + "/.asoundrc"))) return true;
     // An OpenAL configuration that picks its drivers is followed as it stands.

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OSS", {{"dev/dsp", ""}}, {}, true},
         Case{"PulseAudio's socket", {{"run/user/1000/pulse/native", ""}}, {}, true},
         Case{"PipeWire's socket", {{"run/user/1000/pipewire-0", ""}}, {}, true},
+        Case{"a system-wide PulseAudio", {{"run/pulse/native", ""}}, {}, true},
         Case{"a remote PulseAudio", {}, {{"PULSE_SERVER", "tcp:host"}}, true},
         Case{"a JACK server", {{"dev/shm/jack_sem.0_default_server", ""}}, {}, true},
         Case{"an sndio server", {{"tmp/sndio/sock0", ""}}, {}, true},
