@@ -181,9 +181,9 @@ void cdSkipAbsentSoundBackends() {
 void cdQuietAudioLibraries() {
     if (std::getenv("ALSOFT_LOGLEVEL")) return;  // asked for on purpose
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    // Without ALSA among OpenAL's drivers, nothing loads ALSA.
+    // Without ALSA among OpenAL's drivers (sndio's library may play through it), nothing calls ALSA.
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    if (drivers && *drivers && !std::strstr(drivers, "alsa")) return;
+    if (drivers && *drivers && !std::strstr(drivers, "alsa") && !std::strstr(drivers, "sndio")) return;
     // OpenAL loads ALSA itself; the same library loaded here takes the handler.
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
