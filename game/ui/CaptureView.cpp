@@ -39,7 +39,9 @@ void CaptureView::setImageCapture(UIImage* image) {
 
 void CaptureView::settingImageFromView(UIView* view) {
     if (!view) return;
-    UIGraphicsBeginImageContextWithOptions(view->bounds().size, false, 1.0f);
+    // At the screen's scale: a picture of one pixel a point blurs the text on a
+    // high-density screen, which shows it twice as large.
+    UIGraphicsBeginImageContextWithOptions(view->bounds().size, false, 0.0f);
     cairo_t* cr = UIGraphicsGetCurrentContext();
     if (cr) view->renderInContext(cr);
     setImageCapture(UIGraphicsGetImageFromCurrentImageContext());

@@ -477,6 +477,31 @@ TEST_F(FoodTableTest, NamesStayInsideTheirTiles) {
     }
 }
 
+TEST_F(FoodTableTest, NamePicturesHaveAPixelForEachScreenPixel) {
+    // The name is drawn once into a picture and shown in its frame: a picture
+    // of fewer pixels than the screen gives the frame is blurred when shown.
+    struct Case {
+        const char* name;
+        DeviceProfile profile;
+    };
+    for (const Case& c : {Case{"phone", DeviceProfile::phone()}, Case{"high-density phone", DeviceProfile::phoneHD()},
+                          Case{"tablet", DeviceProfile::tablet()}}) {
+        SCOPED_TRACE(c.name);
+        useDevice(c.profile, Memory::Low);
+        ThumbnailData d;
+        d.labelText = "Chocolate Chips";
+        Thumbnail* cell = Thumbnail::thumbnailWithData(d);
+        ASSERT_NE(cell, nullptr);
+        UIImage* name = cell->capturedName();
+        ASSERT_NE(name, nullptr);
+        const CGRect frame = cell->textImageview()->frame();
+        EXPECT_EQ(name->scale(), c.profile.scale);
+        EXPECT_GE(float(name->CGImage().width), std::floor(frame.size.width * c.profile.scale));
+        EXPECT_GE(float(name->CGImage().height), std::floor(frame.size.height * c.profile.scale));
+        CC_SAFE_RELEASE_NULL(table);
+    }
+}
+
 TEST_F(FoodTableTest, TapOnACellReportsTheItemAndMovesTheHighlight) {
     useDevice(DeviceProfile::phone(), Memory::Low);
     FoodTableRecorder recorder;
