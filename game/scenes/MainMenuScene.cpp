@@ -183,14 +183,18 @@ void MainMenuScene::loadScene() {
                 if (n) n->setPosition(CGPointMake(n->position().x - (right - limit), n->position().y));
     }
 
-    // Each text on its pill, left of the pill's icon: one line at the label size or smaller.
+    // Each text on its pill, left of the pill's icon: one line at the label size or smaller,
+    // both at one size (the larger of two sizes side by side reads as the more important).
+    auto roomOf = [&](CCNode* pill) {
+        return pill ? wordRoomOf(pill, kIconPillWords) : CGRectMake(0, 0, style.menuBox.width, style.menuBox.height);
+    };
+    const float textSize = std::min(captionFontSize({localized("options")}, kFont, style.size, roomOf(optionsIcon).size),
+                                    captionFontSize({localized("more games")}, kFont, style.size, roomOf(moreGamesIcon).size));
     auto textItem = [&](const char* key, CCNode* pill, CCMenuBlock block) -> CCMenuItemLabel* {
-        const CGRect room = pill ? wordRoomOf(pill, kIconPillWords) : CGRectMake(0, 0, style.menuBox.width, style.menuBox.height);
-        const float size = captionFontSize({localized(key)}, kFont, style.size, room.size);
-        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), kFont, size);
+        CCLabelTTF* label = CCLabelTTF::labelWithString(localized(key), kFont, textSize);
         if (!label) return nullptr;
         CCMenuItemLabel* item = CCMenuItemLabel::itemWithLabel(label, std::move(block));
-        if (item) stackCentred({item}, room);
+        if (item) stackCentred({item}, roomOf(pill));
         return item;
     };
     CCMenuItemLabel* optionsText = textItem("options", optionsIcon, [this](NSObject* s) { tapOptionButton(s); });

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "CCLabelTTF.h"
@@ -430,7 +431,8 @@ TEST_P(StartHintPlacement, TheMenusStartButtonTakesOverWhereTheLoadingHintStood)
 // The main menu on every device.
 class MainMenuPlacement : public CookiePlacement {};
 
-TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLine) {
+// Side by side, a larger text reads as the more important one: both pills' words share a size.
+TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLineAtOneSize) {
     ASSERT_TRUE(startGame(GetParam()));
     ASSERT_TRUE(game.changeScene("MainMenuScene"));
     ASSERT_TRUE(game.step(2));
@@ -438,11 +440,15 @@ TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLine) {
     ASSERT_NE(menuScene, nullptr);
     auto* texts = dynamic_cast<CCMenu*>(menuScene->worldLayer()->getChildByTag(MainMenuScene::kTextMenuTag));
     ASSERT_TRUE(texts && texts->children() && texts->children()->count() > 0);
+    std::set<float> sizes;
     for (uint32_t i = 0; i < texts->children()->count(); ++i) {
         auto* item = dynamic_cast<CCMenuItemLabel*>(texts->children()->objectAtIndex(i));
         ASSERT_NE(item, nullptr);
-        expectOneLine(dynamic_cast<CCLabelTTF*>(item->label()), item);
+        auto* label = dynamic_cast<CCLabelTTF*>(item->label());
+        expectOneLine(label, item);
+        if (label) sizes.insert(label->fontSize());
     }
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 // The in-game Twitter scene on every device.
