@@ -226,6 +226,9 @@ void MixingScene::addButtons() {
         if (box.origin.y + labelsAt.y < barTop_)
             back->setPosition(CGPointMake(right - labelsAt.x, CGRectGetMidY(arrow) - box.size.height / 2 - labelsAt.y));
     }
+    // The dark red "Back" stands on the red bricks: a cream edge keeps it readable, as on the bake scene.
+    if (auto* item = dynamic_cast<CCMenuItemLabel*>(back))
+        outlineLabel(dynamic_cast<CCLabelTTF*>(item->label()), kDarkWordEdge, wordEdgeWidth(currentDevice().tablet()));
 
     // The progress arrow and its circle, on the scene above the world layer.
     const MakingDevice device = currentDevice();
