@@ -212,6 +212,34 @@ TEST_P(PhoneTrayPlacement, StaysOnItsTrayAndInTheOven) {
     expectOn(bake->cookieSprite(), bake->worldLayer()->getChildByTag(8), "in the oven", true);
 }
 
+// Every shape lies on the shape scene's baking paper, clear of the tray's rim.
+TEST_P(PhoneTrayPlacement, EveryShapeLiesClearOfTheTraysRim) {
+    ASSERT_TRUE(startWithCookie());
+    auto* shapeScene = enter<ChooseCookieShapeScene>("ChooseShape");
+    ASSERT_NE(shapeScene, nullptr);
+    CCNode* tray = shapeScene->worldLayer()->getChildByTag(5);
+    ASSERT_NE(tray, nullptr);
+    // Looked for only about the tray: the chooser below fills in over frames of its own.
+    const CGRect box = tray->boundingBox();
+    const CGRect around = CGRectMake(box.origin.x - 8, box.origin.y - 8, box.size.width + 16, box.size.height + 16);
+    CGRect trayDrawn;
+    ASSERT_TRUE(drawnBounds([tray](bool shown) { tray->setVisible(shown); }, around, &trayDrawn));
+    // The rim and the paper's own margin, in points.
+    const float clear = 16;
+    for (int shapeId : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(::testing::Message() << "shape " << shapeId);
+        shapeScene->_didSelectItemInTable(shapeId);
+        CCNode* cookie = shapeScene->cookieSprite();
+        ASSERT_NE(cookie, nullptr);
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([cookie](bool shown) { cookie->setVisible(shown); }, trayDrawn, &drawn));
+        EXPECT_GE(CGRectGetMinX(drawn), CGRectGetMinX(trayDrawn) + clear);
+        EXPECT_LE(CGRectGetMaxX(drawn), CGRectGetMaxX(trayDrawn) - clear);
+        EXPECT_GE(CGRectGetMinY(drawn), CGRectGetMinY(trayDrawn) + clear);
+        EXPECT_LE(CGRectGetMaxY(drawn), CGRectGetMaxY(trayDrawn) - clear);
+    }
+}
+
 TEST_P(CookiePlacement, StaysOnItsPlateThroughToTheEatingScene) {
     ASSERT_TRUE(startWithCookie());
 
@@ -405,6 +433,32 @@ TEST_P(CookiePlacement, TheMixingDoughStandsOverTheMiddleOfTheBowl) {
     ASSERT_TRUE(drawnCentre(static_cast<CCNode*>(mixing->cookieSprite()), everywhere(), &dough));
     ASSERT_TRUE(drawnCentre(mixing->worldLayer()->getChildByTag(2), everywhere(), &bowl));
     EXPECT_NEAR(dough.x, bowl.x, 0.02f * game.windowSize().width);
+}
+
+// Stirring turns the dough about the point it is placed by: whichever way
+// the finger leads it, the dough stays over the bowl, and on the phones
+// (turned about its middle) below the back of the bowl's rim.
+TEST_P(CookiePlacement, TheMixingDoughStaysInTheBowlWhileItTurns) {
+    ASSERT_TRUE(startWithCookie());
+    auto* mixing = enter<MixingScene>(MixingScene::kSceneKey);
+    ASSERT_NE(mixing, nullptr);
+    CCNode* dough = mixing->cookieSprite();
+    CCNode* bowl = mixing->worldLayer()->getChildByTag(2);
+    ASSERT_TRUE(dough && bowl);
+    CGRect bowlDrawn;
+    ASSERT_TRUE(drawnBounds([bowl](bool shown) { bowl->setVisible(shown); }, everywhere(), &bowlDrawn));
+    // The top of what the bowl draws is its spoon's tip, a little above the rim.
+    const bool turnsAboutItsMiddle = dough->anchorPoint().x == 0.5f;
+    for (float turn = 0; turn < 360; turn += 45) {
+        SCOPED_TRACE(::testing::Message() << "turned " << -turn);
+        dough->setRotation(-turn);
+        CGRect drawn;
+        ASSERT_TRUE(drawnBounds([dough](bool shown) { dough->setVisible(shown); }, everywhere(), &drawn));
+        EXPECT_GE(CGRectGetMinX(drawn), CGRectGetMinX(bowlDrawn));
+        EXPECT_LE(CGRectGetMaxX(drawn), CGRectGetMaxX(bowlDrawn));
+        EXPECT_GE(CGRectGetMinY(drawn), CGRectGetMinY(bowlDrawn));
+        if (turnsAboutItsMiddle) { EXPECT_LE(CGRectGetMaxY(drawn), CGRectGetMaxY(bowlDrawn)); }
+    }
 }
 
 // At the launch's cross-fade the main menu's start button takes over from

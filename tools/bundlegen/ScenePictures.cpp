@@ -131,6 +131,36 @@ void doughBlob(cairo_t* cr, double w, double h) {
     glint(cr, cx - w * 0.15, cy - h * 0.2, w * 0.15, h * 0.08, 0.7);
 }
 
+// The dough in the mixing bowl: a round, slightly lumpy ball filling its
+// square frame. The mixing scene turns it about a point of its frame that is
+// not the middle on some devices, and the farther the ball's middle lies from
+// that point, the wider it swings, so the frame has no margin round the ball.
+// Round, so that turning it about its middle moves nothing out of the bowl.
+void doughBall(cairo_t* cr, double size) {
+    const double c = size / 2, r = size / 2 - 1.5;
+    cairo_new_path(cr);
+    constexpr int kLumps = 7;
+    for (int i = 0; i <= kLumps * 8; ++i) {
+        const double a = i * 2 * M_PI / (kLumps * 8);
+        const double rr = r * (0.985 + 0.015 * std::cos(a * kLumps + 0.6));
+        const double x = c + rr * std::cos(a), y = c + rr * std::sin(a) * 0.98;
+        if (i == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_radial(c - size * 0.14, c - size * 0.16, 2, c, c, r * 1.05);
+    cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(p, 0.65, 0.94, 0.93, 0.92);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.76, 0.74, 0.72);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgb(cr, 0.66, 0.63, 0.61);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    glint(cr, c - size * 0.16, c - size * 0.2, size * 0.14, size * 0.08, 0.7);
+}
+
 // ---- Zuli, the title character --------------------------------------------------
 
 void hat(cairo_t* cr, double cx, double top, double w) {
@@ -511,19 +541,22 @@ PictureJob shareIcon() {
 std::vector<PictureJob> chooseDoughFrames() {
     return {
         frame("dough", 140, 100, [](cairo_t* cr) { doughBlob(cr, 140, 100); }),
-        frame("tray", 250, 180,
+        // The paper is a little larger every way than a cookie shape (150
+        // points, shown at the tray's scale), so the cookie lies on it clear
+        // of the rim.
+        frame("tray", 270, 204,
               [](cairo_t* cr) {
-                  softShadow(cr, [&] { roundRect(cr, 4, 8, 242, 166, 14); }, 0, 3, 0.4);
-                  roundRect(cr, 4, 6, 242, 166, 14);
-                  gradientFill(cr, Color::rgb(226, 228, 234), Color::rgb(170, 174, 184), 6, 172);
+                  softShadow(cr, [&] { roundRect(cr, 4, 8, 262, 190, 14); }, 0, 3, 0.4);
+                  roundRect(cr, 4, 6, 262, 190, 14);
+                  gradientFill(cr, Color::rgb(226, 228, 234), Color::rgb(170, 174, 184), 6, 196);
                   setColor(cr, Color::rgb(110, 114, 126));
                   cairo_set_line_width(cr, 2.5);
                   cairo_stroke(cr);
-                  roundRect(cr, 16, 18, 218, 142, 8);
-                  gradientFill(cr, Color::rgb(200, 204, 212), Color::rgb(220, 222, 228), 18, 160);
+                  roundRect(cr, 13, 15, 244, 172, 8);
+                  gradientFill(cr, Color::rgb(200, 204, 212), Color::rgb(220, 222, 228), 15, 187);
                   cairo_new_path(cr);
                   // Baking paper.
-                  polygon(cr, {{26, 26}, {226, 22}, {222, 152}, {30, 156}});
+                  polygon(cr, {{19, 21}, {251, 18}, {248, 184}, {22, 187}});
                   fillStroke(cr, Color::rgb(255, 248, 232), Color::rgb(226, 210, 180), 1.2);
                   glint(cr, 60, 14, 40, 4, 0.6);
               }),
@@ -623,7 +656,10 @@ std::vector<PictureJob> sharedAssetsFrames() {
         f.push_back(nextButton(n.key, n.label, n.width, true));
     }
     for (PictureJob& extra : makingSharedFrames()) f.push_back(std::move(extra));
-    f.push_back(frame("mixDough", 150, 110, [](cairo_t* cr) { doughBlob(cr, 150, 110); }));
+    // Its top a little below the back of the bowl's rim where the mixing
+    // scene stands it over the bowl.
+    constexpr int kMixDoughSize = 78;
+    f.push_back(frame("mixDough", kMixDoughSize, kMixDoughSize, [](cairo_t* cr) { doughBall(cr, kMixDoughSize); }));
     // The bowl is drawn on a 230-wide grid and narrowed to its frame: the
     // mixing scene stands the dough (placed by its centre) over the bowl
     // (placed by its corner), and only at this width do the two centres meet
@@ -842,22 +878,25 @@ std::vector<PictureJob> menuSceneFrames() {
 
 std::vector<PictureJob> bakeFrames() {
     std::vector<PictureJob> f;
-    f.push_back(frame("oven", 290, 270, [](cairo_t* cr) {
+    // The window is a little larger every way than a cookie shape (150
+    // points, shown at the oven's scale), so the cookie is seen whole inside
+    // its frame; its middle stays where it was against the oven's.
+    f.push_back(frame("oven", 290, 290, [](cairo_t* cr) {
         const Color body = Color::rgb(240, 120, 150);
         // Feet.
         for (double x : {30.0, 240.0}) {
-            roundRect(cr, x, 246, 20, 20, 4);
+            roundRect(cr, x, 266, 20, 20, 4);
             fillStroke(cr, Color::rgb(90, 90, 100), Color::rgb(40, 40, 50), 1.5);
         }
-        softShadow(cr, [&] { roundRect(cr, 6, 6, 278, 244, 26); }, 0, 3, 0.4);
+        softShadow(cr, [&] { roundRect(cr, 6, 6, 278, 264, 26); }, 0, 3, 0.4);
         // The body with the window cut out, so the cookie inside shows through.
-        roundRect(cr, 6, 6, 278, 244, 26);
-        roundRect(cr, 30, 84, 230, 150, 18);
+        roundRect(cr, 6, 6, 278, 264, 26);
+        roundRect(cr, 22, 82, 246, 172, 18);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        gradientFill(cr, body.lighter(0.25), body.darker(0.1), 6, 250);
+        gradientFill(cr, body.lighter(0.25), body.darker(0.1), 6, 270);
         cairo_new_path(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        roundRect(cr, 6, 6, 278, 244, 26);
+        roundRect(cr, 6, 6, 278, 264, 26);
         setColor(cr, body.darker(0.5));
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
@@ -877,26 +916,26 @@ std::vector<PictureJob> bakeFrames() {
         roundRect(cr, 70, 68, 150, 9, 4.5);
         fillStroke(cr, Color::rgb(230, 232, 240), Color::rgb(110, 112, 124), 1.8);
         // Window: warm, see-through glass with a frame.
-        roundRect(cr, 30, 84, 230, 150, 18);
+        roundRect(cr, 22, 82, 246, 172, 18);
         cairo_set_source_rgba(cr, 1.0, 0.55, 0.2, 0.16);
         cairo_fill_preserve(cr);
         setColor(cr, Color::rgb(80, 40, 40));
         cairo_set_line_width(cr, 5);
         cairo_stroke(cr);
-        cairo_move_to(cr, 56, 224);
-        cairo_line_to(cr, 100, 96);
-        cairo_move_to(cr, 78, 224);
-        cairo_line_to(cr, 112, 124);
+        cairo_move_to(cr, 48, 244);
+        cairo_line_to(cr, 96, 94);
+        cairo_move_to(cr, 70, 244);
+        cairo_line_to(cr, 108, 124);
         cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
         cairo_set_line_width(cr, 5);
         cairo_stroke(cr);
         // Heating coils glowing at the bottom of the window.
-        cairo_move_to(cr, 42, 226);
-        for (double x = 42; x <= 248; x += 10) cairo_line_to(cr, x, (int((x - 42) / 10) % 2) ? 220 : 228);
+        cairo_move_to(cr, 34, 246);
+        for (double x = 34; x <= 256; x += 10) cairo_line_to(cr, x, (int((x - 34) / 10) % 2) ? 240 : 248);
         cairo_set_source_rgba(cr, 1, 0.35, 0.1, 0.9);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
-        drawText(cr, "ZULI", 145, 242, {11, white, body.darker(0.5), 1.5, Weight::Bold});
+        drawText(cr, "ZULI", 145, 262, {11, white, body.darker(0.5), 1.5, Weight::Bold});
     }));
     f.push_back(frame("timer", 160, 160, [](cairo_t* cr) {
         softShadow(cr, [&] { circle(cr, 80, 80, 74); }, 0, 3, 0.45);
