@@ -7,7 +7,8 @@
 // on its doily; the eating scene's buttons inside the window and its titles
 // apart; the main menu's and the Twitter scene's texts whole on one line and
 // the Twitter scene's buttons inside the window; the mixing scene's dough over
-// the middle of its bowl; the loading scene's start hint where the main menu's
+// the middle of its bowl and in it however it is turned; the shapes on the
+// phones' tray clear of its rim; the loading scene's start hint where the main menu's
 // start button stands. A thing is found by what it draws: the frame with it less the frame
 // without it.
 #include <gtest/gtest.h>
