@@ -48,12 +48,11 @@ DispatchQueue* sharedUnpackQueue() {
 // The alert covers the whole window and draws its box in the middle: the bar
 // lies centred in the box's blank lines just above the Cancel button (or the
 // box's bottom edge), the spinner centred above it.
-void placeInBox(UIAlertView* alert, bool hasCancel, UIView* bar, UIView* spinner) {
+void placeInBox(UIAlertView* alert, UIView* bar, UIView* spinner) {
+    const CGRect room = alert->accessoryFrame();
     const CGRect box = alert->boxFrame();
-    const float base =
-        hasCancel ? alert->buttonFrameAtIndex(0).origin.y : box.origin.y + box.size.height - kBarGap;
     const float width = std::min(kBarWidth, box.size.width - 2 * kBarGap);
-    const float barY = base - kBarGap - kBarHeight;
+    const float barY = CGRectGetMaxY(room) - kBarHeight;
     bar->setFrame(CGRectMake(box.origin.x + (box.size.width - width) / 2, barY, width, kBarHeight));
     spinner->setFrame(CGRectMake(box.origin.x + (box.size.width - kSpinnerSide) / 2,
                                  barY - kSpinnerGap - kSpinnerSide, kSpinnerSide, kSpinnerSide));
@@ -531,6 +530,8 @@ void vnDownloadManager::showUI() {
     std::string message = "We are downloading content for you!\n\n\n";
     alert_ = new UIAlertView;
     alert_->initWithTitle("Downloading", message, this, canCancel_ ? "Cancel" : "", {});
+    // The spinner keeps a gap from the message's text; the box grows for it where our face needs more.
+    alert_->setAccessoryHeight(kSpinnerGap + kSpinnerSide + kSpinnerGap + kBarHeight);
     progressView_ = new UIView(CGRectMake(0, 0, kBarWidth, kBarHeight));
     progressView_->setBackgroundColor(UIColor::colorWithWhite(0.3f, 1.0f));
     progressFill_ = new UIView(CGRectMake(0, 0, 0, kBarHeight));
@@ -542,7 +543,7 @@ void vnDownloadManager::showUI() {
     alert_->addSubview(spinner);
     barProgress_ = 0.0f;
     alert_->show();
-    placeInBox(alert_, canCancel_, progressView_, spinner);
+    placeInBox(alert_, progressView_, spinner);
     spinner->release();
 }
 

@@ -237,4 +237,54 @@ TEST_F(UIKitControlsAlert, AnAlertShownOverAnotherHidesItUntilItGoes) {
     upper->release();
 }
 
+// Room asked for views added under the message (a spinner, a bar) lies below
+// every pixel of the message's text and above the buttons; the box grows
+// where the message's blank lines fall short of it.
+TEST_F(UIKitControlsAlert, AccessoryRoomLiesClearOfTheTextAndTheButtons) {
+    struct Case {
+        const char* name;
+        std::string message;
+        float room;
+    };
+    const Case cases[] = {
+        {"blank lines that fall short", "We are downloading content for you!\n\n\n", 49},
+        {"no blank lines", "We are downloading content for you!", 49},
+        {"a message of two lines", "We are downloading the content of the whole second package for you!\n", 49},
+        {"blank lines enough", "Wait.\n\n\n\n\n\n\n", 20},
+    };
+    window->setBackgroundColor(UIColor::blackColor());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIAlertView* plain = UIAlertView::alertWithTitle("Downloading", c.message, nullptr, "Cancel", {});
+        plain->show();
+        const float plainHeight = plain->boxFrame().size.height;
+        plain->dismissWithClickedButtonIndex(0, false);
+
+        UIAlertView* a = UIAlertView::alertWithTitle("Downloading", c.message, nullptr, "Cancel", {});
+        a->setAccessoryHeight(c.room);
+        a->show();
+        const CGRect room = a->accessoryFrame(), box = a->boxFrame(), button = a->buttonFrameAtIndex(0);
+        EXPECT_GE(room.size.height, c.room);
+        EXPECT_GE(CGRectGetMinX(room), CGRectGetMinX(box));
+        EXPECT_LE(CGRectGetMaxX(room), CGRectGetMaxX(box));
+        EXPECT_LE(CGRectGetMaxY(room), CGRectGetMinY(button));
+        EXPECT_GE(box.size.height, plainHeight) << "asking for room never shrinks the box";
+        EXPECT_LE(box.size.height, plainHeight + c.room) << "the blank lines count towards the room";
+
+        // On a screen of one and of two pixels a point.
+        for (float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(scale);
+            ViewPicture shown(window, scale);
+            auto px = [scale](float points) { return int(points * scale); };
+            const int x0 = px(CGRectGetMinX(room)), x1 = px(CGRectGetMaxX(room));
+            EXPECT_GT(shown.countNear(x0, px(CGRectGetMinY(box)), x1, px(CGRectGetMinY(room)), {255, 255, 255}, 30), 20)
+                << "the text stands above the room";
+            EXPECT_EQ(shown.countNear(x0, px(CGRectGetMinY(room) - 2), x1, px(CGRectGetMaxY(room)), {255, 255, 255}, 80),
+                      0)
+                << "no pixel of the text reaches into the room";
+        }
+        a->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
 }  // namespace

@@ -92,9 +92,10 @@ public:
 
 // The view drawn alone into a transparent bitmap of its bounds size (scale 1).
 struct ViewPicture {
-    explicit ViewPicture(UIView* view) {
+    // At `scale` pixels a point.
+    explicit ViewPicture(UIView* view, float scale = 1) {
         CGSize size = view->bounds().size;
-        UIGraphicsBeginImageContext(size);
+        UIGraphicsBeginImageContextWithOptions(size, false, scale);
         cairo_t* cr = UIGraphicsGetCurrentContext();
         // The view's bounds origin is its user space origin.
         CGPoint o = view->bounds().origin;

@@ -61,7 +61,7 @@ CGPoint endPosition(const std::string& text, const UIFont* font, float width) {
 }
 
 void draw(cairo_t* cr, const std::string& text, const UIFont* font, const CGRect& rect, const UIColor* color,
-          UITextAlignment alignment, bool wrap) {
+          UITextAlignment alignment, bool wrap, bool fromTop) {
     if (!cr || !font || text.empty() || rect.size.width <= 0 || rect.size.height <= 0) return;
     std::lock_guard<std::mutex> hold(text_detail::textLock());
     cairo_save(cr);
@@ -80,7 +80,7 @@ void draw(cairo_t* cr, const std::string& text, const UIFont* font, const CGRect
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
     double h = logical.height / double(PANGO_SCALE);
-    double y = rect.origin.y + std::max(0.0, (rect.size.height - h) / 2);
+    double y = rect.origin.y + (fromTop ? 0.0 : std::max(0.0, (rect.size.height - h) / 2));
     if (color) {
         color->setInContext(cr);
     } else {

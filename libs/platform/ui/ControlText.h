@@ -26,9 +26,10 @@ CGSize measure(const std::string& text, const UIFont* font, float width = 0);
 CGPoint endPosition(const std::string& text, const UIFont* font, float width);
 
 // Draws the text inside `rect`, aligned horizontally as said and centred
-// vertically; wrapped at words when `wrap`, else one line cut with an ellipsis.
+// vertically (from the rect's top when `fromTop`); wrapped at words when
+// `wrap`, else one line cut with an ellipsis.
 void draw(cairo_t* cr, const std::string& text, const UIFont* font, const CGRect& rect, const UIColor* color,
-          UITextAlignment alignment = UITextAlignmentCenter, bool wrap = false);
+          UITextAlignment alignment = UITextAlignmentCenter, bool wrap = false, bool fromTop = false);
 
 // A rounded rectangle path.
 void roundedRect(cairo_t* cr, const CGRect& r, float radius);

@@ -157,8 +157,15 @@ void UIAlertView::computeLayout() {
     titleRect_ = CGRectMake(kPadding, y, inner, titleSize.height);
     if (titleSize.height > 0) y += titleSize.height + kGap;
     messageRect_ = CGRectMake(kPadding, y, inner, messageSize.height);
+    // The band for added views starts under the last line that shows text.
+    std::string shownText = message_;
+    while (!shownText.empty() && (shownText.back() == '\n' || shownText.back() == ' ')) shownText.pop_back();
+    const float textHeight = ui_text::measure(shownText, messageFont_, inner).height;
+    const float bandTop = textHeight > 0 ? y + textHeight + kGap : y;
     if (messageSize.height > 0) y += messageSize.height + kGap;
     y += kGap;
+    y = std::max(y, bandTop + accessoryHeight_ + kGap);
+    accessoryRect_ = CGRectMake(kPadding, bandTop, inner, std::max(0.0f, y - kGap - bandTop));
 
     // Two buttons side by side, cancel on the left; otherwise stacked with cancel last.
     buttonRects_.assign(buttons_.size(), CGRectZero);
@@ -189,6 +196,7 @@ void UIAlertView::computeLayout() {
     };
     shift(titleRect_);
     shift(messageRect_);
+    shift(accessoryRect_);
     for (CGRect& r : buttonRects_) shift(r);
 }
 
@@ -201,6 +209,17 @@ CGRect UIAlertView::buttonFrameAtIndex(int buttonIndex) {
     if (buttonIndex < 0 || buttonIndex >= numberOfButtons()) return CGRectZero;
     computeLayout();
     return convertRectToView(buttonRects_[size_t(buttonIndex)], nullptr);
+}
+
+void UIAlertView::setAccessoryHeight(float height) {
+    accessoryHeight_ = std::max(0.0f, height);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+CGRect UIAlertView::accessoryFrame() {
+    computeLayout();
+    return convertRectToView(accessoryRect_, nullptr);
 }
 
 CGRect UIAlertView::boxFrame() {
@@ -235,8 +254,10 @@ void UIAlertView::drawRect(const CGRect&) {
     cairo_stroke(cr);
 
     UIColor* white = UIColor::whiteColor();
-    ui_text::draw(cr, title_, titleFont_, titleRect_, white, UITextAlignmentCenter, true);
-    ui_text::draw(cr, message_, messageFont_, messageRect_, white, UITextAlignmentCenter, true);
+    // From the top, where they were measured: on a denser screen the layout
+    // may come out shorter, and centred it would drift into the room below.
+    ui_text::draw(cr, title_, titleFont_, titleRect_, white, UITextAlignmentCenter, true, true);
+    ui_text::draw(cr, message_, messageFont_, messageRect_, white, UITextAlignmentCenter, true, true);
 
     for (size_t i = 0; i < buttonRects_.size(); ++i) {
         const CGRect& r = buttonRects_[i];

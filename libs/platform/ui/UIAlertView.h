@@ -63,6 +63,14 @@ public:
     // Takes the alert away and tells the delegate (will/did dismiss); nothing when not shown.
     void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
 
+    // Room for views the caller adds (a spinner, a bar): the band from below
+    // the message's last line of text to above the buttons. The message's
+    // trailing blank lines count towards it; the box grows when they fall short.
+    void setAccessoryHeight(float height);
+    float accessoryHeight() const { return accessoryHeight_; }
+    // That band in window points.
+    CGRect accessoryFrame();
+
     // --- test hooks
     // The shown alerts, oldest first.
     static const std::vector<UIAlertView*>& visibleAlerts();
@@ -106,6 +114,8 @@ private:
     CGRect box_{};
     CGRect titleRect_{}, messageRect_{};
     std::vector<CGRect> buttonRects_;
+    float accessoryHeight_ = 0;
+    CGRect accessoryRect_{};
     int pressed_ = -1;
     bool pressedInside_ = false;
     UITouch* trackedTouch_ = nullptr;  // identity only

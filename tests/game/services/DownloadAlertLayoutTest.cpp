@@ -1,6 +1,6 @@
-// The "Downloading" alert's bar and spinner lie inside the alert's box, clear
-// of its button and of each other, on a phone and a tablet window, with and
-// without the Cancel button.
+// The "Downloading" alert's bar and spinner lie inside the alert's box, below
+// the message's text, clear of its button and of each other, on a phone and a
+// tablet window, with and without the Cancel button.
 #include <gtest/gtest.h>
 
 #include "DownloadTestSupport.h"
@@ -44,6 +44,8 @@ TEST(DownloadAlertLayout, BarAndSpinnerStandInsideTheBoxAboveTheButton) {
             const CGRect frame = part->convertRectToView(part->bounds(), nullptr);
             EXPECT_GT(frame.size.width, 0);
             EXPECT_TRUE(insideAlert(frame, box)) << frame.origin.x << "," << frame.origin.y;
+            // The room under the message's text, so the spinner keeps clear of its last line.
+            EXPECT_TRUE(insideAlert(frame, alert->accessoryFrame())) << frame.origin.x << "," << frame.origin.y;
             if (c.canCancel) { EXPECT_FALSE(CGRectIntersectsRect(frame, alert->buttonFrameAtIndex(0))); }
         }
         EXPECT_FALSE(CGRectIntersectsRect(parts[0]->frame(), parts[1]->frame()));
