@@ -56,6 +56,11 @@ constexpr FramePictures kTwitterPictures("TwitterScene", kTwitterSheet, false);
 CCSpriteTouchable* twitterFrameSprite(const char* sheet, const char* frame) { return kTwitterPictures.sprite(sheet, frame); }
 CCMenuItemSprite* twitterPictureItem(const char* sheet, const char* frame) { return kTwitterPictures.item(sheet, frame); }
 
+// The words typed into a field, and the field's caption: half the bar's height.
+float fieldTextSize(float barHeight) { return std::floor(barHeight * 0.5f); }
+// The least room a caption leaves between itself and the bar above it.
+constexpr float kCaptionClearance = 8.0f;
+
 UITextField* makeField(const CGRect& frame, const char* placeholderKey, bool secret, UITextFieldDelegate* delegate) {
     auto* field = new UITextField(frame);
     field->setTextColor(UIColor::blackColor());
@@ -156,32 +161,36 @@ void TwitterScene::buildScreen() {
     CCSpriteTouchable* passCircle = sprite(twitterFrameSprite(kTwitterSheet, "pinkcircle"), 3, kPasswordCircleTag, at(20, 220, 20, 470));
     CCSpriteTouchable* userBar = sprite(twitterFrameSprite(kTwitterSheet, "bar"), 2, kUsernameBarTag, at(100, 300, 200, 620));
     CCSpriteTouchable* passBar = sprite(twitterFrameSprite(kTwitterSheet, "bar"), 2, kPasswordBarTag, at(100, 230, 200, 500));
-    // Each field's word stands between its circle and its bar where it fits
-    // there at nearly its size (the tablet), else just above the bar from the
-    // bar's left end (the phones): beside its circle, where the offsets put it,
-    // our face covered the circle and ran into the bar.
-    float gapAbove = base;
+    // Each field's word is as large as the words typed into the field and
+    // stands on its own bar, clear of the bar above; where the bars lie too
+    // close for that it shrinks to the room between them.
+    float gapAbove = 0;
     if (userBar && passBar)
         gapAbove = userBar->position().y - (passBar->position().y + passBar->contentSize().height);
     auto word = [&](CCSpriteTouchable* circle, CCSpriteTouchable* bar, const char* key) {
-        if (!circle || !bar) return;
-        const float circleRight = circle->position().x + circle->contentSize().width;
-        const float room = bar->position().x - circleRight - 8;
-        CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, base);
-        if (!l || l->contentSize().width <= 0) return;
-        const float besideSize = std::min(base, std::floor(base * room / l->contentSize().width));
-        const bool beside = besideSize >= base * 0.75f;
-        const float size = beside ? besideSize : std::min(base, std::floor(std::max(gapAbove, 1.0f) * 0.5f));
-        if (size != base) l = CCLabelTTF::labelWithString(localized(key), kFont, size);
-        if (!l) return;
+        if (!circle || !bar || circle->scaleX() <= 0 || circle->scaleY() <= 0) return;
+        // A child of the circle: its size and place are given in the circle's scaled points.
+        auto make = [&](float size) {
+            CCLabelTTF* l = CCLabelTTF::labelWithString(localized(key), kFont, size / circle->scaleY());
+            if (l) l->setScaleX(circle->scaleY() / circle->scaleX());
+            return l;
+        };
+        float size = fieldTextSize(bar->contentSize().height);
+        CCLabelTTF* l = make(size);
+        if (!l || l->contentSize().height <= 0) return;
+        const float room = gapAbove - kCaptionClearance;
+        const float lineHeight = l->contentSize().height * circle->scaleY();
+        if (gapAbove > 0 && lineHeight > room) {
+            size = std::floor(size * std::max(room, 1.0f) / lineHeight);
+            if (!(l = make(size))) return;
+        }
         l->setColor(kTextColor);
-        l->setAnchorPoint(CGPointMake(0, beside ? 0.5f : 0.0f));
-        const CGPoint world =
-            beside ? CGPointMake(circleRight + 4, circle->position().y + circle->contentSize().height / 2)
-                   : CGPointMake(bar->position().x + bar->contentSize().height * 0.3f,
-                                 bar->position().y + bar->contentSize().height);
-        l->setPosition(CGPointMake(world.x - circle->position().x, world.y - circle->position().y));
-        circle->addChild(l);
+        l->setAnchorPoint(CGPointMake(0, 0));
+        const CGPoint world = CGPointMake(bar->position().x + bar->contentSize().height * 0.3f,
+                                          bar->position().y + bar->contentSize().height);
+        l->setPosition(CGPointMake((world.x - circle->position().x) / circle->scaleX(),
+                                   (world.y - circle->position().y) / circle->scaleY()));
+        circle->addChild(l, 0, kCaptionTag);
     };
     word(userCircle, userBar, "username");
     word(passCircle, passBar, "password");
@@ -268,7 +277,7 @@ void TwitterScene::addTextFields() {
     usernameField_ = makeField(userFrame, "username", false, this);
     passwordField_ = makeField(passFrame, "password", true, this);
     for (UITextField* field : {usernameField_, passwordField_})
-        if (UIFont* font = UIFont::fontWithName("Helvetica", std::floor(userFrame.size.height * 0.5f)))
+        if (UIFont* font = UIFont::fontWithName("Helvetica", fieldTextSize(userFrame.size.height)))
             field->setFont(font);
     // The wrappers hold the fields on the GL view; their frames stay those set above.
     if (CCUIViewWrapper* wrapper = CCUIViewWrapper::wrapperForUIView(usernameField_))

@@ -42,6 +42,7 @@ public:
         kUsernameFieldTag = 8,
         kPasswordFieldTag = 9,
         kTextMenuTag = 12,
+        kCaptionTag = 13,  // a field's caption, on the field's circle
     };
 
     void setTouchHandler(TouchHandler* handler);

@@ -526,6 +526,64 @@ TEST_P(TwitterScreenPlacement, ButtonsStayInTheWindowAndTheLabelsOnOneLine) {
         if (auto* label = dynamic_cast<CCLabelTTF*>(panel->children()->objectAtIndex(i))) expectOneLine(label, label);
 }
 
+// Each field's caption reads as large as the form's other words and stands
+// with its own bar, nearer it than the other bar and on neither; the bullets
+// lie inside the form's box (12 points into the 320-point picture, behind a
+// border 3 wide) on every device.
+TEST_P(TwitterScreenPlacement, CaptionsMatchTheFormsWordsAndStandWithTheirOwnFields) {
+    ASSERT_TRUE(startGame(GetParam()));
+    ASSERT_TRUE(game.changeScene("TwitterScene"));
+    ASSERT_TRUE(game.step(2));
+    auto* twitter = scene<TwitterScene>("TwitterScene");
+    ASSERT_NE(twitter, nullptr);
+    CCLayer* ui = twitter->uiLayer();
+    ASSERT_NE(ui, nullptr);
+    auto drawn = [&](CCNode* node) {
+        CGRect box{};
+        EXPECT_TRUE(node && drawnBounds([node](bool shown) { node->setVisible(shown); }, everywhere(), &box));
+        return box;
+    };
+    // The remember-me words at their drawn size: the panel's smaller scale.
+    CCNode* panel = ui->getChildByTag(TwitterScene::kPanelTag);
+    ASSERT_TRUE(panel && panel->children());
+    CCLabelTTF* remember = nullptr;
+    for (uint32_t i = 0; i < panel->children()->count() && !remember; ++i)
+        remember = dynamic_cast<CCLabelTTF*>(panel->children()->objectAtIndex(i));
+    ASSERT_NE(remember, nullptr);
+    const float rememberSize =
+        remember->fontSize() * remember->scaleY() * std::min(panel->scaleX(), panel->scaleY());
+
+    const int circles[] = {TwitterScene::kUsernameCircleTag, TwitterScene::kPasswordCircleTag};
+    const int bars[] = {TwitterScene::kUsernameBarTag, TwitterScene::kPasswordBarTag};
+    const float formLeft = game.windowSize().width * (12 + 3) / 320.0f;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "username" : "password");
+        CCNode* circle = ui->getChildByTag(circles[k]);
+        ASSERT_NE(circle, nullptr);
+        auto* caption = dynamic_cast<CCLabelTTF*>(circle->getChildByTag(TwitterScene::kCaptionTag));
+        ASSERT_NE(caption, nullptr);
+        const CGRect words = drawn(caption);
+        CCLabelTTF* sameSize = CCLabelTTF::labelWithString(caption->string(), caption->fontName(), rememberSize);
+        ASSERT_NE(sameSize, nullptr);
+        EXPECT_GE(words.size.width, 0.75f * sameSize->contentSize().width)
+            << "drawn " << words.size.width << " wide; at the size of \"remember me\" "
+            << sameSize->contentSize().width;
+
+        float gap[2];
+        for (int b = 0; b < 2; ++b) {
+            const CGRect bar = drawn(ui->getChildByTag(bars[b]));
+            EXPECT_FALSE(CGRectIntersectsRect(words, bar)) << "the caption runs into bar " << b;
+            gap[b] = std::max(CGRectGetMinY(words) - CGRectGetMaxY(bar), CGRectGetMinY(bar) - CGRectGetMaxY(words));
+        }
+        EXPECT_LT(gap[k], gap[1 - k]) << "nearer the other field's bar than its own";
+
+        caption->setVisible(false);
+        const CGRect bullet = drawn(circle);
+        caption->setVisible(true);
+        EXPECT_GE(CGRectGetMinX(bullet), formLeft) << "the bullet sticks out of the form";
+    }
+}
+
 std::string deviceName(const ::testing::TestParamInfo<const char*>& info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '-', '_');

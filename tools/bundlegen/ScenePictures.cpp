@@ -1133,18 +1133,19 @@ std::vector<PictureJob> twitterFrames() {
         fillStroke(cr, white.alpha(0.92), Color::rgb(85, 172, 238), 3);
         drawText(cr, "Tweet your cookie!", 160, 60, {22, white, Color::rgb(40, 110, 170), 2.5, Weight::Bold}, 290);
     }));
+    // A field's bullet, flat so it does not pass for a button: at the right of
+    // its frame, level with the middle of the field's bar, and far enough in
+    // that the frame's corner on the tablet leaves it inside the form.
     f.push_back(frame("pinkcircle", 44, 44, [](cairo_t* cr) {
-        circle(cr, 22, 22, 19);
-        fillStroke(cr, hotPink, wine, 2);
-        circle(cr, 22, 22, 13);
-        setColor(cr, white.alpha(0.7));
-        cairo_set_line_width(cr, 2);
-        cairo_stroke(cr);
+        circle(cr, 33, 21, 8);
+        fillStroke(cr, hotPink, hotPink.darker(0.3), 1.5);
     }));
-    f.push_back(frame("bar", 188, 34, [](cairo_t* cr) {
-        roundRect(cr, 2, 2, 184, 30, 15);
+    // Low enough that a caption as large as the field's words fits between
+    // two bars on the tablet, whose bars lie closer for their size.
+    f.push_back(frame("bar", 188, 28, [](cairo_t* cr) {
+        roundRect(cr, 2, 2, 184, 24, 12);
         fillStroke(cr, white, Color::rgb(170, 190, 210), 2);
-        roundRect(cr, 6, 5, 176, 8, 4);
+        roundRect(cr, 6, 5, 176, 6, 3);
         cairo_set_source_rgba(cr, 0.85, 0.9, 0.95, 0.6);
         cairo_fill(cr);
     }));
