@@ -507,15 +507,23 @@ TEST_P(MainMenuPlacement, TextItemsShowTheirWholeTextOnOneLineAtOneSize) {
 }
 
 // The in-game Twitter scene on every device.
-class TwitterScreenPlacement : public CookiePlacement {};
+class TwitterScreenPlacement : public CookiePlacement {
+protected:
+    // The Twitter scene's form on the test's device; null (with a failure) when it does not show.
+    CCLayer* formLayer() {
+        EXPECT_TRUE(startGame(GetParam()));
+        EXPECT_TRUE(game.changeScene("TwitterScene"));
+        EXPECT_TRUE(game.step(2));
+        auto* twitter = scene<TwitterScene>("TwitterScene");
+        EXPECT_NE(twitter, nullptr);
+        CCLayer* ui = twitter ? twitter->uiLayer() : nullptr;
+        EXPECT_NE(ui, nullptr);
+        return ui;
+    }
+};
 
 TEST_P(TwitterScreenPlacement, ButtonsStayInTheWindowAndTheLabelsOnOneLine) {
-    ASSERT_TRUE(startGame(GetParam()));
-    ASSERT_TRUE(game.changeScene("TwitterScene"));
-    ASSERT_TRUE(game.step(2));
-    auto* twitter = scene<TwitterScene>("TwitterScene");
-    ASSERT_NE(twitter, nullptr);
-    CCLayer* ui = twitter->uiLayer();
+    CCLayer* ui = formLayer();
     ASSERT_NE(ui, nullptr);
     expectInWindow({dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kIconMenuTag)),
                     dynamic_cast<CCMenu*>(ui->getChildByTag(TwitterScene::kTextMenuTag))});
@@ -531,12 +539,7 @@ TEST_P(TwitterScreenPlacement, ButtonsStayInTheWindowAndTheLabelsOnOneLine) {
 // lie inside the form's box (12 points into the 320-point picture, behind a
 // border 3 wide) on every device.
 TEST_P(TwitterScreenPlacement, CaptionsMatchTheFormsWordsAndStandWithTheirOwnFields) {
-    ASSERT_TRUE(startGame(GetParam()));
-    ASSERT_TRUE(game.changeScene("TwitterScene"));
-    ASSERT_TRUE(game.step(2));
-    auto* twitter = scene<TwitterScene>("TwitterScene");
-    ASSERT_NE(twitter, nullptr);
-    CCLayer* ui = twitter->uiLayer();
+    CCLayer* ui = formLayer();
     ASSERT_NE(ui, nullptr);
     auto drawn = [&](CCNode* node) {
         CGRect box{};

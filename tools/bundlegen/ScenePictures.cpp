@@ -108,6 +108,21 @@ void cookieIcon(cairo_t* cr, double cx, double cy, double r) {
     }
 }
 
+// Fills the current path pale, white where the light falls (the radial
+// pattern given, taken over) to `edge` grey at its rim, with a grey outline:
+// the game tints it with the dough colour.
+void shadeDough(cairo_t* cr, cairo_pattern_t* light, double edge) {
+    cairo_pattern_add_color_stop_rgb(light, 0, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgb(light, 0.65, 0.94, 0.93, 0.92);
+    cairo_pattern_add_color_stop_rgb(light, 1, edge, edge - 0.02, edge - 0.04);
+    cairo_set_source(cr, light);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(light);
+    cairo_set_source_rgb(cr, 0.66, 0.63, 0.61);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
 void doughBlob(cairo_t* cr, double w, double h) {
     // A soft, pale blob: the game tints it with the dough colour.
     cairo_new_path(cr);
@@ -118,16 +133,7 @@ void doughBlob(cairo_t* cr, double w, double h) {
     cairo_curve_to(cr, cx + w * 0.5, cy + h * 0.32, cx + w * 0.25, cy + h * 0.42, cx, cy + h * 0.4);
     cairo_curve_to(cr, cx - w * 0.25, cy + h * 0.44, cx - w * 0.42, cy + h * 0.36, cx - w * 0.44, cy + h * 0.12);
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx - w * 0.12, cy - h * 0.2, 2, cx, cy, w * 0.55);
-    cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
-    cairo_pattern_add_color_stop_rgb(p, 0.65, 0.94, 0.93, 0.92);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.78, 0.76, 0.74);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
-    cairo_set_source_rgb(cr, 0.66, 0.63, 0.61);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    shadeDough(cr, cairo_pattern_create_radial(cx - w * 0.12, cy - h * 0.2, 2, cx, cy, w * 0.55), 0.78);
     glint(cr, cx - w * 0.15, cy - h * 0.2, w * 0.15, h * 0.08, 0.7);
 }
 
@@ -148,16 +154,7 @@ void doughBall(cairo_t* cr, double size) {
         else cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
-    cairo_pattern_t* p = cairo_pattern_create_radial(c - size * 0.14, c - size * 0.16, 2, c, c, r * 1.05);
-    cairo_pattern_add_color_stop_rgb(p, 0, 1, 1, 1);
-    cairo_pattern_add_color_stop_rgb(p, 0.65, 0.94, 0.93, 0.92);
-    cairo_pattern_add_color_stop_rgb(p, 1, 0.76, 0.74, 0.72);
-    cairo_set_source(cr, p);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(p);
-    cairo_set_source_rgb(cr, 0.66, 0.63, 0.61);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    shadeDough(cr, cairo_pattern_create_radial(c - size * 0.14, c - size * 0.16, 2, c, c, r * 1.05), 0.76);
     glint(cr, c - size * 0.16, c - size * 0.2, size * 0.14, size * 0.08, 0.7);
 }
 
