@@ -6,7 +6,6 @@
 #include "CCLabelTTF.h"
 #include "CCLayer.h"
 #include "CCMenu.h"
-#include "CCMenuItem.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "assets/AssetManager.h"
@@ -200,10 +199,10 @@ void BakeCookieScene::addPeripherals() {
         second = chinese ? CGPointMake(233, 438) : CGPointMake(253, 438);
         hint = chinese ? CGPointMake(150, 55) : CGPointMake(150, 60);
     }
-    const ccColor3B hintColour = tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45};
+    const ccColor3B hintColour = darkWordColour(tablet);
     const Label labels[] = {
         {"let's       it", kCCTextAlignmentLeft, fontSize1_,
-         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}, first, 5, 10},
+         paleWordColour(tablet), first, 5, 10},
         {"bake", kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45}, second, 5, 11},
     };
     for (const Label& l : labels) {
@@ -235,10 +234,8 @@ void BakeCookieScene::addButtons() {
         worldLayer_->reorderChild(labelMenu_, kBakeLabelMenuZ);
         labelMenu_->setTag(kBakeLabelMenuTag);
     }
-    // "Back" stands on the bricks and is greyed while the cookie bakes: a
-    // cream edge keeps it readable in both colours.
-    if (auto* back = uiController_ ? dynamic_cast<CCMenuItemLabel*>(uiController_->getButton(kMakingBackButton)) : nullptr)
-        outlineLabel(dynamic_cast<CCLabelTTF*>(back->label()), kDarkWordEdge, wordEdgeWidth(currentDevice().tablet()));
+    // Greyed while the cookie bakes: the edge keeps it readable in both colours.
+    edgeBackWord();
 }
 
 void BakeCookieScene::addCookieToWorld(int shapeId) {

@@ -247,8 +247,8 @@ void EatCookieScene::addPeripherals() {
     // Titles.
     const CGSize titleBox = tablet ? (chinese ? CGSizeMake(400, 190) : CGSizeMake(400, 150))
                                    : (chinese ? CGSizeMake(200, 100) : CGSizeMake(200, 70));
-    const ccColor3B letsColor = tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200};
-    const ccColor3B hintColor = tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45};
+    const ccColor3B letsColor = paleWordColour(tablet);
+    const ccColor3B hintColor = darkWordColour(tablet);
     CGPoint letsAt = tablet ? CGPointMake(chinese ? 360 : 375, 940) : CGPointMake(145, 438);
     CGPoint eatAt = tablet ? CGPointMake(chinese ? 480 : 460, 940) : CGPointMake(chinese ? 205 : 195, 438);
     {

@@ -20,6 +20,7 @@
 #include "shell/SceneManager.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
+#include "ui/CaptionLines.h"
 #include "ui/CaptionTarget.h"
 #include "ui/Thumbnail.h"
 #include "ui/UIController.h"
@@ -134,6 +135,11 @@ void MakingScene::addWorldLayer() {
     if (worldLayer_) addChild(worldLayer_, f.worldZ, f.worldTag);
 }
 
+void MakingScene::edgeBackWord() {
+    auto* back = uiController_ ? dynamic_cast<CCMenuItemLabel*>(uiController_->getButton(kMakingBackButton)) : nullptr;
+    if (back) outlineLabel(dynamic_cast<CCLabelTTF*>(back->label()), kDarkWordEdge, wordEdgeWidth(currentDevice().tablet()));
+}
+
 void MakingScene::loadSystem() {
     note("loadSystem");
     chooseCookie();
@@ -212,8 +218,8 @@ void MakingScene::addPeripherals() {
     };
     const MakingFrame& f = makingFrame();
     const Title titles[] = {
-        {f.firstTitle, fontSize1_, tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}},
-        {f.secondTitle, fontSize2_, tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}}};
+        {f.firstTitle, fontSize1_, paleWordColour(tablet)},
+        {f.secondTitle, fontSize2_, darkWordColour(tablet)}};
     bannerFrame_ = banner;
     for (int line = 0; line < 2; ++line) {
         const Title& t = titles[line];

@@ -155,6 +155,8 @@ protected:
     void makeChooser(int startItem);
     void addChooserLayer();
     void addWorldLayer();
+    // The dark red "Back" gets a cream edge, for the scenes where it stands on the bricks.
+    void edgeBackWord();
     // Nodes the scene added to the world layer beyond the frame's, removed first at clean-up.
     virtual void removeSceneNodes() {}
     // What next saves and what back resets (after the sound, before the change).

@@ -142,7 +142,7 @@ void MixingScene::addPeripherals() {
     };
     const Title titles[] = {
         {"let's     it", tablet ? CGPointMake(480, 940) : CGPointMake(205, 438),
-         tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}, kPaleWordEdge},
+         paleWordColour(tablet), kPaleWordEdge},
         {"mix", tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438),
          ccColor3B{99, 39, 45}, kDarkWordEdge},
     };
@@ -165,7 +165,7 @@ void MixingScene::addPeripherals() {
         int thisTag = tag++;
         CCLabelTTF* label = CCLabelTTF::labelWithString(localized(hintKeys[i]), kFont, float(fontSize2_));
         if (!label) continue;
-        label->setColor(tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45});
+        label->setColor(darkWordColour(tablet));
         worldLayer_->addChild(label, kLabelZ, thisTag);
         ns_assign(i == 0 ? titleBottom1_ : titleBottom2_, label);
     }
@@ -226,9 +226,7 @@ void MixingScene::addButtons() {
         if (box.origin.y + labelsAt.y < barTop_)
             back->setPosition(CGPointMake(right - labelsAt.x, CGRectGetMidY(arrow) - box.size.height / 2 - labelsAt.y));
     }
-    // The dark red "Back" stands on the red bricks: a cream edge keeps it readable, as on the bake scene.
-    if (auto* item = dynamic_cast<CCMenuItemLabel*>(back))
-        outlineLabel(dynamic_cast<CCLabelTTF*>(item->label()), kDarkWordEdge, wordEdgeWidth(currentDevice().tablet()));
+    edgeBackWord();
 
     // The progress arrow and its circle, on the scene above the world layer.
     const MakingDevice device = currentDevice();

@@ -47,3 +47,7 @@ void outlineLabel(CCLabelTTF* label, ccColor3B colour, float width);
 inline constexpr ccColor3B kPaleWordEdge{150, 45, 70};
 inline constexpr ccColor3B kDarkWordEdge{255, 246, 222};
 inline float wordEdgeWidth(bool tablet) { return tablet ? 2.5f : 1.2f; }
+// The making scenes' two word colours: the pale of the titles' first words,
+// and the dark of their second words and of the hints (a shade apart on tablets).
+inline ccColor3B paleWordColour(bool tablet) { return tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}; }
+inline ccColor3B darkWordColour(bool tablet) { return tablet ? ccColor3B{99, 39, 43} : ccColor3B{99, 39, 45}; }
