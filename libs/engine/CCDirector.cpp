@@ -10,6 +10,7 @@
 #include "CCAnimationCache.h"
 #include "CCLabelAtlas.h"
 #include "CCLabelBMFont.h"
+#include "CCRenderTexture.h"
 #include "CCScene.h"
 #include "CCScheduler.h"
 #include "CCShaderCache.h"
@@ -213,6 +214,7 @@ CCLabelAtlas* CCDirector::FPSLabel() {
 void CCDirector::purgeCachedData() {
     CCLabelBMFont::purgeCachedData();
     CCTransitionCrossFade::purgeSharedPictures();
+    CCRenderTexture::purgeKeptStorage();
     CCTextureCache::sharedTextureCache()->removeUnusedTextures();
 }
 
@@ -354,6 +356,7 @@ void CCDirector::end() {
     // from, so no fresh scheduler is made.
     CCLabelBMFont::purgeCachedData();
     CCTransitionCrossFade::purgeSharedPictures();
+    CCRenderTexture::purgeKeptStorage();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCActionManager::purgeSharedManager();

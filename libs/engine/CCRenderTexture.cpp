@@ -11,10 +11,12 @@
 
 #include "CCDirector.h"
 #include "CCSprite.h"
+#include "Platforms/Linux/EAGLView.h"
 #include "Support/CCFileUtils.h"
 #include "Support/ccUtils.h"
 #include "actions/CCAction.h"
 #include "foundation/AppPaths.h"
+#include "gl/EAGLContext.h"
 #include "image/ImageEncoder.h"
 #include "image/UIImage.h"
 #include "kazmath/kmGL.h"
@@ -45,6 +47,45 @@ void flipRows(std::vector<uint8_t>& pixels, int w, int h) {
     for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(pixels.data() + size_t(top) * row, pixels.data() + size_t(top + 1) * row,
                          pixels.data() + size_t(bottom) * row);
+}
+
+// The texture and framebuffer of a freed render texture, kept for the next
+// one of the same pixel size and format in the same GL context.
+struct KeptStorage {
+    CCTexture2D* texture = nullptr;  // retained
+    GLuint fbo = 0;
+    uint32_t pixelsW = 0, pixelsH = 0, format = 0;
+    EAGLContext* context = nullptr;
+};
+// A scene change frees the old scene's two window-sized pictures while the
+// new scene makes its own: two are enough to make the next ones free.
+constexpr size_t kKeptStorages = 2;
+std::vector<KeptStorage> keptStorage;
+
+void dropStorage(KeptStorage& kept) {
+    if (kept.fbo && EAGLContext::currentContext() == kept.context) glDeleteFramebuffers(1, &kept.fbo);
+    CC_SAFE_RELEASE_NULL(kept.texture);
+}
+
+bool takeStorage(uint32_t pixelsW, uint32_t pixelsH, uint32_t format, CCTexture2D** texture, GLuint* fbo) {
+    EAGLContext* context = EAGLContext::currentContext();
+    for (auto it = keptStorage.begin(); it != keptStorage.end(); ++it) {
+        if (it->pixelsW != pixelsW || it->pixelsH != pixelsH || it->format != format || it->context != context)
+            continue;
+        *texture = it->texture;  // the caller's reference now
+        *fbo = it->fbo;
+        keptStorage.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void keepStorage(KeptStorage kept) {
+    if (keptStorage.size() >= kKeptStorages) {
+        dropStorage(keptStorage.front());
+        keptStorage.erase(keptStorage.begin());
+    }
+    keptStorage.push_back(kept);
 }
 
 bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -102,37 +143,45 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
         return false;
     }
 
-    // Released on every way out, a throwing precondition included. No pixels
-    // are handed over: zeroing a window-sized buffer here and copying it into
-    // the texture cost two passes over megabytes on this thread; the GL clears
-    // it below instead.
-    std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
-                                                                 [](CCTexture2D* t) { t->release(); });
-    if (!texture->initWithData(nullptr, format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
-        return false;
-    // Storage the GL could not make leaves the framebuffer incomplete (below).
-    texture_ = texture.release();
+    if (takeStorage(pixelsW, pixelsH, uint32_t(format), &texture_, &fbo_)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    } else {
+        // Released on every way out, a throwing precondition included. No pixels
+        // are handed over: zeroing a window-sized buffer here and copying it into
+        // the texture cost two passes over megabytes on this thread; the GL clears
+        // it below instead.
+        std::unique_ptr<CCTexture2D, void (*)(CCTexture2D*)> texture(new CCTexture2D(),
+                                                                     [](CCTexture2D* t) { t->release(); });
+        if (!texture->initWithData(nullptr, format, powW, powH, CGSizeMake(float(pixelsW), float(pixelsH))))
+            return false;
+        // Storage the GL could not make leaves the framebuffer incomplete (below).
+        texture_ = texture.release();
+
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->name(), 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // Leave GL as it was: the caller's framebuffer bound, ours and the texture gone.
+            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
+            glDeleteFramebuffers(1, &fbo_);
+            fbo_ = 0;
+            CC_SAFE_RELEASE_NULL(texture_);
+            NSAssert(false, "Could not attach texture to framebuffer");
+            return false;
+        }
+    }
     pixelFormat_ = uint32_t(format);
 
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->name(), 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Leave GL as it was: the caller's framebuffer bound, ours and the texture gone.
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO_));
-        glDeleteFramebuffers(1, &fbo_);
-        fbo_ = 0;
-        CC_SAFE_RELEASE_NULL(texture_);
-        NSAssert(false, "Could not attach texture to framebuffer");
-        return false;
-    }
-
-    // A new picture is transparent black.
+    // A new picture is transparent black, all of it: kept storage still holds
+    // an earlier picture.
     GLfloat savedClear[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, savedClear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(savedClear[0], savedClear[1], savedClear[2], savedClear[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
 
     texture_->setAliasTexParameters();
 
@@ -152,7 +201,25 @@ bool CCRenderTexture::initWithWidth(int w, int h, CCTexture2DPixelFormat format)
 }
 
 CCRenderTexture::~CCRenderTexture() {
+    // Kept only when nothing else can still show or draw into the texture, and
+    // only in the director's context, which the director purges before it goes.
+    const bool unshared = texture_ && sprite_ && sprite_->texture() == texture_ && texture_->retainCount() == 1 &&
+                          sprite_->retainCount() == 1;
+    CCDirector* director = CCDirector::existingDirector();
+    EAGLContext* context = EAGLContext::currentContext();
+    const bool directors = director && director->openGLView() && context && director->openGLView()->context() == context;
+    if (fbo_ && unshared && directors) {
+        const CGSize pixels = texture_->contentSizeInPixels();
+        keepStorage(KeptStorage{ns_retain(texture_), fbo_, uint32_t(pixels.width), uint32_t(pixels.height),
+                                pixelFormat_, context});
+        return;
+    }
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
+}
+
+void CCRenderTexture::purgeKeptStorage() {
+    for (KeptStorage& kept : keptStorage) dropStorage(kept);
+    keptStorage.clear();
 }
 
 void CCRenderTexture::begin() {

@@ -73,6 +73,12 @@ public:
     GLuint fbo() const { return fbo_; }
     CCTexture2DPixelFormat pixelFormat() const { return CCTexture2DPixelFormat(pixelFormat_); }
 
+    // The GL storage of the last render textures freed is kept for the next
+    // ones of the same size: a new window-sized texture costs the GL zeroing
+    // megabytes of fresh memory, page by page, in the frame that makes it.
+    // Called by the director on a memory warning and before its GL goes.
+    static void purgeKeptStorage();
+
 protected:
     ~CCRenderTexture() override;
 

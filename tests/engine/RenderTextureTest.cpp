@@ -168,7 +168,56 @@ TEST_F(RenderTexture, CreationAndDestructionLeaveTheBindingAlone) {
         EXPECT_EQ(boundFramebuffer(), screen);
         EXPECT_TRUE(glIsFramebuffer(rt->fbo()));
     }
-    EXPECT_EQ(liveFramebuffers(), before) << "the framebuffer is deleted with the node";
+    // Kept for the next render texture of its size, until the director purges.
+    director->purgeCachedData();
+    EXPECT_EQ(liveFramebuffers(), before) << "the framebuffer is deleted with the node or by the purge";
+}
+
+// The storage of a freed render texture serves the next one of its size and
+// format, cleared whole (a scissor box set by the caller included); one still
+// shown elsewhere, or of another size, is not taken.
+TEST_F(RenderTexture, FreedStorageServesTheNextOfItsSizeCleared) {
+    prepare(2);
+    GLuint keptFbo = 0, keptTexture = 0;
+    CCSprite* stillShown = nullptr;
+    GLuint shownTexture = 0;
+    {
+        NSAutoreleasePool inner;
+        CCRenderTexture* freed = paintedCorners(32, 32);
+        keptFbo = freed->fbo(), keptTexture = freed->texture()->name();
+        CCRenderTexture* shown = paintedCorners(32, 32);
+        stillShown = ns_retain(shown->sprite());
+        shownTexture = shown->texture()->name();
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    CCRenderTexture* other = CCRenderTexture::renderTextureWithWidth(16, 32);
+    CCRenderTexture* again = CCRenderTexture::renderTextureWithWidth(32, 32);
+    CCRenderTexture* fresh = CCRenderTexture::renderTextureWithWidth(32, 32);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(other && again && fresh);
+
+    EXPECT_NE(other->fbo(), keptFbo) << "another size";
+    EXPECT_EQ(again->fbo(), keptFbo);
+    EXPECT_EQ(again->texture()->name(), keptTexture);
+    EXPECT_NE(fresh->texture()->name(), shownTexture) << "a texture still shown is never drawn over";
+    auto raw = again->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_EQ(raw->size(), size_t(64) * 64 * 4);
+    for (uint8_t byte : *raw) ASSERT_EQ(byte, 0) << "nothing of the earlier picture shows";
+
+    // The sprite shown elsewhere still shows its own picture.
+    CCRenderTexture* look = CCRenderTexture::renderTextureWithWidth(32, 32);
+    ASSERT_NE(look, nullptr);
+    stillShown->setPosition(CGPointMake(16, 16));
+    look->begin();
+    stillShown->visit();
+    look->end();
+    auto seen = look->getUIImageAsDataFromBuffer(kCCImageFormatRawData);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_PRED3(near4, pixel(*seen, 64, 32, 32), (RGBA{0, 0, 255, 255}), 1) << show4(pixel(*seen, 64, 32, 32));
+    stillShown->release();
 }
 
 // --- begin / end / clear
