@@ -29,8 +29,12 @@ constexpr float kTabletFactor = 2.1f;  // the scene manager's ipadResolution on 
 struct DecodedFrosting {
     bool ok = false;
     std::string error;
+    // Only the drawn part of the picture and a pixel around it: the texture
+    // made of it is a fraction of a window-sized one, quick to make.
     CGImage image;
-    CGRect part{};  // what is drawn of it, pixels from the top left
+    CGRect crop{};  // where `image` lies in the picture, pixels from the top left
+    CGRect part{};  // what is drawn of the picture, the same way
+    float pictureWidth = 0, pictureHeight = 0;  // the whole picture's pixels
 };
 
 // The part of `image` (RGBA) that is not fully transparent, in pixels from
@@ -54,6 +58,31 @@ CGRect drawnPart(const CGImage& image) {
     }
     if (right < 0) return whole;
     return CGRectMake(float(left), float(top), float(right - left + 1), float(bottom - top + 1));
+}
+
+// `image` cut to `rect` (whole pixels inside it).
+CGImage cropped(const CGImage& image, CGRect rect) {
+    const size_t x = size_t(rect.origin.x), y = size_t(rect.origin.y);
+    const size_t w = size_t(rect.size.width), h = size_t(rect.size.height);
+    CGImage out;
+    out.width = uint32_t(w);
+    out.height = uint32_t(h);
+    out.bitsPerComponent = image.bitsPerComponent;
+    out.alphaInfo = image.alphaInfo;
+    out.colorSpace = image.colorSpace;
+    out.pixels.resize(w * h * 4);
+    for (size_t row = 0; row < h; ++row)
+        std::copy_n(&image.pixels[((y + row) * image.width + x) * 4], w * 4, &out.pixels[row * w * 4]);
+    return out;
+}
+
+// The drawn part with a transparent pixel around it where the picture has
+// one, so the filtered edge looks as it does in the whole picture.
+CGRect cropAround(CGRect part, uint32_t width, uint32_t height) {
+    const float left = std::max(part.origin.x - 1, 0.0f), top = std::max(part.origin.y - 1, 0.0f);
+    const float right = std::min(part.origin.x + part.size.width + 1, float(width));
+    const float bottom = std::min(part.origin.y + part.size.height + 1, float(height));
+    return CGRectMake(left, top, right - left, bottom - top);
 }
 
 // Decoded frosting pictures, the newest few, by their PNG bytes: the eating
@@ -135,7 +164,14 @@ private:
     static void decodeInto(Entry& entry) {
         auto decoded = std::make_shared<DecodedFrosting>();
         decoded->ok = ns::decodeImage(entry.png.data(), entry.png.size(), decoded->image, &decoded->error);
-        if (decoded->ok) decoded->part = drawnPart(decoded->image);
+        if (decoded->ok) {
+            CGImage& image = decoded->image;
+            decoded->pictureWidth = float(image.width), decoded->pictureHeight = float(image.height);
+            decoded->part = drawnPart(image);
+            decoded->crop = cropAround(decoded->part, image.width, image.height);
+            if (decoded->crop.size.width < float(image.width) || decoded->crop.size.height < float(image.height))
+                image = cropped(image, decoded->crop);
+        }
         {
             std::lock_guard<std::mutex> lock(entry.mutex);
             entry.picture = std::move(decoded);
@@ -243,11 +279,10 @@ CCSpriteTouchable* CookieComposer::makeCookieSprite(const CookieParts& parts, Co
             NSLog("CookieComposer: the frosting picture cannot be read (%s)", decoded->error.c_str());
             return nullptr;
         }
-        // The picture is a window snapshot, mostly empty: what it shows is
-        // kept for drawnBounds().
+        // The picture is a window snapshot, mostly empty: the sprite shows its
+        // drawn part where the whole picture would have it, and what it shows
+        // is kept for drawnBounds().
         const CGImage& image = decoded->image;
-        const CGRect part = decoded->part;
-        const float pixelsWide = float(image.width), pixelsHigh = float(image.height);
         auto* texture = new CCTexture2D();
         auto* sprite = new CCSpriteTouchable();
         bool made = texture->initWithImage(&image, kCCResolutionUnknown) && sprite->initWithTexture(texture);
@@ -256,16 +291,21 @@ CCSpriteTouchable* CookieComposer::makeCookieSprite(const CookieParts& parts, Co
             sprite->release();
             return nullptr;
         }
-        sprite->setPosition(layout.frostedPosition);
         if (layout.unitCookieScale) sprite->setScale(1.0f);
         // Points per pixel as the texture counts them.
         const CGSize size = sprite->contentSize();
-        const float k = pixelsWide > 0 ? size.width / pixelsWide : 1.0f;
-        const CGPoint origin = CGPointMake(layout.frostedPosition.x - size.width / 2,
-                                           layout.frostedPosition.y - size.height / 2);
-        cookieDrawn_ = CGRectMake(origin.x + part.origin.x * k,
-                                  origin.y + (pixelsHigh - part.origin.y - part.size.height) * k,
-                                  part.size.width * k, part.size.height * k);
+        const float k = image.width > 0 ? size.width / float(image.width) : 1.0f;
+        // The whole picture's lower left, and a rectangle of it (pixels from the top left) in points.
+        const CGPoint origin = CGPointMake(layout.frostedPosition.x - decoded->pictureWidth * k / 2,
+                                           layout.frostedPosition.y - decoded->pictureHeight * k / 2);
+        auto placed = [&](CGRect r) {
+            return CGRectMake(origin.x + r.origin.x * k,
+                              origin.y + (decoded->pictureHeight - r.origin.y - r.size.height) * k, r.size.width * k,
+                              r.size.height * k);
+        };
+        const CGRect crop = placed(decoded->crop);
+        sprite->setPosition(CGPointMake(crop.origin.x + crop.size.width / 2, crop.origin.y + crop.size.height / 2));
+        cookieDrawn_ = placed(decoded->part);
         return sprite;
     }
 

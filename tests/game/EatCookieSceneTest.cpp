@@ -2,8 +2,10 @@
 // picture, the eating sound only inside the outline, eat again, the full box
 // and a failed save told to the player, reopened cookies never copied, and
 // one way out at a time while the save runs.
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "EatingTestSupport.h"
@@ -138,15 +140,26 @@ TEST_F(EatCookieSceneTest, EatAgainRestoresTheUnbittenPicture) {
     EXPECT_GT(sound->count(kEating), eaten) << "the hit shapes still answer";
 }
 
+namespace {
+// A frosting record whose picture is w x h pixels, each the colour `paint` gives (RGBA).
+FoodRecord frostingRecord(int w, int h, const std::function<std::array<uint8_t, 4>(int x, int y)>& paint) {
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::array<uint8_t, 4> c = paint(x, y);
+            std::copy(c.begin(), c.end(), &rgba[(size_t(y) * w + x) * 4]);
+        }
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(ns::encodePNG(w, h, rgba.data(), png));
+    return FoodRecord(PlistValue::Dict{{"imageData", PlistValue::data(png)}, {"id", PlistValue(int64_t(1))}});
+}
+}  // namespace
+
 // A frosted cookie shows only its last frosting picture, centred 30 points below the window's centre.
 TEST_F(EatCookieSceneTest, AFrostedCookieShowsItsLastFrostingPicture) {
     launchGame();
     auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
-        std::vector<uint8_t> rgba(size_t(100) * 100 * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b, rgba[i + 3] = 255;
-        std::vector<uint8_t> png;
-        EXPECT_TRUE(ns::encodePNG(100, 100, rgba.data(), png));
-        return FoodRecord(PlistValue::Dict{{"imageData", PlistValue::data(png)}, {"id", PlistValue(int64_t(1))}});
+        return frostingRecord(100, 100, [=](int, int) { return std::array<uint8_t, 4>{r, g, b, 255}; });
     };
     fill(root()->food(), {});
     auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
@@ -165,6 +178,51 @@ TEST_F(EatCookieSceneTest, AFrostedCookieShowsItsLastFrostingPicture) {
     EXPECT_GT(centre[2], 200);
     EXPECT_EQ(centre[3], 255);
     EXPECT_EQ(r.at(2, 2)[3], 0) << "nothing drawn outside the picture";
+}
+
+// The frosting picture is a window snapshot, mostly empty: what it shows
+// lands where the whole picture puts it, and only that part becomes a texture.
+TEST_F(EatCookieSceneTest, AWindowSizedFrostingPictureShowsItsDrawnPartInPlace) {
+    launchGame();
+    const CGSize w = director->winSize();
+    const float s = director->contentScaleFactor();
+    const int W = int(w.width * s), H = int(w.height * s);
+    constexpr int left = 50, top = 60, wide = 40, high = 30;  // the drawn block: red, then green
+    fill(root()->food(), {});
+    auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
+    frosting->addFrosting(frostingRecord(W, H, [&](int x, int y) {
+        if (x < left || x >= left + wide || y < top || y >= top + high) return std::array<uint8_t, 4>{0, 0, 0, 0};
+        return x < left + wide / 2 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 255, 0, 255};
+    }));
+    scenes()->setCookieStorageIndex(-1);
+    scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+    frames(3);
+    auto* scene = dynamic_cast<EatCookieScene*>(director->runningScene());
+    ASSERT_NE(scene, nullptr);
+
+    // The whole picture stands 25 points below the window's centre: its pixel (x, y) at (x, y + 25 s).
+    Raw r = raw(scene->cookieTexture());
+    const int down = int(25 * s);
+    struct Probe {
+        int x, y;
+        std::array<uint8_t, 4> rgba;
+    };
+    // Two pixels in from each edge, and two out (the edges themselves are filtered).
+    for (const Probe& p : {Probe{left + 2, top + 2, {255, 0, 0, 255}}, Probe{left + wide - 3, top + high - 3, {0, 255, 0, 255}},
+                           Probe{left - 2, top + 2, {0, 0, 0, 0}}, Probe{left + 2, top - 2, {0, 0, 0, 0}},
+                           Probe{left + wide + 1, top + high - 3, {0, 0, 0, 0}}, Probe{left + 2, top + high + 1, {0, 0, 0, 0}}}) {
+        const uint8_t* at = r.at(p.x, p.y + down);
+        EXPECT_EQ((std::array<uint8_t, 4>{at[0], at[1], at[2], at[3]}), p.rgba) << p.x << "," << p.y;
+    }
+
+    const CGRect drawn = scene->composer()->drawnBounds();
+    EXPECT_FLOAT_EQ(drawn.origin.x, left / s);
+    EXPECT_FLOAT_EQ(drawn.origin.y, w.height - 25 - (top + high) / s);
+    EXPECT_FLOAT_EQ(drawn.size.width, wide / s);
+    EXPECT_FLOAT_EQ(drawn.size.height, high / s);
+    CCTexture2D* texture = scene->composer()->cookieSprite()->texture();
+    EXPECT_LE(texture->pixelsWide(), 64u);
+    EXPECT_LE(texture->pixelsHigh(), 64u);
 }
 
 TEST_F(EatCookieSceneTest, TapsDuringTheEnteringTransitionBiteNothing) {
