@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "device/UIScreen.h"
 #include "foundation/Clock.h"
@@ -45,13 +46,36 @@ protected:
     UIOverlayRenderer renderer;
 };
 
+// With nothing to draw no buffer is made at all (the launch's first frames
+// need no drawing library); one made for a view is cleared when it goes, and
+// dropped when the size changes while nothing draws.
 TEST_F(UIKitOverlayRenderer, OnlyTheGLViewMeansNothingToComposite) {
     window->setBackgroundColor(UIColor::blackColor());  // behind the GL view: covered
-    EXPECT_TRUE(renderer.update(gl, 200, 300, gl));
+    EXPECT_FALSE(renderer.update(gl, 200, 300, gl)) << "nothing shows";
     EXPECT_FALSE(renderer.hasContent());
+    EXPECT_EQ(renderer.data(), nullptr);
     EXPECT_EQ(renderer.width(), 200);
     EXPECT_EQ(renderer.height(), 300);
     EXPECT_FALSE(renderer.update(gl, 200, 300, gl)) << "nothing changed";
+
+    UIView* v = uikit_test::colouredView(CGRectMake(0, 0, 10, 10), UIColor::redColor());
+    gl->addSubview(v);
+    EXPECT_TRUE(renderer.update(gl, 200, 300, gl));
+    ASSERT_NE(renderer.data(), nullptr);
+    EXPECT_EQ(pixelAt(renderer, 2, 2), 0xFFFF0000u);
+
+    v->removeFromSuperview();
+    EXPECT_TRUE(renderer.update(gl, 200, 300, gl)) << "the view went";
+    EXPECT_FALSE(renderer.hasContent());
+    ASSERT_NE(renderer.data(), nullptr);
+    EXPECT_EQ(pixelAt(renderer, 2, 2), 0u);
+
+    EXPECT_FALSE(renderer.update(gl, 100, 150, gl));
+    EXPECT_EQ(renderer.data(), nullptr) << "a buffer of the old size is not kept";
+    EXPECT_EQ(renderer.width(), 100);
+    std::vector<uint8_t> rgba;
+    renderer.copyPremultipliedRGBA(&rgba);
+    EXPECT_EQ(rgba, std::vector<uint8_t>(size_t(100) * 150 * 4, 0));
 }
 
 TEST_F(UIKitOverlayRenderer, WhatShowsAndWhatIsBehind) {

@@ -114,6 +114,25 @@ bool UIOverlayRenderer::update(UIView* target, int w, int h, const UIView* occlu
         ++version_;
         return hadContent;
     }
+    // Nothing to draw (only the GL view in the window): no buffer is made (the
+    // launch's first frames need no drawing library), none is cleared or scanned.
+    const UIView* root = topOf(target);
+    const UIView* occ = occluder && occluder->isDescendantOfView(root) ? occluder : nullptr;
+    if (!mayDraw(root, occ)) {
+        if (surface_ && (w != width_ || h != height_)) {
+            cairo_surface_destroy(surface_);
+            surface_ = nullptr;
+        } else if (hasContent_) {
+            cairo_surface_flush(surface_);
+            std::memset(cairo_image_surface_get_data(surface_), 0, size_t(stride()) * h);
+            cairo_surface_mark_dirty(surface_);
+        }
+        if (hasContent_) ++version_;
+        width_ = w;
+        height_ = h;
+        hasContent_ = false;
+        return hadContent;
+    }
     if (!surface_ || w != width_ || h != height_) {
         if (surface_) cairo_surface_destroy(surface_);
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -127,20 +146,6 @@ bool UIOverlayRenderer::update(UIView* target, int w, int h, const UIView* occlu
             hasContent_ = false;
             return true;
         }
-    }
-
-    // Nothing to draw (only the GL view in the window): skip clearing and scanning.
-    const UIView* root = topOf(target);
-    const UIView* occ = occluder && occluder->isDescendantOfView(root) ? occluder : nullptr;
-    if (!mayDraw(root, occ)) {
-        if (hasContent_) {
-            cairo_surface_flush(surface_);
-            std::memset(cairo_image_surface_get_data(surface_), 0, size_t(stride()) * h);
-            cairo_surface_mark_dirty(surface_);
-            ++version_;
-        }
-        hasContent_ = false;
-        return hadContent;
     }
 
     cairo_t* cr = cairo_create(surface_);

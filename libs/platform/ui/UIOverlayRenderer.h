@@ -35,7 +35,8 @@ public:
     int height() const { return height_; }
     // Bytes per row.
     int stride() const;
-    // width × height premultiplied ARGB32 pixels, rows top first; nullptr before the first update.
+    // width × height premultiplied ARGB32 pixels, rows top first; nullptr until a
+    // view has drawn (nothing has been or may be drawn).
     const uint8_t* data() const;
     // Bumped each time the buffer is drawn again.
     uint64_t contentVersion() const { return version_; }
