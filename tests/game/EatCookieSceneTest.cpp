@@ -39,6 +39,16 @@ protected:
         frames(3);
         return dynamic_cast<EatCookieScene*>(director->runningScene());
     }
+    // The eating scene of a cookie whose frostings are these pictures, the last on top.
+    EatCookieScene* enterFrosted(std::initializer_list<FoodRecord> frostings) {
+        fill(root()->food(), {});
+        auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
+        for (const FoodRecord& f : frostings) frosting->addFrosting(f);
+        scenes()->setCookieStorageIndex(-1);
+        scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
+        frames(3);
+        return dynamic_cast<EatCookieScene*>(director->runningScene());
+    }
     // The centre of the hit outline, in view points.
     static CGPoint outlineCentre() {
         CGSize w = CCDirector::sharedDirector()->winSize();
@@ -155,25 +165,18 @@ FoodRecord frostingRecord(int w, int h, const std::function<std::array<uint8_t, 
 }
 }  // namespace
 
-// A frosted cookie shows only its last frosting picture, centred 30 points below the window's centre.
+// A frosted cookie shows only its last frosting picture, centred 25 points below the window's centre.
 TEST_F(EatCookieSceneTest, AFrostedCookieShowsItsLastFrostingPicture) {
     launchGame();
     auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
         return frostingRecord(100, 100, [=](int, int) { return std::array<uint8_t, 4>{r, g, b, 255}; });
     };
-    fill(root()->food(), {});
-    auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
-    frosting->addFrosting(solid(255, 0, 0));
-    frosting->addFrosting(solid(0, 0, 255));
-    scenes()->setCookieStorageIndex(-1);
-    scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
-    frames(3);
-    auto* scene = dynamic_cast<EatCookieScene*>(director->runningScene());
+    EatCookieScene* scene = enterFrosted({solid(255, 0, 0), solid(0, 0, 255)});
     ASSERT_NE(scene, nullptr);
     Raw r = raw(scene->cookieTexture());
     CGSize w = director->winSize();
     float s = director->contentScaleFactor();
-    const uint8_t* centre = r.at(int(w.width / 2 * s), int((w.height / 2 + 30) * s));
+    const uint8_t* centre = r.at(int(w.width / 2 * s), int((w.height / 2 + 25) * s));
     EXPECT_LT(centre[0], 40);
     EXPECT_GT(centre[2], 200);
     EXPECT_EQ(centre[3], 255);
@@ -188,16 +191,10 @@ TEST_F(EatCookieSceneTest, AWindowSizedFrostingPictureShowsItsDrawnPartInPlace) 
     const float s = director->contentScaleFactor();
     const int W = int(w.width * s), H = int(w.height * s);
     constexpr int left = 50, top = 60, wide = 40, high = 30;  // the drawn block: red, then green
-    fill(root()->food(), {});
-    auto* frosting = static_cast<Frosting*>(root()->food()->componentsForKey(kFrostingComponentKey));
-    frosting->addFrosting(frostingRecord(W, H, [&](int x, int y) {
+    EatCookieScene* scene = enterFrosted({frostingRecord(W, H, [&](int x, int y) {
         if (x < left || x >= left + wide || y < top || y >= top + high) return std::array<uint8_t, 4>{0, 0, 0, 0};
         return x < left + wide / 2 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 255, 0, 255};
-    }));
-    scenes()->setCookieStorageIndex(-1);
-    scenes()->changeSceneWithKey(EatCookieScene::kSceneKey);
-    frames(3);
-    auto* scene = dynamic_cast<EatCookieScene*>(director->runningScene());
+    })});
     ASSERT_NE(scene, nullptr);
 
     // The whole picture stands 25 points below the window's centre: its pixel (x, y) at (x, y + 25 s).
