@@ -28,6 +28,8 @@
 #include "shell/GameConstants.h"
 #include "shell/GameText.h"
 #include "shell/SceneManager.h"
+#include "text/TextRenderer.h"
+#include "text/UIFont.h"
 #include "sound/SoundManager.h"
 #include "touch/CCSpriteTouchable.h"
 
@@ -248,6 +250,11 @@ void LoadingScene::prepareSceneChange(float) {
 
 void LoadingScene::showZuliAnimation() {
     if (!worldLayer_) return;
+    // The first words drawn open the text libraries and set up the game's font:
+    // on the loading thread now, rather than in the main menu's first frame,
+    // and well after the launch's first frames, which it would slow.
+    operationQueue_->addOperationWithBlock(
+        [] { UIStringSizeWithFont(localized("Tap to Start"), UIFont::fontWithName(kFont, 20)); });
     if (loadingCircle_) loadingCircle_->setVisible(false);
     if (loadingArrow_) loadingArrow_->setVisible(false);
     AssetManager::addSpriteSheetWithKey("zuli");
