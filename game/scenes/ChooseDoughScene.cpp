@@ -151,7 +151,7 @@ void ChooseDoughScene::showPrompts() {
             alert->show();
             defaults.setBool(true, kDefaultsAlertPrompted);
         }
-        defaults.synchronize();
+        defaults.synchronizeSoon();  // in the entering transition
     }
 
     if (!mailing) return;

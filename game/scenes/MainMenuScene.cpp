@@ -248,7 +248,7 @@ void MainMenuScene::tapStartButton(NSObject*) {
     tapSound(sceneManager());
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(true, kDefaultsFromPlayButton);
-    defaults.synchronize();
+    defaults.synchronizeSoon();  // the disk's flush would stall the scene change
     if (sceneManager()) sceneManager()->changeSceneWithKey("ChooseDoughScene");
 }
 

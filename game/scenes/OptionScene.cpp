@@ -172,14 +172,14 @@ void OptionScene::transitionSwitchAction(UISwitch* sender) {
     if (!sender) return;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(sender->isOn(), kDefaultsTransition);
-    defaults.synchronize();
+    defaults.synchronizeSoon();
 }
 
 void OptionScene::soundSwitchAction(UISwitch* sender) {
     if (!sender) return;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(sender->isOn(), kDefaultsSoundIsOn);
-    defaults.synchronize();
+    defaults.synchronizeSoon();
     SoundManager* sound = sceneManager() ? sceneManager()->soundManager() : nullptr;
     if (!sound) return;
     if (sender->isOn())
@@ -192,7 +192,7 @@ void OptionScene::vibrateSwitchAction(UISwitch* sender) {
     if (!sender) return;
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.setBool(sender->isOn(), kDefaultsVibrate);
-    defaults.synchronize();
+    defaults.synchronizeSoon();
 }
 
 UISwitch* OptionScene::makeSwitch(bool on, void (OptionScene::*action)(UISwitch*)) {

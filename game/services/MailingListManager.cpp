@@ -69,7 +69,7 @@ bool MailingListManager::checker() { return rule_ && rule_->check(kEmailSection)
 void MailingListManager::mailPopUpChecker() {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
     defaults.incrementIntegerForKey(kDefaultsEmailChances);
-    defaults.synchronize();
+    defaults.synchronizeSoon();  // asked as a scene enters
     if (defaults.boolForKey(kDefaultsMailingStopped) || defaults.boolForKey(kDefaultsMailingForSubmitted))
         canShow_ = false;
     else

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "TempDir.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/NSFileManager.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/PlistValue.h"
 
@@ -222,4 +224,48 @@ TEST_F(UserDefaults, ConcurrentWritersAndReaders) {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kKeys; ++i)
             ASSERT_EQ(defaults().integerForKey("k" + std::to_string(t) + "_" + std::to_string(i)), i);
+}
+
+namespace {
+// The threads that wrote the file, through the atomic write's hook.
+std::mutex writersMutex;
+std::vector<std::thread::id> writers;
+void recordWriter(const std::string&) {
+    std::lock_guard<std::mutex> lock(writersMutex);
+    writers.push_back(std::this_thread::get_id());
+}
+}  // namespace
+
+// A write handed over is done on the settings' own thread, once however often
+// it is asked for before it starts; it never writes older values over newer.
+TEST_F(UserDefaults, SynchronizeSoonWritesOnItsOwnThread) {
+    writers.clear();
+    ns::setBeforeAtomicRename(recordWriter);
+    defaults().setInteger(1, "logCount");
+    defaults().synchronizeSoon();
+    defaults().setInteger(2, "logCount");
+    defaults().synchronizeSoon();
+    defaults().waitForPendingWrites();
+    {
+        std::lock_guard<std::mutex> lock(writersMutex);
+        ASSERT_FALSE(writers.empty());
+        EXPECT_LE(writers.size(), 2u);
+        for (std::thread::id id : writers) EXPECT_NE(id, std::this_thread::get_id());
+    }
+    EXPECT_EQ(PlistValue::readFile(NSUserDefaults::filePath())["logCount"].asInt(), 2);
+
+    // Nothing changed: nothing is written.
+    const size_t written = writers.size();
+    defaults().synchronizeSoon();
+    defaults().waitForPendingWrites();
+    EXPECT_EQ(writers.size(), written);
+
+    // A synchronize() after it writes the newest values whatever the order.
+    defaults().setInteger(3, "logCount");
+    defaults().synchronizeSoon();
+    defaults().setInteger(4, "logCount");
+    EXPECT_TRUE(defaults().synchronize());
+    defaults().waitForPendingWrites();
+    ns::setBeforeAtomicRename(nullptr);
+    EXPECT_EQ(PlistValue::readFile(NSUserDefaults::filePath())["logCount"].asInt(), 4);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/AppPaths.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/SetAside.h"
@@ -33,6 +34,12 @@ bool isBoolValue(const PlistValue& v) { return v.isNumber() || (v.isString() && 
 bool isIntegerValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isNumberText(v.asString(), true)); }
 bool isFloatValue(const PlistValue& v) { return v.isNumber() || (v.isString() && isNumberText(v.asString(), false)); }
 bool isStringValue(const PlistValue& v) { return v.isString() || v.isNumber(); }
+
+// One thread writes the file for synchronizeSoon(), in the order asked.
+DispatchQueue* settingsWriter() {
+    static DispatchQueue* queue = dispatch_queue_create("settings writer");  // never freed: usable during exit
+    return queue;
+}
 
 }  // namespace
 
@@ -137,6 +144,22 @@ bool NSUserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
     return synchronizeLocked();
 }
+
+void NSUserDefaults::synchronizeSoon() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!loaded_ || !dirty_ || writeQueued_) return;
+        writeQueued_ = true;
+    }
+    // The file is written under the lock: a synchronize() meanwhile waits for it.
+    settingsWriter()->async([this] {
+        std::lock_guard lock(mutex_);
+        writeQueued_ = false;
+        synchronizeLocked();
+    });
+}
+
+void NSUserDefaults::waitForPendingWrites() { settingsWriter()->sync([] {}); }
 
 bool NSUserDefaults::synchronizeLocked() {
     if (!loaded_ || !dirty_) return true;

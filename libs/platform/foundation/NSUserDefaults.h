@@ -52,6 +52,13 @@ public:
 
     // Writes pending changes; true when the file is up to date.
     bool synchronize();
+    // Writes pending changes on the settings' own thread, not this one: for a
+    // tap's frame, where waiting for the disk to flush the file stalls the
+    // picture. A later synchronize() writes what is still unwritten, after a
+    // write under way; a failed write is logged as synchronize()'s is.
+    void synchronizeSoon();
+    // Returns once the writes handed over by synchronizeSoon() are done.
+    void waitForPendingWrites();
 
 private:
     NSUserDefaults() = default;
@@ -63,6 +70,7 @@ private:
     std::mutex mutex_;
     bool loaded_ = false;
     bool dirty_ = false;
+    bool writeQueued_ = false;  // a synchronizeSoon() write not yet started
     PlistValue::Dict values_;
     PlistValue::Dict registered_;
 };
