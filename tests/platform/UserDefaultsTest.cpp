@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -268,4 +270,35 @@ TEST_F(UserDefaults, SynchronizeSoonWritesOnItsOwnThread) {
     defaults().waitForPendingWrites();
     ns::setBeforeAtomicRename(nullptr);
     EXPECT_EQ(PlistValue::readFile(NSUserDefaults::filePath())["logCount"].asInt(), 4);
+}
+
+namespace {
+// A write that stops before its rename until the test has used the values.
+std::promise<void>* writing = nullptr;
+std::shared_future<void> usedMeanwhile;
+bool waitedForTheTest = false;
+void holdWrite(const std::string&) {
+    writing->set_value();
+    waitedForTheTest = usedMeanwhile.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+}  // namespace
+
+// Values answer and take changes while the file is being written.
+TEST_F(UserDefaults, ValuesAnswerWhileTheFileIsWritten) {
+    std::promise<void> inWrite, used;
+    writing = &inWrite;
+    usedMeanwhile = used.get_future().share();
+    ns::setBeforeAtomicRename(holdWrite);
+    defaults().setInteger(5, "logCount");
+    defaults().synchronizeSoon();
+    ASSERT_EQ(inWrite.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(defaults().integerForKey("logCount"), 5);
+    defaults().setInteger(6, "logCount");
+    used.set_value();
+    defaults().waitForPendingWrites();
+    ns::setBeforeAtomicRename(nullptr);
+    EXPECT_TRUE(waitedForTheTest) << "the values waited for the disk";
+    EXPECT_EQ(PlistValue::readFile(NSUserDefaults::filePath())["logCount"].asInt(), 5);
+    EXPECT_TRUE(defaults().synchronize()) << "the change made meanwhile is still to be written";
+    EXPECT_EQ(PlistValue::readFile(NSUserDefaults::filePath())["logCount"].asInt(), 6);
 }

@@ -50,6 +50,7 @@ NSUserDefaults& NSUserDefaults::standardUserDefaults() {
 
 void NSUserDefaults::resetStandardUserDefaults() {
     NSUserDefaults& d = standardUserDefaults();
+    std::lock_guard writing(d.writeMutex_);
     std::lock_guard lock(d.mutex_);
     d.synchronizeLocked();
     d.resetLocked();
@@ -97,11 +98,12 @@ void NSUserDefaults::setObject(const PlistValue& value, const std::string& key) 
     std::lock_guard lock(mutex_);
     loadLocked();
     if (value.isNull()) {
-        dirty_ = values_.erase(key) > 0 || dirty_;
+        if (values_.erase(key) > 0) dirty_ = true, ++version_;
         return;
     }
     values_[key] = value;
     dirty_ = true;
+    ++version_;
 }
 
 void NSUserDefaults::removeObjectForKey(const std::string& key) { setObject(PlistValue(), key); }
@@ -141,8 +143,8 @@ void NSUserDefaults::registerDefaults(const PlistValue::Dict& defaults) {
 }
 
 bool NSUserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    return synchronizeLocked();
+    std::lock_guard writing(writeMutex_);
+    return writeChanges();
 }
 
 void NSUserDefaults::synchronizeSoon() {
@@ -151,15 +153,38 @@ void NSUserDefaults::synchronizeSoon() {
         if (!loaded_ || !dirty_ || writeQueued_) return;
         writeQueued_ = true;
     }
-    // The file is written under the lock: a synchronize() meanwhile waits for it.
     settingsWriter()->async([this] {
-        std::lock_guard lock(mutex_);
-        writeQueued_ = false;
-        synchronizeLocked();
+        {
+            std::lock_guard lock(mutex_);
+            writeQueued_ = false;
+        }
+        std::lock_guard writing(writeMutex_);
+        writeChanges();
     });
 }
 
 void NSUserDefaults::waitForPendingWrites() { settingsWriter()->sync([] {}); }
+
+bool NSUserDefaults::writeChanges() {
+    // Only the copy is taken under the values' lock: reading and setting them
+    // never waits for the disk. Writes take turns (writeMutex_), each with the
+    // values as they are when its turn comes, so an older copy never lands last.
+    PlistValue all;
+    uint64_t version = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!loaded_ || !dirty_) return true;
+        all = PlistValue{values_};
+        version = version_;
+    }
+    if (!all.writeFile(filePath(), PlistValue::Format::Binary)) {
+        NSLog("NSUserDefaults: cannot write preferences file %s", filePath().c_str());
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (version_ == version) dirty_ = false;  // else what changed meanwhile is still to be written
+    return true;
+}
 
 bool NSUserDefaults::synchronizeLocked() {
     if (!loaded_ || !dirty_) return true;

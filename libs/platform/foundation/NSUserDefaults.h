@@ -54,8 +54,9 @@ public:
     bool synchronize();
     // Writes pending changes on the settings' own thread, not this one: for a
     // tap's frame, where waiting for the disk to flush the file stalls the
-    // picture. A later synchronize() writes what is still unwritten, after a
-    // write under way; a failed write is logged as synchronize()'s is.
+    // picture (reading and setting values never wait for a write). A later
+    // synchronize() writes what is still unwritten, after a write under way;
+    // a failed write is logged as synchronize()'s is.
     void synchronizeSoon();
     // Returns once the writes handed over by synchronizeSoon() are done.
     void waitForPendingWrites();
@@ -64,13 +65,18 @@ private:
     NSUserDefaults() = default;
     void loadLocked();
     PlistValue typedObjectForKey(const std::string& key, bool (*fits)(const PlistValue&));
+    // With writeMutex_ held (and not mutex_).
+    bool writeChanges();
+    // With both locks held.
     bool synchronizeLocked();
     void resetLocked();
 
+    std::mutex writeMutex_;  // taken before mutex_: one write of the file at a time
     std::mutex mutex_;
     bool loaded_ = false;
     bool dirty_ = false;
     bool writeQueued_ = false;  // a synchronizeSoon() write not yet started
+    uint64_t version_ = 0;      // counts the changes of values_
     PlistValue::Dict values_;
     PlistValue::Dict registered_;
 };
