@@ -46,8 +46,8 @@ DispatchQueue* sharedUnpackQueue() {
 }
 
 // The alert covers the whole window and draws its box in the middle: the bar
-// lies centred in the box's blank lines just above the Cancel button (or the
-// box's bottom edge), the spinner centred above it.
+// lies at the bottom of the alert's room for added views (above the Cancel
+// button or the box's bottom edge), the spinner centred above it.
 void placeInBox(UIAlertView* alert, UIView* bar, UIView* spinner) {
     const CGRect room = alert->accessoryFrame();
     const CGRect box = alert->boxFrame();

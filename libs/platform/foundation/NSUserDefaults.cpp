@@ -165,6 +165,12 @@ void NSUserDefaults::synchronizeSoon() {
 
 void NSUserDefaults::waitForPendingWrites() { settingsWriter()->sync([] {}); }
 
+bool NSUserDefaults::writeValues(const PlistValue& all) {
+    if (all.writeFile(filePath(), PlistValue::Format::Binary)) return true;
+    NSLog("NSUserDefaults: cannot write preferences file %s", filePath().c_str());
+    return false;
+}
+
 bool NSUserDefaults::writeChanges() {
     // Only the copy is taken under the values' lock: reading and setting them
     // never waits for the disk. Writes take turns (writeMutex_), each with the
@@ -177,10 +183,7 @@ bool NSUserDefaults::writeChanges() {
         all = PlistValue{values_};
         version = version_;
     }
-    if (!all.writeFile(filePath(), PlistValue::Format::Binary)) {
-        NSLog("NSUserDefaults: cannot write preferences file %s", filePath().c_str());
-        return false;
-    }
+    if (!writeValues(all)) return false;
     std::lock_guard lock(mutex_);
     if (version_ == version) dirty_ = false;  // else what changed meanwhile is still to be written
     return true;
@@ -188,11 +191,7 @@ bool NSUserDefaults::writeChanges() {
 
 bool NSUserDefaults::synchronizeLocked() {
     if (!loaded_ || !dirty_) return true;
-    PlistValue all{values_};
-    if (!all.writeFile(filePath(), PlistValue::Format::Binary)) {
-        NSLog("NSUserDefaults: cannot write preferences file %s", filePath().c_str());
-        return false;
-    }
+    if (!writeValues(PlistValue{values_})) return false;
     dirty_ = false;
     return true;
 }

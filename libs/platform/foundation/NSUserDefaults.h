@@ -65,6 +65,8 @@ private:
     NSUserDefaults() = default;
     void loadLocked();
     PlistValue typedObjectForKey(const std::string& key, bool (*fits)(const PlistValue&));
+    // The file of `all`, a failure logged.
+    static bool writeValues(const PlistValue& all);
     // With writeMutex_ held (and not mutex_).
     bool writeChanges();
     // With both locks held.

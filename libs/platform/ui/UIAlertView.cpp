@@ -160,7 +160,8 @@ void UIAlertView::computeLayout() {
     // The band for added views starts under the last line that shows text.
     std::string shownText = message_;
     while (!shownText.empty() && (shownText.back() == '\n' || shownText.back() == ' ')) shownText.pop_back();
-    const float textHeight = ui_text::measure(shownText, messageFont_, inner).height;
+    const float textHeight =
+        shownText.size() == message_.size() ? messageSize.height : ui_text::measure(shownText, messageFont_, inner).height;
     const float bandTop = textHeight > 0 ? y + textHeight + kGap : y;
     if (messageSize.height > 0) y += messageSize.height + kGap;
     y += kGap;
