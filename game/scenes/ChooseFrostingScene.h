@@ -75,7 +75,9 @@ public:
 
     // --- touches (UIKit points of the GL view)
     void _didTapLocation(CGPoint location) override;
-    // A touch that begins soon after the previous one is a stroke all the same.
+    // A touch that begins soon after the previous one is a stroke all the same:
+    // painted into the last stroke's cover, after that stroke's snapshot, it
+    // would be shown but never stored.
     void _didDoubleTapLocation(CGPoint location) override;
     void _touchMoved(CGPoint location) override;
     void _touchEnded(CGPoint location) override;

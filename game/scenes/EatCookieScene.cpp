@@ -394,8 +394,9 @@ void EatCookieScene::removeTexture() {
 }
 
 void EatCookieScene::_didTapLocation(CGPoint location) {
-    // The open share panel takes every tap; none reaches the cookie beneath.
-    if (!cookieTexture_ || shareLayer_) return;
+    // The share panel leaves the scene registered: a tap that hits none of
+    // its buttons bites the cookie beneath, as any other tap does.
+    if (!cookieTexture_) return;
     CGPoint p = CCDirector::sharedDirector()->convertToGL(location);
     if (biteSprite_) {
         cookieTexture_->begin();

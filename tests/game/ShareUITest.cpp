@@ -1,8 +1,8 @@
 // The share panel over the eating scene: every route makes a fresh share
 // picture, changes to its scene and tells the host in order; the album gets a
 // decodable PNG or, when it cannot be written, the player is told; Facebook
-// logs in when needed, posts and uploads; the panel takes taps away from the
-// cookie beneath.
+// logs in when needed, posts and uploads; a tap on the panel off its buttons
+// bites the cookie beneath.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "ScopedHome.h"
 #include "TempDir.h"
 #include "CCLayer.h"
+#include "CCMenu.h"
 #include "CCMenuItem.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
@@ -537,18 +538,42 @@ TEST_F(ShareUITest, TextsNeitherCoverTheirIconsNorWrap) {
     }
 }
 
-TEST_F(ShareUITest, ATapOnTheOpenPanelDoesNotBiteTheCookie) {
-    CGSize w = CCDirector::sharedDirector()->winSize();
-    CGPoint gl = CookieHitShapes::bodyPositionForScene(CookieHitScene::Eating, w,
-                                                       AssetManager::sharedInstance()->deviceResolution());
-    CGPoint centre = CGPointMake(gl.x, w.height - gl.y);
+// The panel leaves the scene registered: a tap on it that hits none of its
+// buttons still bites the cookie beneath.
+TEST_F(ShareUITest, ATapOnThePanelOffItsButtonsBitesTheCookieBeneath) {
     ASSERT_NE(openPanel(), nullptr);
-    tap(centre);
-    EXPECT_EQ(sound->count("eating.wav"), 0) << "the tap went through the panel";
+    CCDirector* d = CCDirector::sharedDirector();
+    const CGSize w = d->winSize();
+    const CGPoint body = CookieHitShapes::bodyPositionForScene(CookieHitScene::Eating, w,
+                                                             AssetManager::sharedInstance()->deviceResolution());
+    // A point of the cookie's outline that no enabled button of the panel or
+    // of the scene stands on.
+    std::vector<CCMenu*> menus = {scene->buttonMenu(), scene->textMenu()};
+    for (int tag : {ShareUI::kCloseMenuTag, ShareUI::kIconMenuTag, ShareUI::kTextMenuTag})
+        menus.push_back(dynamic_cast<CCMenu*>(scene->shareUI()->renderLayer()->getChildByTag(tag)));
+    auto offButtons = [&](CGPoint view) {
+        auto* touch = new UITouch(nullptr, view, 0);
+        bool free = true;
+        for (CCMenu* m : menus) free = free && m && !m->itemForTouch(touch);
+        touch->release();
+        return free;
+    };
+    std::optional<CGPoint> spot;
+    for (float dy = -40; dy <= 40 && !spot; dy += 10)
+        for (float dx = -40; dx <= 40 && !spot; dx += 10) {
+            const CGPoint gl = CGPointMake(body.x + dx, body.y + dy), view = CGPointMake(gl.x, w.height - gl.y);
+            if (scene->hitShapes()->checkChipmunkVerticesWithLocation(gl, scene->position()) > 0 && offButtons(view))
+                spot = view;
+        }
+    ASSERT_TRUE(spot) << "no free point of the cookie under the panel";
 
-    scene->shareUI()->closeShareUI(nullptr);
-    tap(centre);
-    EXPECT_GT(sound->count("eating.wav"), 0) << "the closed panel still takes taps";
+    const Raw whole = raw(scene->cookieTexture());
+    tap(*spot);
+    EXPECT_GT(sound->count("eating.wav"), 0);
+    EXPECT_TRUE(raw(scene->cookieTexture()).rgba != whole.rgba) << "the cookie beneath kept its whole picture";
+    EXPECT_NE(scene->shareLayer(), nullptr) << "the tap closed the panel";
+    EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_EQ(director->runningScene(), scene);
 }
 
 }  // namespace
