@@ -430,7 +430,7 @@ void TwitterScene::twitterXAuthConnectionDidFailWithError(const TwitterError& er
                              ? error.code == 400 || error.code == 401 || error.code == 403
                              : error.domain == TwitterError::kClientDomain;
     const Alert alert = refused ? Alert{localized("Oops!"), localized(invalidLogin()), localized("Ok")}
-                                : alertForError(withConnectivity(error, internetFor(error)));
+                                : alertForFailure(error, internetFor(error));
     ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
 }
@@ -458,7 +458,7 @@ NetworkStatus TwitterScene::internetFor(const TwitterError& error) {
 
 void TwitterScene::requestFailed(const std::string& requestIdentifier, const TwitterError& error) {
     (void)requestIdentifier;
-    Alert alert = alertForError(withConnectivity(error, internetFor(error)));
+    Alert alert = alertForFailure(error, internetFor(error));
     ShowAlertMessage(alert.title, alert.message, alert.button);
     endBusy();
 }
@@ -475,10 +475,18 @@ bool TwitterScene::isTransportFailure(const TwitterError& error) {
 }
 
 TwitterError TwitterScene::withConnectivity(const TwitterError& error, NetworkStatus internet) {
-    // A transfer cannot tell "no network" from "no server"; the reachability monitor can.
+    if (!isTransportFailure(error)) return error;
+    // A transfer cannot tell "no network" from "no server"; the reachability
+    // monitor can. Either way the player reads one of two plain alerts, never
+    // the transfer's own text.
     bool online = internet == kNetworkReachableViaWiFi || internet == kNetworkReachableViaWWAN;
-    if (online || !isTransportFailure(error)) return error;
+    if (online)
+        return {TwitterError::kURLDomain, TwitterError::kCannotConnectToHost, "Could not connect to the server."};
     return {TwitterError::kURLDomain, TwitterError::kNotConnected, "The Internet connection appears to be offline."};
+}
+
+TwitterScene::Alert TwitterScene::alertForFailure(const TwitterError& error, NetworkStatus internet) {
+    return alertForError(withConnectivity(error, internet));
 }
 
 TwitterScene::Alert TwitterScene::alertForError(const TwitterError& error) {

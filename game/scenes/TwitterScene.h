@@ -73,10 +73,14 @@ public:
         std::string title, message, button;
     };
     static Alert alertForError(const TwitterError& error);
+    // The alert for a failed sign-in or tweet that was not a refusal of the
+    // credentials: alertForError of the error as the player should read it.
+    static Alert alertForFailure(const TwitterError& error, NetworkStatus internet);
     // A failure of the transfer itself (no reply came), as opposed to a refusal or a broken secure link.
     static bool isTransportFailure(const TwitterError& error);
-    // The error as the player should read it: a transport failure while the
-    // internet is not reachable becomes "not connected".
+    // The error as the player should read it: a transport failure (host not
+    // found, refused, timed out, no route, cut off) is "not connected" while
+    // the internet is not reachable and "cannot connect to host" while it is.
     static TwitterError withConnectivity(const TwitterError& error, NetworkStatus internet);
     // The internet's status when the error is a transport failure (asked of the monitor then only).
     static NetworkStatus internetFor(const TwitterError& error);

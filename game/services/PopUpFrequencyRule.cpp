@@ -4,6 +4,7 @@
 
 #include "foundation/NSUserDefaults.h"
 #include "services/ConfigValue.h"
+#include "services/CounterMath.h"
 #include "services/Reachability.h"
 #include "services/VarnelConfigs.h"
 
@@ -84,7 +85,7 @@ bool PopUpFrequencyRule::check(const std::string& section) {
     const int64_t next = int64_t(total_) + value->intervalTime() + 1;
     if (chances == next) {
         countShown();
-        total_ = int32_t(next);
+        total_ = counterAsInt32(next);
         return true;
     }
     return false;
@@ -116,8 +117,8 @@ CrossPromotionDecision crossPromotionChecker(const CrossPromotionCounts& counts)
         d.show = true;
         return d;
     }
-    if (d.chances == d.anchor + counts.interval && withinMaximum) {
-        defaults.setInteger(d.chances + 1, kDefaultsPromoAnchor);
+    if (d.chances == counterSum(d.anchor, counts.interval) && withinMaximum) {
+        defaults.setInteger(counterSum(d.chances, 1), kDefaultsPromoAnchor);
         defaults.synchronize();
         d.show = true;
         return d;

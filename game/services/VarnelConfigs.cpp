@@ -91,11 +91,14 @@ void VarnelConfigs::didSucceedLoadRequest(HttpRequest* request) {
         NSLogDebug("nothing change");
         defaults.removeObjectForKey(kDefaultsDidReset);
         defaults.synchronize();
-        configParser(reply);
+        // An older game cached any reply, junk included.
+        if (configParser(reply) == 0) parseBuiltIn();
         return;
     }
     if (configParser(reply) == 0) {
+        // The launch runs on what an offline one would.
         NSLog("VarnelConfigs: the reply holds no configuration; the cached one is kept");
+        parseCachedOrBuiltIn();
         return;
     }
     defaults.setBool(true, kDefaultsDidReset);
@@ -119,10 +122,11 @@ void VarnelConfigs::parseCachedOrBuiltIn() {
         defaults.synchronize();
         cached = PlistValue();
     }
-    if (cached.isString() && !cached.asString().empty()) {
-        configParser(cached.asString());
-        return;
-    }
+    if (cached.isString() && !cached.asString().empty() && configParser(cached.asString()) > 0) return;
+    parseBuiltIn();
+}
+
+void VarnelConfigs::parseBuiltIn() {
     NSLogDebug("No Values Fetched we'll use the default");
     configParser(kVarnelConfigsBuiltInText);
 }

@@ -6,8 +6,10 @@
 //
 // A finished reply is parsed whatever it holds, but it replaces the cached
 // text only when it yielded a section: junk or an error text never takes the
-// place of a configuration an offline launch could run on. Parsed sections
-// are added or replaced, never removed, for the life of the process.
+// place of a configuration an offline launch could run on, and the launch
+// that got it runs on the cache (or the built-in text) as an offline one
+// would. A cached text that yields no section counts as no cache. Parsed
+// sections are added or replaced, never removed, for the life of the process.
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +68,7 @@ protected:
 
 private:
     void parseCachedOrBuiltIn();
+    void parseBuiltIn();
     void forget(HttpRequest* request);
 
     std::map<std::string, PlistValue> priorities_;                        // section -> [name, enabled]

@@ -14,6 +14,7 @@
 #include "foundation/TextParts.h"
 #include "net/ServerSettings.h"
 #include "services/ConfigValue.h"
+#include "services/CounterMath.h"
 #include "services/LocalNotificationCenter.h"
 #include "services/PopUpFrequencyRule.h"
 #include "services/VarnelConfigs.h"
@@ -69,9 +70,9 @@ void vnFeaturedAppManager::purgeSharedInstance() {
 
 bool vnFeaturedAppManager::init() {
     NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
-    popUpInitial_ = int(defaults.integerForKey(kDefaultsPromoAnchor));
-    popupInitialCount_ = int(defaults.integerForKey("popupInitialCount"));
-    popUpMax_ = int(defaults.integerForKey(kDefaultsPromoShown));
+    popUpInitial_ = counterAsInt(defaults.integerForKey(kDefaultsPromoAnchor));
+    popupInitialCount_ = counterAsInt(defaults.integerForKey("popupInitialCount"));
+    popUpMax_ = counterAsInt(defaults.integerForKey(kDefaultsPromoShown));
     if (popUpMax_ == 0) defaults.setInteger(1, kDefaultsPromoShown);
     defaults.synchronize();
 
@@ -305,8 +306,8 @@ bool vnFeaturedAppManager::checker() {
     counts.onlyNewInstalls = willShowPopupOnNewInstallOnly_;
     CrossPromotionDecision d = crossPromotionChecker(counts);
     if (d.chances != 0) {
-        popUpInitial_ = int(d.anchor);
-        popUpMax_ = int(d.shown);
+        popUpInitial_ = counterAsInt(d.anchor);
+        popUpMax_ = counterAsInt(d.shown);
     }
     if (d.fullVersion) appStatus_ = kAppStatusFull;
     return d.show;

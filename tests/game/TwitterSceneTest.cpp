@@ -359,7 +359,7 @@ TEST_F(TwitterSceneTest, EachTweetFailureShowsItsAlertAndKeepsTheToken) {
          localized("Hold your taps!"),
          localized("Looks like Twitter is overloaded. Please wait a few seconds and try again."), ok},
         {"cut reply", [](FakePlatformServer& s) { s.setRoute(TwitterClient::kStatusUpdatePath, FakeReply::drop()); },
-         "Network Error!", "NSURLErrorDomain xx -1005: The network connection was lost.", "Ok"},
+         localized("Could not connect to the server!"), localized(kOffline), ok},
         // Last: the server goes away for good.
         {"refused", [](FakePlatformServer& s) { s.stop(); }, localized("Could not connect to the server!"),
          localized(kOffline), ok},
@@ -382,46 +382,51 @@ TEST_F(TwitterSceneTest, WithoutANetworkAFailedTransferSaysYouAreOffline) {
     expectSubmitFailures(cases, kNetworkNotReachable);
 }
 
-TEST(TwitterSceneAlertTest, OnlyAnUnansweredTransferCountsAsOffline) {
+// Every way a transfer can fail reads as one of the two plain alerts, chosen
+// by the network; the service's own answers and the other failures keep theirs.
+TEST(TwitterSceneAlertTest, EachFailureReadsAsThePlayersAlert) {
+    const std::string couldNotConnect = "Could not connect to the server!";
+    const std::string offline = "You're offline!";
     struct Case {
         TwitterError error;
         NetworkStatus internet;
-        int code;
-    } cases[] = {
-        {{TwitterError::kURLDomain, TwitterError::kTimedOut, "timed out"}, kNetworkNotReachable, TwitterError::kNotConnected},
-        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no host"}, NetworkStatus(7), TwitterError::kNotConnected},
-        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no host"}, kNetworkReachableViaWWAN,
-         TwitterError::kCannotFindHost},
-        {{TwitterError::kURLDomain, TwitterError::kSecureConnectionFailed, "tls"}, kNetworkNotReachable,
-         TwitterError::kSecureConnectionFailed},
-        {{TwitterError::kURLDomain, -999, "cancelled"}, kNetworkNotReachable, -999},
-        {{TwitterError::kClientDomain, TwitterError::kNotAuthorized, "signed out"}, kNetworkNotReachable,
-         TwitterError::kNotAuthorized},
-    };
-    for (const Case& c : cases) {
-        TwitterError shown = TwitterScene::withConnectivity(c.error, c.internet);
-        EXPECT_EQ(shown.code, c.code) << c.error.description << " / " << int(c.internet);
-    }
-}
-
-TEST(TwitterSceneAlertTest, TransportErrorsTheServerCannotStage) {
-    struct Case {
-        TwitterError error;
         std::string title, message, button;
     } cases[] = {
-        {{TwitterError::kURLDomain, TwitterError::kSecureConnectionFailed, "tls"},
+        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no such host"}, kNetworkReachableViaWiFi,
+         couldNotConnect, kOffline, "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no such host"}, kNetworkNotReachable, offline,
+         kOffline, "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kCannotConnectToHost, "refused"}, kNetworkReachableViaWWAN,
+         couldNotConnect, kOffline, "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kTimedOut, "timed out"}, kNetworkReachableViaWiFi, couldNotConnect,
+         kOffline, "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kTimedOut, "timed out"}, kNetworkNotReachable, offline, kOffline,
+         "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kConnectionLost, "cut off"}, kNetworkReachableViaWiFi,
+         couldNotConnect, kOffline, "Ok"},
+        // A status the monitor does not know counts as no network.
+        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no such host"}, NetworkStatus(7), offline, kOffline,
+         "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kNotConnected, "offline"}, kNetworkReachableViaWiFi, offline,
+         kOffline, "Ok"},
+        {{TwitterError::kURLDomain, TwitterError::kSecureConnectionFailed, "tls"}, kNetworkNotReachable,
          "Secure connection failed",
          "I couldn't connect to Twitter. This is most likely a temporary issue, please try again.", "Ok"},
-        {{TwitterError::kURLDomain, TwitterError::kNotConnected, "offline"}, "You're offline!", kOffline, "Ok"},
-        {{TwitterError::kURLDomain, TwitterError::kCannotFindHost, "no such host"},
-         "Network Error!", "NSURLErrorDomain xx -1003: no such host", "Ok"},
-        {{TwitterError::kHTTPDomain, 420, "enhance your calm"}, "Twitter error!", "420 enhance your calm", "Ok"},
+        {{TwitterError::kURLDomain, -1000, "bad URL"}, kNetworkReachableViaWiFi, "Network Error!",
+         "NSURLErrorDomain xx -1000: bad URL", "Ok"},
+        {{TwitterError::kClientDomain, TwitterError::kNotAuthorized, "signed out"}, kNetworkNotReachable,
+         "Network Error!", "TwitterClient xx 3: signed out", "Ok"},
+        {{TwitterError::kHTTPDomain, 503, "service unavailable"}, kNetworkNotReachable, "Hold your taps!",
+         "Looks like Twitter is overloaded. Please wait a few seconds and try again.", "Ok"},
+        {{TwitterError::kHTTPDomain, 420, "enhance your calm"}, kNetworkReachableViaWiFi, "Twitter error!",
+         "420 enhance your calm", "Ok"},
     };
     for (const Case& c : cases) {
-        TwitterScene::Alert alert = TwitterScene::alertForError(c.error);
-        EXPECT_EQ(alert.title, c.title) << c.error.code;
-        EXPECT_EQ(alert.message, c.message) << c.error.code;
-        EXPECT_EQ(alert.button, c.button) << c.error.code;
+        TwitterScene::Alert alert = TwitterScene::alertForFailure(c.error, c.internet);
+        const std::string trace = c.error.description + " / " + std::to_string(int(c.internet));
+        EXPECT_EQ(alert.title, c.title) << trace;
+        EXPECT_EQ(alert.message, c.message) << trace;
+        EXPECT_EQ(alert.button, c.button) << trace;
     }
 }
 

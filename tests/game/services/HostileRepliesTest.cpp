@@ -19,7 +19,6 @@ constexpr uint64_t kReplyMiB = 1 << 20;
 struct HostileCase {
     const char* name;
     FakeReply reply;
-    bool refused;  // past the size limit: the request fails
 };
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -56,17 +55,15 @@ TEST_P(HostileReplies, LeaveTheClientsRunningOnLittleMemoryWithNothingCachedOrLo
     EXPECT_EQ(defaults().objectForKey(kDefaultsResultFromLink).asString(), kEmailPopupReply);
     defaults().synchronize();
     EXPECT_LT(std::filesystem::file_size(NSUserDefaults::filePath()), 16u * 1024);
-    if (c.refused) {
-        ConfigValue* email = VarnelConfigs::sharedInstance()->getConfigValue("emailpopup", "emailpopup");
-        EXPECT_NE(email, nullptr) << "a refused reply leaves the game on its cached configuration";
-    }
+    ConfigValue* email = VarnelConfigs::sharedInstance()->getConfigValue("emailpopup", "emailpopup");
+    EXPECT_NE(email, nullptr) << "a refused or empty reply leaves the game on its cached configuration";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileReplies,
-    ::testing::Values(HostileCase{"FiftyMegabytesOfText", FakeHostile::randomText(50 * kReplyMiB), true},
-                      HostileCase{"GzipBombOfOneGigabyte", FakeHostile::gzipBomb(1024 * kReplyMiB), true},
-                      HostileCase{"JunkJustUnderTheLimit", FakeHostile::randomText(500 * 1024), false}),
+    ::testing::Values(HostileCase{"FiftyMegabytesOfText", FakeHostile::randomText(50 * kReplyMiB)},
+                      HostileCase{"GzipBombOfOneGigabyte", FakeHostile::gzipBomb(1024 * kReplyMiB)},
+                      HostileCase{"JunkJustUnderTheLimit", FakeHostile::randomText(500 * 1024)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

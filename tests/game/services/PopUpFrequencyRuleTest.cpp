@@ -4,6 +4,8 @@
 // part of the behaviour (the running total restarts with every launch).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +134,67 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"CrossPromotionNewInstallsMissedFirstCall", Asker::CrossPromotion, "", "", {2, 1, 99, true}, 5,
                  {}}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// A damaged or hand-edited preferences file can hold any 64-bit counter: the
+// rules answer and store values at the ends of the range, never wrapping.
+struct ExtremeCountersCase {
+    const char* name;
+    Asker asker;
+    int64_t chances;  // stored before the call
+    int64_t anchor;   // cross-promotion: stored "popUpCount"
+    int64_t shown;
+    CrossPromotionCounts counts;
+    const char* config;  // section rule
+    bool wantShow;
+    int64_t wantChances;
+    int64_t wantAnchor;  // cross-promotion: stored after the call
+    int64_t wantTotal;   // section rule: the running total after the call
+};
+void PrintTo(const ExtremeCountersCase& c, std::ostream* os) { *os << c.name; }
+
+class PopUpRuleExtremeCounters : public PopUpRuleTest, public ::testing::WithParamInterface<ExtremeCountersCase> {};
+
+TEST_P(PopUpRuleExtremeCounters, StopAtTheEndsOfTheRange) {
+    const ExtremeCountersCase& c = GetParam();
+    const char* chanceKey = chanceKeyOf(c.asker);
+    defaults().setInteger(c.chances, chanceKey);
+    if (c.asker == Asker::CrossPromotion) {
+        defaults().setInteger(c.anchor, kDefaultsPromoAnchor);
+        defaults().setInteger(c.shown, kDefaultsPromoShown);
+        CrossPromotionDecision d = crossPromotionChecker(c.counts);
+        EXPECT_EQ(d.show, c.wantShow);
+        EXPECT_EQ(counter(kDefaultsPromoAnchor), c.wantAnchor);
+    } else {
+        VarnelConfigs::sharedInstance()->configParser(c.config);
+        defaults().setInteger(c.shown, kDefaultsRhythmShown);
+        PopUpFrequencyRule rule(userOf(c.asker), [] { return true; });
+        EXPECT_EQ(rule.check("rhythm"), c.wantShow);
+        EXPECT_EQ(rule.total(), c.wantTotal);
+    }
+    EXPECT_EQ(counter(chanceKey), c.wantChances);
+}
+
+const std::string kRhythmWideInterval = sectionLine("rhythm", 0, INT32_MAX, 9);
+const int64_t kBeyondInt32 = int64_t(INT32_MAX) + 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, PopUpRuleExtremeCounters,
+    ::testing::Values(
+        // The chance counter stays at the top; the next anchor cannot pass it.
+        ExtremeCountersCase{"PromotionChancesAtTheTop", Asker::CrossPromotion, INT64_MAX, INT64_MAX - 2, 1,
+                            {1, 2, 99, false}, "", true, INT64_MAX, INT64_MAX, 0},
+        ExtremeCountersCase{"PromotionAnchorAtTheTop", Asker::CrossPromotion, 4, INT64_MAX, 1, {1, 3, 99, false}, "",
+                            false, 5, INT64_MAX, 0},
+        ExtremeCountersCase{"PromotionAnchorAtTheBottomGoingDown", Asker::CrossPromotion, 4, INT64_MIN, 1,
+                            {1, -3, 99, false}, "", false, 5, INT64_MIN, 0},
+        ExtremeCountersCase{"PromotionAnchorNearTheTopShowsAtTheTop", Asker::CrossPromotion, INT64_MAX - 1,
+                            INT64_MAX - 1, 1, {1, 5, 99, false}, "", true, INT64_MAX, INT64_MAX, 0},
+        ExtremeCountersCase{"AdChancesAtTheTop", Asker::VideoAd, INT64_MAX, 0, 0, kNoCounts, kVarnelConfigsBuiltInText,
+                            false, INT64_MAX, 0, 1},
+        // A show past the 32-bit range keeps the total there rather than wrapping below zero.
+        ExtremeCountersCase{"AdTotalPastThirtyTwoBits", Asker::VideoAd, kBeyondInt32, 0, 0, kNoCounts,
+                            kRhythmWideInterval.c_str(), true, kBeyondInt32 + 1, 0, INT32_MAX}),
+    [](const ::testing::TestParamInfo<ExtremeCountersCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PopUpRuleTest, OfflineNothingShowsAndOnlyTheAdCountsItsChance) {
     VarnelConfigs::sharedInstance()->configParser(sectionLine("rhythm", 1, 0, 9) + sectionLine("emailpopup", 1, 0, 9));

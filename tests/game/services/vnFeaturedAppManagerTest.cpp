@@ -150,6 +150,21 @@ TEST_F(PromoTest, TakesOverTheReplyValues) {
     EXPECT_TRUE(defaults().boolForKey("featuredAppNotificationEnabled"));
 }
 
+// The manager starts a shown count of 0 at 1; any other stored count, however
+// far out of range a damaged preferences file put it, is left as it is.
+TEST_F(PromoTest, CreationStartsOnlyAZeroShownCount) {
+    const int64_t cases[][2] = {
+        {0, 1}, {3, 3}, {int64_t(1) << 32, int64_t(1) << 32}, {-(int64_t(1) << 32), -(int64_t(1) << 32)},
+        {INT64_MAX, INT64_MAX},
+    };
+    for (const auto& [stored, want] : cases) {
+        defaults().setInteger(stored, "MaxPopUp");
+        vnFeaturedAppManager::sharedInstance();
+        EXPECT_EQ(defaults().integerForKey("MaxPopUp"), want) << stored;
+        vnFeaturedAppManager::purgeSharedInstance();
+    }
+}
+
 TEST_F(PromoTest, ADueShowingWithThePopUpDisabledStillCounts) {
     vnFeaturedAppManager* m = freeManager();
     m->setIsPopupEnabled(false);
