@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 inline int64_t counterSum(int64_t a, int64_t b) {
     int64_t sum = 0;
@@ -16,3 +18,9 @@ inline int64_t counterSum(int64_t a, int64_t b) {
 inline int counterAsInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 inline int32_t counterAsInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// A count sent as text (a server's reply): read as atoi would, but a number
+// past the int range gives its nearest end instead of undefined behaviour.
+inline int counterFromText(const std::string& text) {
+    return counterAsInt(std::strtoll(text.c_str(), nullptr, 10));
+}

@@ -264,9 +264,9 @@ void vnFeaturedAppManager::parseData(const std::string& text) {
 }
 
 void vnFeaturedAppManager::setValueOfTheParameter(const FeaturedReply& reply) {
-    popupInitialCount_ = std::atoi(valueOf(reply, "popupinitial").c_str());
-    popUpInterval_ = std::atoi(valueOf(reply, "popupinterval").c_str());
-    numberOfNotifications_ = std::atoi(valueOf(reply, "popupmax").c_str());
+    popupInitialCount_ = counterFromText(valueOf(reply, "popupinitial"));
+    popUpInterval_ = counterFromText(valueOf(reply, "popupinterval"));
+    numberOfNotifications_ = counterFromText(valueOf(reply, "popupmax"));
     notificationIntervalHour_ = std::strtof(valueOf(reply, "notificationintervalhour").c_str(), nullptr);
     notificationText_ = valueOf(reply, "notificationtext");
     isNotificationsEnabled_ = valueOf(reply, "notificationschedule") == "true";

@@ -3,6 +3,7 @@
 // the store's price lookup and the state file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 #include "PromoTestSupport.h"
@@ -148,6 +149,28 @@ TEST_F(PromoTest, TakesOverTheReplyValues) {
     EXPECT_EQ(defaults().integerForKey("popupmax"), 3);
     EXPECT_EQ(defaults().stringForKey("notificationtext"), "Zuli Pets is free today!");
     EXPECT_TRUE(defaults().boolForKey("featuredAppNotificationEnabled"));
+}
+
+// The server's counts are text; one past the int range reads as its nearest end.
+TEST_F(PromoTest, ReplyCountsOutOfRangeStopAtTheEnds) {
+    const struct {
+        const char* text;
+        int want;
+    } cases[] = {
+        {"7", 7}, {" 12x", 12}, {"junk", 0}, {"99999999999999999999999", INT_MAX}, {"-4294967296", INT_MIN},
+    };
+    vnFeaturedAppManager* m = freeManager();
+    m->setIsPopupEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m->setValueOfTheParameter(vnFeaturedAppManager::parseReply(FakePromo::featuredReply(FakePromo::with(
+            FakePromo::with(FakePromo::with(FakePromo::featuredFields(), "popupmax", c.text), "popupinterval", c.text),
+            "popupinitial", c.text))));
+        EXPECT_EQ(m->numberOfNotifications(), c.want);
+        EXPECT_EQ(m->popUpInterval(), c.want);
+        EXPECT_EQ(m->popupInitialCount(), c.want);
+        EXPECT_EQ(defaults().integerForKey("popupmax"), c.want);
+    }
 }
 
 // The manager starts a shown count of 0 at 1; any other stored count, however
