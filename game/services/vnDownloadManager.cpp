@@ -307,7 +307,11 @@ void vnDownloadManager::land(DownloadPackage* package) {
         ZipExtractor::Result result = ZipExtractor::Result::NoRoom;
         std::error_code ec;
         uint64_t size = fs::file_size(path, ec);
-        if (!dropped && !ec && size <= budget->room()) {
+        if (dropped) {
+            if (!replaced) fs::remove(path, ec);
+        } else if (ec) {
+            result = ZipExtractor::Result::WriteFailed;  // gone from under us: nothing to count
+        } else if (size <= budget->room()) {
             ZipExtractor::Unpacked landed;
             landed.bytes = size;
             landed.files = {name};
@@ -316,10 +320,8 @@ void vnDownloadManager::land(DownloadPackage* package) {
             result = ZipExtractor::Result::Ok;
         } else {
             if (!replaced) fs::remove(path, ec);
-            if (!dropped) {
-                *overBudget = true;
-                budget->discard();
-            }
+            *overBudget = true;
+            budget->discard();
         }
         ns::performBlockOnMainThread([this, alive, package, result, dropped] {
             if (*alive) {
@@ -480,8 +482,7 @@ void vnDownloadManager::showFailurePopup() {
         failureAlert_->release();
     }
     failureAlert_ = new UIAlertView;
-    failureAlert_->initWithTitle(kFailureTitle, kFailureMessage, nullptr,
-                                 "Ok", {});
+    failureAlert_->initWithTitle(kFailureTitle, kFailureMessage, nullptr, "Ok", {});
     failureAlert_->show();
 }
 
