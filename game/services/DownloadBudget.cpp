@@ -70,7 +70,8 @@ uint64_t DownloadBudget::room() {
         for (const std::string& entry : downloadBudgetEntries(readLedger(), key_)) {
             std::error_code ec;
             fs::path path = fs::path(folder_) / entry;
-            if (entry.back() != '/' && fs::is_regular_file(fs::symlink_status(path, ec))) used_ += fs::file_size(path, ec);
+            if (entry.back() != '/' && fs::is_regular_file(fs::symlink_status(path, ec)))
+                used_ += fs::file_size(path, ec);
         }
         counted_ = true;
     }
@@ -118,7 +119,8 @@ void DownloadBudget::discard() {
             fs::remove(fs::path(folder_) / entry, ec);
     }
     // Deepest first; a folder that still holds something else stays.
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& entry : folders) {
         std::error_code ec;
         fs::path path = fs::path(folder_) / entry.substr(0, entry.size() - 1);

@@ -20,10 +20,11 @@
 // ends the same way, its progress alert closed, in the "Connection Error" alert.
 // A transfer is stopped once it passes what its file may be (an archive: what
 // unpacks within the zip limits), so an endless or inflating reply never fills
-// the disk. The archives of one list share a budget (DownloadBudget) with what
-// an earlier try of the list left: an archive that would pass it is refused
-// before it is written, and the list's files already in place are taken away; archives are unpacked on a worker thread and the result is taken
-// in on the main thread. Main thread only otherwise.
+// the disk. The files of one list share a budget (DownloadBudget) with what an
+// earlier try of the list left: an archive that would pass it is refused before
+// it is written, the list's files already in place are taken away and the run
+// ends as after a refused archive. Archives are unpacked on a worker thread and
+// the result is taken in on the main thread. Main thread only otherwise.
 #include <atomic>
 #include <map>
 #include <memory>

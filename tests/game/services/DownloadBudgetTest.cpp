@@ -18,7 +18,9 @@ namespace {
 
 class DownloadBudgetTest : public ::testing::Test {
 protected:
-    std::string asset(const std::string& name = "") const { return home.at("Asset" + (name.empty() ? "" : "/" + name)); }
+    std::string asset(const std::string& name = "") const {
+        return home.at("Asset" + (name.empty() ? "" : "/" + name));
+    }
     std::string ledgerPath() const { return home.at("Plist/Unfinished.plist"); }
     DownloadBudget budget(const std::string& key, uint64_t limit = 1000) const {
         return DownloadBudget(asset(), ledgerPath(), key, limit);
@@ -63,8 +65,8 @@ TEST_F(DownloadBudgetTest, ALedgerThatNamesPathsOutsideTheFolderIsNotFollowed) {
     home.write("outside.txt", "keep");
     home.write("Asset/mine.png", "mine");
     PlistValue forged = PlistValue::Dict{};
-    forged.set("p", PlistValue::Array{"../outside.txt", home.at("outside.txt"), "Asset/../../outside.txt", "", "mine.png",
-                                      PlistValue(int64_t(7))});
+    forged.set("p", PlistValue::Array{"../outside.txt", home.at("outside.txt"), "Asset/../../outside.txt", "",
+                                      "mine.png", PlistValue(int64_t(7))});
     home.write("Plist/Unfinished.plist", forged.toXML());
     EXPECT_EQ(budget("p").room(), 1000u - 4u);
     budget("p").discard();

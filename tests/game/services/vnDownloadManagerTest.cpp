@@ -482,7 +482,8 @@ protected:
     uint64_t packageBytes() {
         uint64_t bytes = 0;
         for (const std::string& p : tree(env.asset()))
-            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p))) bytes += fs::file_size(env.asset(p));
+            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p)))
+                bytes += fs::file_size(env.asset(p));
         return bytes;
     }
     void clearPackage() {
@@ -522,7 +523,8 @@ TEST_F(PackageBudgetTest, APackageMayUnpackUpToItsBudgetAndPastItLeavesNothing) 
         if (c.installed) {
             EXPECT_TRUE(delegate.errors.empty());
             EXPECT_EQ(delegate.finishedAll, 1);
-            for (int i = 1; i <= c.archives; ++i) EXPECT_TRUE(fs::exists(env.asset("pic" + std::to_string(i) + ".png")));
+            for (int i = 1; i <= c.archives; ++i)
+                EXPECT_TRUE(fs::exists(env.asset("pic" + std::to_string(i) + ".png")));
             EXPECT_LE(packageBytes(), kBudget);
             EXPECT_FALSE(fs::exists(DownloadBudget::defaultLedgerPath())) << "an installed package is no try's";
             EXPECT_EQ(readFileText(env.asset("Sprites/installed@hd.png")), "OTHER-HD");
@@ -532,6 +534,28 @@ TEST_F(PackageBudgetTest, APackageMayUnpackUpToItsBudgetAndPastItLeavesNothing) 
         dropManager();
         clearPackage();
     }
+}
+
+// With the limits a player's game has: archives each well within the
+// per-archive limits, together past the budget.
+TEST_F(PackageBudgetTest, TheDefaultBudgetHoldsArchivesTheArchiveLimitsLetThrough) {
+    PlistValue zeros = PlistValue::Dict{};
+    for (int i = 1; i <= 2; ++i) {
+        std::string n = std::to_string(i);
+        std::string zip = ZipBuilder()
+                              .add("z" + n + ".png", "PNG")
+                              .deflated("zeros" + n + ".bin", std::string(20u << 20, '\0'))
+                              .bytes();
+        env.server.setRoute("/pkg/z" + n + ".zip", FakeReply::file(zip));
+        zeros.set("z" + n, entry("z" + n + ".png", "/pkg/z" + n + ".zip"));
+    }
+    makeManager(zeros);
+    ASSERT_EQ(manager->packageBudget(), vnDownloadManager::kDefaultPackageBudget);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+    pumpUntilIdle();
+    expectRefused();
 }
 
 // Files a list names as they are, not archived, count the same; the first
