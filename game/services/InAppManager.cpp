@@ -65,8 +65,13 @@ void InAppManager::directDownload(int package) {
 
 void InAppManager::_didFinishAllQueue() {
     if (!listRead_) {
-        // An empty download from a missing list installed nothing.
+        // An empty download from a missing list installed nothing. Marked
+        // installed, its items would unlock without pictures and the offer,
+        // shown only for a package not installed, would never come back.
         NSLog("InAppManager: Package %d was not installed: its list could not be read.", package_);
+        UIAlertView::alertWithTitle(vnDownloadManager::kFailureTitle,
+                                    vnDownloadManager::kFailureMessage, nullptr, "Ok", {})
+            ->show();
         return;
     }
     UIAlertView* alert = UIAlertView::alertWithTitle("Congratulations!", "Downloading successful.", nullptr, "Ok", {});

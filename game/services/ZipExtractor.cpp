@@ -72,6 +72,10 @@ Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize,
             result = Result::TooLarge;
             break;
         }
+        if (total > limits.room) {
+            result = Result::NoRoom;
+            break;
+        }
         if (!writeAll(fd, buffer.data(), size_t(n))) {
             result = Result::WriteFailed;
             break;
@@ -91,7 +95,19 @@ Result unpackAll(unzFile zip, const fs::path& staging, const Limits& limits) {
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return Result::Corrupt;
     if (global.number_entry > limits.maxEntries) return Result::TooLarge;
 
+    // The declared sizes are weighed against the room before a byte is written;
+    // an entry that writes more than it declared is stopped below.
     uint64_t declaredTotal = 0;
+    for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
+        if (status != UNZ_OK) return Result::Corrupt;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Result::Corrupt;
+        if (info.uncompressed_size > limits.maxEntryBytes) return Result::TooLarge;
+        declaredTotal += info.uncompressed_size;
+        if (declaredTotal > limits.maxTotalBytes) return Result::TooLarge;
+    }
+    if (declaredTotal > limits.room) return Result::NoRoom;
+
     uint64_t total = 0;
     for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
         if (status != UNZ_OK) return Result::Corrupt;
@@ -105,9 +121,6 @@ Result unpackAll(unzFile zip, const fs::path& staging, const Limits& limits) {
         std::string relative = isFolder ? name.substr(0, name.size() - 1) : name;
         if (!isSafeEntryName(relative) || isSpecialEntry(info.external_fa)) return Result::UnsafeEntry;
         if (info.flag & kFlagEncrypted) return Result::Corrupt;
-        if (info.uncompressed_size > limits.maxEntryBytes) return Result::TooLarge;
-        declaredTotal += info.uncompressed_size;
-        if (declaredTotal > limits.maxTotalBytes) return Result::TooLarge;
 
         fs::path target = staging / relative;
         std::error_code ec;
@@ -144,18 +157,27 @@ bool canMoveInto(const fs::path& staging, const fs::path& destination) {
     return !ec;
 }
 
-bool moveInto(const fs::path& staging, const fs::path& destination) {
+bool moveInto(const fs::path& staging, const fs::path& destination, Unpacked& unpacked) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        fs::path target = destination / fs::relative(it->path(), staging);
+        fs::path relative = fs::relative(it->path(), staging);
+        fs::path target = destination / relative;
+        std::error_code statError;
+        bool existed = fs::exists(fs::symlink_status(target, statError));
         if (it->is_directory(ec)) {
             fs::create_directory(target, ec);
             if (ec) return false;
+            if (!existed) unpacked.created.push_back(relative.generic_string() + "/");
         } else {
+            uint64_t size = it->file_size(ec);
+            if (ec) return false;
             // rename replaces a file (or a link itself) atomically and never follows a link.
             fs::rename(it->path(), target, ec);
             if (ec) return false;
+            unpacked.bytes += size;
+            unpacked.files.push_back(relative.generic_string());
+            if (!existed) unpacked.created.push_back(relative.generic_string());
         }
     }
     return !ec;
@@ -171,6 +193,7 @@ const char* describe(Result result) {
     case Result::TooLarge: return "the archive unpacks to more than allowed";
     case Result::Corrupt: return "the archive is damaged";
     case Result::WriteFailed: return "the files could not be written";
+    case Result::NoRoom: return "the archive unpacks to more than the room left for it";
     }
     return "unknown";
 }
@@ -196,7 +219,10 @@ bool isSafeEntryName(const std::string& name) {
 }
 
 Result extract(const std::string& archivePath, const std::string& destination, const std::string& stagingParent,
-               const Limits& limits) {
+               const Limits& limits, Unpacked* unpacked) {
+    Unpacked ignored;
+    Unpacked& report = unpacked ? *unpacked : ignored;
+    report = Unpacked();
     unzFile zip = unzOpen64(archivePath.c_str());
     if (!zip) return Result::CannotOpen;
 
@@ -217,7 +243,7 @@ Result extract(const std::string& archivePath, const std::string& destination, c
     fs::create_directories(destination, ec);
     if (ec || !fs::is_directory(fs::symlink_status(destination, ec))) return Result::WriteFailed;
     if (!canMoveInto(staging.path, destination)) return Result::WriteFailed;
-    if (!moveInto(staging.path, destination)) return Result::WriteFailed;
+    if (!moveInto(staging.path, destination, report)) return Result::WriteFailed;
     return Result::Ok;
 }
 

@@ -7,7 +7,9 @@
 // files moved into the target folder (replacing files already there), so a
 // refused archive leaves nothing behind.
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace ZipExtractor {
 
@@ -15,6 +17,9 @@ struct Limits {
     uint64_t maxEntryBytes = 64ull << 20;
     uint64_t maxTotalBytes = 256ull << 20;
     uint64_t maxEntries = 20000;
+    // What this archive may still add to a budget it shares with others (a
+    // package's archives together); checked before anything is written.
+    uint64_t room = std::numeric_limits<uint64_t>::max();
 };
 
 enum class Result {
@@ -24,6 +29,14 @@ enum class Result {
     TooLarge,         // an entry or the whole archive over the limits
     Corrupt,          // broken data, bad checksum
     WriteFailed,      // the staging folder or the target could not be written
+    NoRoom,           // within its own limits, but more than `room`
+};
+
+// What an archive that unpacked brought into the folder (paths relative to it).
+struct Unpacked {
+    uint64_t bytes = 0;
+    std::vector<std::string> files;     // every file written, new or replacing one
+    std::vector<std::string> created;   // the files and folders that were not there before (folders end in "/")
 };
 
 const char* describe(Result result);
@@ -42,6 +55,6 @@ bool isSafeEntryName(const std::string& name);
 // is where the staging folder is made; it must be on the same filesystem as
 // `destination`. On any failure nothing in `destination` has changed.
 Result extract(const std::string& archivePath, const std::string& destination, const std::string& stagingParent,
-               const Limits& limits = Limits());
+               const Limits& limits = Limits(), Unpacked* unpacked = nullptr);
 
 }  // namespace ZipExtractor

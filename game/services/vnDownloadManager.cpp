@@ -105,6 +105,15 @@ void vnDownloadManager::setUnpackQueue(DispatchQueue* queue) {
     unpackQueue_ = queue;
 }
 
+DispatchQueue* vnDownloadManager::unpackQueue() const { return unpackQueue_ ? unpackQueue_ : sharedUnpackQueue(); }
+
+std::shared_ptr<DownloadBudget> vnDownloadManager::budget() {
+    if (!budget_)
+        budget_ = std::make_shared<DownloadBudget>(downloadDirectory_, DownloadBudget::defaultLedgerPath(), budgetKey_,
+                                                   packageBudget_);
+    return budget_;
+}
+
 ZipExtractor::Limits vnDownloadManager::zipLimits() const {
     ZipExtractor::Limits limits;
     limits.maxEntryBytes = zipMaxEntryBytes_;
@@ -123,6 +132,17 @@ bool vnDownloadManager::fileExists(const std::string& fileName) const {
 
 void vnDownloadManager::createDownloadListWithPlistData(const PlistValue& list) {
     if (!list.isDict()) return;
+    // The same list on every try, whatever of it is in place already.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const std::string& text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xff) * 1099511628211ull;
+    };
+    for (const auto& [key, entry] : list.asDict()) {
+        mix(key);
+        mix(entry["link"].asString());
+    }
+    budgetKey_ = ns::format("%016llx", static_cast<unsigned long long>(hash));
     for (const auto& [key, entry] : list.asDict()) {
         if (fileExists(entry["fileToCheck"].asString())) continue;
         if (downloadList_.count(key)) continue;
@@ -153,6 +173,8 @@ void vnDownloadManager::updateQueue() {
         // A finished run keeps no timer: it would keep the manager alive for nothing.
         stopTimer();
         NSLogDebug("vnDownloadManager: Queue is empty.");
+        // The whole list is in place: its files are installed, no longer a try's.
+        unpackQueue()->async([budget = budget()] { budget->finished(); });
         if (auto* d = dynamic_cast<vnDownloadFinishAllQueueDelegate*>(delegate_)) {
             hideUI();
             d->_didFinishAllQueue();
@@ -228,11 +250,19 @@ void vnDownloadManager::download(DownloadPackage* package) {
     request->setDelegate(this);
     request->setUserInfo(PlistValue::Dict{{"package", package->key()}});
     request->setDownloadDestinationPath(downloadDirectory_ + "/" + package->fileName());
+    // Whether the file is another's: a refused package takes away only what it brought.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(downloadDirectory_ + "/" + package->fileName(), ec)))
+        replacing_.insert(package);
+    else
+        replacing_.erase(package);
     request->setTemporaryFileDownloadPath(tempDirectory_ + "/" + package->fileName());
     request->setAllowCompressedResponse(true);
     // Counted as it arrives (inflated): an endless or inflating reply stops here, not on a full disk.
-    request->setMaxResponseBytes(package->fileType() == "zip" ? ZipExtractor::maxArchiveBytes(zipLimits())
-                                                              : zipMaxEntryBytes_);
+    ZipExtractor::Limits limits = zipLimits();
+    limits.maxTotalBytes = std::min(limits.maxTotalBytes, packageBudget_);
+    request->setMaxResponseBytes(package->fileType() == "zip" ? ZipExtractor::maxArchiveBytes(limits)
+                                                              : std::min(zipMaxEntryBytes_, packageBudget_));
     package->retain();
     std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
     request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });
@@ -259,10 +289,50 @@ void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
     } else if (package->fileType() == "zip") {
         unpack(package);
     } else {
-        removeFromActive(package);
-        downloadActiveQueue();
+        land(package);
     }
     release();
+}
+
+void vnDownloadManager::land(DownloadPackage* package) {
+    // A plain file is in place already; it counts against the budget as an archive's files do.
+    bool replaced = replacing_.erase(package) > 0;
+    unpacking_.insert(package);
+    package->retain();
+    std::shared_ptr<bool> alive = alive_;
+    std::string name = package->fileName();
+    std::string path = downloadDirectory_ + "/" + name;
+    unpackQueue()->async([this, alive, package, name, path, replaced, budget = budget(), overBudget = overBudget_] {
+        bool dropped = *overBudget;
+        ZipExtractor::Result result = ZipExtractor::Result::NoRoom;
+        std::error_code ec;
+        uint64_t size = fs::file_size(path, ec);
+        if (dropped) {
+            if (!replaced) fs::remove(path, ec);
+        } else if (ec) {
+            result = ZipExtractor::Result::WriteFailed;  // gone from under us: nothing to count
+        } else if (size <= budget->room()) {
+            ZipExtractor::Unpacked landed;
+            landed.bytes = size;
+            landed.files = {name};
+            if (!replaced) landed.created = {name};
+            budget->landed(landed);
+            result = ZipExtractor::Result::Ok;
+        } else {
+            if (!replaced) fs::remove(path, ec);
+            *overBudget = true;
+            budget->discard();
+        }
+        ns::performBlockOnMainThread([this, alive, package, result, dropped] {
+            if (*alive) {
+                if (dropped)
+                    unpackDropped(package);
+                else
+                    unpacked(package, result);
+            }
+            package->release();
+        }, false);
+    });
 }
 
 void vnDownloadManager::unpack(DownloadPackage* package) {
@@ -280,16 +350,43 @@ void vnDownloadManager::unpack(DownloadPackage* package) {
     std::string destination = downloadDirectory_;
     std::string staging = tempDirectory_;
     ZipExtractor::Limits limits = zipLimits();
-    DispatchQueue* queue = unpackQueue_ ? unpackQueue_ : sharedUnpackQueue();
-    queue->async([this, alive, package, archive, destination, staging, limits] {
-        ZipExtractor::Result result = ZipExtractor::extract(archive, destination, staging, limits);
+    unpackQueue()->async([this, alive, package, archive, destination, staging, limits, budget = budget(),
+                          overBudget = overBudget_] {
+        // After a refusal the run's files are gone; a later archive of it must not bring some back.
+        bool dropped = *overBudget;
+        ZipExtractor::Result result = ZipExtractor::Result::NoRoom;
+        if (!dropped) {
+            ZipExtractor::Limits within = limits;
+            within.room = budget->room();
+            ZipExtractor::Unpacked unpacked;
+            result = ZipExtractor::extract(archive, destination, staging, within, &unpacked);
+            if (result == ZipExtractor::Result::Ok) budget->landed(unpacked);
+            if (result == ZipExtractor::Result::NoRoom) {
+                *overBudget = true;
+                budget->discard();
+            }
+        }
         std::error_code removeError;
         fs::remove(archive, removeError);
-        ns::performBlockOnMainThread([this, alive, package, result] {
-            if (*alive) unpacked(package, result);
+        ns::performBlockOnMainThread([this, alive, package, result, dropped] {
+            if (*alive) {
+                if (dropped)
+                    unpackDropped(package);
+                else
+                    unpacked(package, result);
+            }
             package->release();
         }, false);
     });
+}
+
+void vnDownloadManager::unpackDropped(DownloadPackage* package) {
+    retain();
+    unpacking_.erase(package);
+    package->setProgress(0.0f);
+    // The run it came in has ended; one started since fetches it again.
+    if (isRunning_) downloadActiveQueue();
+    release();
 }
 
 void vnDownloadManager::unpacked(DownloadPackage* package, ZipExtractor::Result result) {
@@ -302,9 +399,14 @@ void vnDownloadManager::unpacked(DownloadPackage* package, ZipExtractor::Result 
         package->setProgress(0.0f);
         // A run cancelled meanwhile reports nothing more.
         if (isRunning_) {
-            int code = result == ZipExtractor::Result::CannotOpen ? kErrorOpenFailed : kErrorExtractFailed;
-            report({kErrorDomain, code,
-                    ns::format("%s: %s", package->fileName().c_str(), ZipExtractor::describe(result))});
+            int code = result == ZipExtractor::Result::CannotOpen ? kErrorOpenFailed
+                       : result == ZipExtractor::Result::NoRoom   ? kErrorOverBudget
+                                                                  : kErrorExtractFailed;
+            std::string why = code == kErrorOverBudget
+                                  ? ns::format("the package would take more than %llu bytes",
+                                               static_cast<unsigned long long>(packageBudget_))
+                                  : ZipExtractor::describe(result);
+            report({kErrorDomain, code, ns::format("%s: %s", package->fileName().c_str(), why.c_str())});
             stopAfterFailure();
         }
     }
@@ -380,8 +482,7 @@ void vnDownloadManager::showFailurePopup() {
         failureAlert_->release();
     }
     failureAlert_ = new UIAlertView;
-    failureAlert_->initWithTitle(kFailureTitle, "The content couldn't be downloaded. Please try again later.", nullptr,
-                                 "Ok", {});
+    failureAlert_->initWithTitle(kFailureTitle, kFailureMessage, nullptr, "Ok", {});
     failureAlert_->show();
 }
 
@@ -481,6 +582,7 @@ void vnDownloadManager::startActiveDownload(DownloadTrackType type) {
         isRunning_ = true;
         isActive_ = true;
         type_ = type;
+        overBudget_ = std::make_shared<std::atomic<bool>>(false);
         downloadActiveQueue();
         // A list with nothing missing has already ended: no alert left waiting for its Cancel.
         if (isRunning_) {
@@ -502,6 +604,7 @@ void vnDownloadManager::startPassiveDownload(DownloadTrackType type) {
     isRunning_ = true;
     isActive_ = false;
     type_ = type;
+    overBudget_ = std::make_shared<std::atomic<bool>>(false);
     downloadActiveQueue();
     if (type != DownloadTrackTypeNull && isRunning_) runTimer();
     release();

@@ -20,8 +20,12 @@
 // ends the same way, its progress alert closed, in the "Connection Error" alert.
 // A transfer is stopped once it passes what its file may be (an archive: what
 // unpacks within the zip limits), so an endless or inflating reply never fills
-// the disk; archives are unpacked on a worker thread and the result is taken
-// in on the main thread. Main thread only otherwise.
+// the disk. The files of one list share a budget (DownloadBudget) with what an
+// earlier try of the list left: an archive that would pass it is refused before
+// it is written, the list's files already in place are taken away and the run
+// ends as after a refused archive. Archives are unpacked on a worker thread and
+// the result is taken in on the main thread. Main thread only otherwise.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +34,7 @@
 
 #include "foundation/NSObject.h"
 #include "net/HttpRequest.h"
+#include "services/DownloadBudget.h"
 #include "services/DownloadPackage.h"
 #include "services/ZipExtractor.h"
 #include "ui/UIAlertView.h"
@@ -83,7 +88,11 @@ public:
     static constexpr int kErrorOpenFailed = 1002;
     static constexpr int kErrorStatus = 1003;       // the server answered outside 2xx
     static constexpr int kErrorBadFileName = 1004;  // a link whose last part is no usable file name
+    static constexpr int kErrorOverBudget = 1005;   // the list's archives together unpack to more than its budget
+    // Far above a real content package (under 1 MB), far below what hurts a player's disk.
+    static constexpr uint64_t kDefaultPackageBudget = 32ull << 20;
     static constexpr const char* kFailureTitle = "Download Failed";
+    static constexpr const char* kFailureMessage = "The content couldn't be downloaded. Please try again later.";
 
     vnDownloadManager() = default;
     // A list that is not a dictionary gives a manager with no packages.
@@ -142,7 +151,11 @@ public:
     void setRetryDelay(float seconds) { retryDelay_ = seconds; }
     // Unpacking limits of the archives; they also bound the downloads.
     void setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes);
-    // Whether an archive is being unpacked on the worker.
+    // What the list's archives may unpack to together, counting what an earlier
+    // try of the same list left in the download folder. Set before starting.
+    uint64_t packageBudget() const { return packageBudget_; }
+    void setPackageBudget(uint64_t bytes) { packageBudget_ = bytes; }
+    // Whether an archive is being unpacked (or a plain file counted) on the worker.
     bool isUnpacking() const { return !unpacking_.empty(); }
     // The serial queue the archives are unpacked on (retained); by default one
     // shared by every manager, as they all unpack into the same folder.
@@ -179,6 +192,10 @@ private:
     ZipExtractor::Limits zipLimits() const;
     void unpack(DownloadPackage* package);
     void unpacked(DownloadPackage* package, ZipExtractor::Result result);
+    void unpackDropped(DownloadPackage* package);
+    void land(DownloadPackage* package);
+    std::shared_ptr<DownloadBudget> budget();
+    DispatchQueue* unpackQueue() const;
 
     std::string downloadDirectory_;
     std::string tempDirectory_;
@@ -188,12 +205,19 @@ private:
     std::vector<DownloadPackage*> priorityQueue_;
     std::vector<HttpRequest*> requests_;
     std::set<DownloadPackage*> waitingForRetry_;
-    std::set<DownloadPackage*> unpacking_;
+    std::set<DownloadPackage*> unpacking_;  // unpacked, or a plain file counted, on the worker
+    std::set<DownloadPackage*> replacing_;  // plain files whose name was taken when their download began
     // Each package's progress at the last tick: a change is data received.
     std::map<DownloadPackage*, float> seenProgress_;
     // Cleared when the manager goes: an unpack that ends later reports to nobody.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     DispatchQueue* unpackQueue_ = nullptr;
+    // The list's identity across tries, and its budget (used on the unpack queue).
+    std::string budgetKey_;
+    std::shared_ptr<DownloadBudget> budget_;
+    // Set on the unpack queue once an archive of this run passed the budget:
+    // the run's later archives are then dropped unread.
+    std::shared_ptr<std::atomic<bool>> overBudget_ = std::make_shared<std::atomic<bool>>(false);
 
     UIAlertView* alert_ = nullptr;
     UIView* progressView_ = nullptr;
@@ -221,4 +245,5 @@ private:
     float errorTimeRemaining_ = 10.0f;
     uint64_t zipMaxEntryBytes_ = 0;
     uint64_t zipMaxTotalBytes_ = 0;
+    uint64_t packageBudget_ = kDefaultPackageBudget;
 };

@@ -121,12 +121,15 @@ TEST_F(InAppManagerTest, AFailedOrListlessDownloadLeavesThePackageUninstalled) {
     InAppManager* inApp = InAppManager::sharedInstance();
     inApp->setDelegate(&recorder);
 
-    // Package 1's lists are not in this bundle.
+    // Package 1's lists are not in this bundle: marked installed, its items
+    // would unlock without pictures and never be offered again.
     inApp->directDownloadPkg1();
     pumpUntilIdle();
     EXPECT_FALSE(flag(InAppManager::kPackage1Key));
     EXPECT_EQ(recorder.finished, 0);
     EXPECT_TRUE(alertsTitled("Congratulations!").empty());
+    ASSERT_EQ(alertsTitled(vnDownloadManager::kFailureTitle).size(), 1u) << "the player is told";
+    alertsTitled(vnDownloadManager::kFailureTitle)[0]->clickButtonAtIndex(0);
 
     // Package 2 with nothing served: the first 404 ends the download.
     inApp->directDownloadPkg2();

@@ -1,7 +1,10 @@
 // Unpacking downloaded archives: good ones land (replacing what is there),
 // every hostile kind is refused with nothing written anywhere.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -68,8 +71,15 @@ TEST_F(ZipExtractorTest, AGoodArchiveLandsWithItsFoldersAndReplacesFilesAlreadyT
                           .add("Sprites/old.png", "new")
                           .deflated("Sprites/deep/sheet.plist", std::string(5000, 'x'))
                           .bytes();
-    ASSERT_EQ(extract(zip), ZipExtractor::Result::Ok);
+    ZipExtractor::Unpacked unpacked;
+    ASSERT_EQ(ZipExtractor::extract(archive(zip), asset(), temp(), {}, &unpacked), ZipExtractor::Result::Ok);
     EXPECT_EQ(readFileText(asset() + "/dough5.png"), "PNG5");
+    EXPECT_EQ(unpacked.bytes, 4u + 3u + 5000u);
+    EXPECT_EQ(std::set<std::string>(unpacked.files.begin(), unpacked.files.end()),
+              (std::set<std::string>{"dough5.png", "Sprites/old.png", "Sprites/deep/sheet.plist"}));
+    EXPECT_EQ(std::set<std::string>(unpacked.created.begin(), unpacked.created.end()),
+              (std::set<std::string>{"dough5.png", "Sprites/deep/", "Sprites/deep/sheet.plist"}))
+        << "what was there before is not the archive's";
     EXPECT_EQ(readFileText(asset() + "/Sprites/old.png"), "new");
     EXPECT_EQ(readFileText(asset() + "/Sprites/deep/sheet.plist"), std::string(5000, 'x'));
     EXPECT_EQ(readFileText(asset() + "/keep.png"), "keep");
@@ -124,6 +134,49 @@ TEST_F(ZipExtractorTest, AHostileArchiveIsRefusedWholeAndWritesNothing) {
         EXPECT_EQ(after, before) << "something was written";
         EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "evil.png"));
     }
+}
+
+TEST_F(ZipExtractorTest, AnArchiveGetsNoMoreThanTheRoomLeftForIt) {
+    ZipExtractor::Limits limits;
+    limits.maxEntryBytes = 4000;
+    limits.maxTotalBytes = 6000;
+    using R = ZipExtractor::Result;
+    std::string zip = ZipBuilder().add("a.png", "aa").deflated("b.bin", std::string(3000, '\0')).bytes();
+    struct Case {
+        uint64_t room;
+        R expected;
+    } cases[] = {{0, R::NoRoom}, {3001, R::NoRoom}, {3002, R::Ok}, {1u << 30, R::Ok}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        archive(zip);
+        fs::remove_all(asset());
+        fs::create_directories(asset());
+        std::set<std::string> before = tree(home.path());
+        limits.room = c.room;
+        EXPECT_EQ(extractArchive(limits), c.expected);
+        if (c.expected != R::Ok) EXPECT_EQ(tree(home.path()), before) << "something was written";
+    }
+    // Its own limits come first: an archive over them is too large whatever the room.
+    limits.room = 1;
+    archive(ZipBuilder().deflated("big.bin", std::string(5000, '\0')).bytes());
+    EXPECT_EQ(extractArchive(limits), R::TooLarge);
+}
+
+// The room is weighed against the sizes the archive declares, before its
+// bytes reach the disk: with files capped well below what the archive holds,
+// the refusal still comes as no room, never as a failed write.
+TEST_F(ZipExtractorTest, TheRoomIsKeptBeforeTheBytesAreWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    archive(ZipBuilder().add("a.png", "aa").deflated("zeros.bin", std::string(8u << 20, '\0')).bytes());
+    ZipExtractor::Limits limits;
+    limits.room = 64u << 10;
+    auto underAFileCap = [&] {
+        rlimit cap = {1u << 20, 1u << 20};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        signal(SIGXFSZ, SIG_IGN);  // a write past the cap fails instead of ending the process
+        std::_Exit(int(extractArchive(limits)));
+    };
+    EXPECT_EXIT(underAFileCap(), ::testing::ExitedWithCode(int(ZipExtractor::Result::NoRoom)), "");
 }
 
 TEST_F(ZipExtractorTest, AnArchiveIsRefusedWhereItsFolderWouldReplaceAFileOrALinkInTheTarget) {

@@ -18,6 +18,8 @@
 #include "foundation/BackgroundWork.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchQueue.h"
+#include "foundation/Format.h"
+#include "services/DownloadBudget.h"
 
 using namespace downloadfx;
 
@@ -424,6 +426,205 @@ TEST_F(DownloadManagerTest, AnArchiveThatGrowsPastTheLimitsIsStoppedWhileItArriv
         manager->setDelegate(nullptr);
         manager->release();
         manager = nullptr;
+    }
+}
+
+// A package of archives each within the per-archive limits: a picture and
+// zeros (small on the wire). Beside it lie the files of a package installed
+// earlier, one of which the first archive rewrites.
+class PackageBudgetTest : public DownloadManagerTest {
+protected:
+    static constexpr uint64_t kBudget = 64u << 10;
+
+    void SetUp() override {
+        env.home.write("Library/Caches/Asset/installed.png", "OTHER");
+        env.home.write("Library/Caches/Asset/Sprites/installed@hd.png", "OTHER-HD");
+    }
+    // Archives a<first>..a<last>, each unpacking to about `bytes`.
+    void serve(int first, int last, uint64_t bytes) {
+        for (int i = first; i <= last; ++i) {
+            std::string n = std::to_string(i);
+            ZipBuilder zip;
+            zip.add("pic" + n + ".png", "PNG" + n)
+                .deflated("Sprites/junk" + n + "a.bin", std::string(bytes / 2, '\0'))
+                .deflated("Sprites/junk" + n + "b.bin", std::string(bytes - bytes / 2, '\0'));
+            if (i == 1) zip.add("installed.png", "REWRITTEN");
+            env.server.setRoute("/pkg/a" + n + ".zip", FakeReply::file(zip.bytes()));
+        }
+    }
+    static PlistValue list(int count) {
+        PlistValue l = PlistValue::Dict{};
+        for (int i = 1; i <= count; ++i) {
+            std::string n = std::to_string(i);
+            // Keys in the order of the numbers, so one at a time goes a1, a2, ...
+            l.set(ns::format("a%02d", i), entry("pic" + n + ".png", "/pkg/a" + n + ".zip"));
+        }
+        return l;
+    }
+    void startBudgeted(int count, int32_t atOnce = 5) {
+        delegate = RecordingDownloadDelegate();
+        makeManager(list(count));
+        manager->setZipLimits(48u << 10, 96u << 10);
+        manager->setPackageBudget(kBudget);
+        manager->setActiveQueueCount(atOnce);
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(runToEnd());
+        ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+        pumpUntilIdle();
+    }
+    void dropManager() {
+        while (!UIAlertView::visibleAlerts().empty()) UIAlertView::visibleAlerts().back()->clickButtonAtIndex(0);
+        manager->setDelegate(nullptr);
+        manager->release();
+        manager = nullptr;
+    }
+    // Bytes of the files in the Asset folder, the installed package's left out.
+    uint64_t packageBytes() {
+        uint64_t bytes = 0;
+        for (const std::string& p : tree(env.asset()))
+            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p)))
+                bytes += fs::file_size(env.asset(p));
+        return bytes;
+    }
+    void clearPackage() {
+        for (const std::string& p : tree(env.asset()))
+            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p))) fs::remove(env.asset(p));
+    }
+    void expectOnlyTheInstalledPackageLeft() {
+        EXPECT_EQ(tree(env.asset()), (std::set<std::string>{"installed.png", "Sprites", "Sprites/installed@hd.png"}));
+        EXPECT_EQ(readFileText(env.asset("Sprites/installed@hd.png")), "OTHER-HD");
+        EXPECT_TRUE(tree(ns::cachesPath() + "/Temp").empty());
+        EXPECT_FALSE(fs::exists(DownloadBudget::defaultLedgerPath()));
+    }
+    void expectRefused() {
+        ASSERT_EQ(delegate.errors.size(), 1u);
+        EXPECT_EQ(delegate.errors[0].code, vnDownloadManager::kErrorOverBudget);
+        EXPECT_EQ(delegate.finishedAll, 0) << "the package would be recorded as installed";
+        EXPECT_EQ(alertsTitled(vnDownloadManager::kFailureTitle).size(), 1u);
+        EXPECT_TRUE(alertsTitled("Downloading").empty());
+        EXPECT_FALSE(manager->activeQueue().empty() && manager->queue().empty()) << "a later start tries again";
+        expectOnlyTheInstalledPackageLeft();
+    }
+};
+
+TEST_F(PackageBudgetTest, APackageMayUnpackUpToItsBudgetAndPastItLeavesNothing) {
+    struct Case {
+        int archives;
+        uint64_t bytesEach;
+        bool installed;
+    } cases[] = {
+        {1, 8u << 10, true},    {6, 10u << 10, true},  {7, 10u << 10, false},
+        {1, 70u << 10, false},  {18, 3u << 10, true},  {18, 4u << 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.archives << " archives of " << (c.bytesEach >> 10) << " KiB");
+        serve(1, c.archives, c.bytesEach);
+        startBudgeted(c.archives);
+        if (c.installed) {
+            EXPECT_TRUE(delegate.errors.empty());
+            EXPECT_EQ(delegate.finishedAll, 1);
+            for (int i = 1; i <= c.archives; ++i)
+                EXPECT_TRUE(fs::exists(env.asset("pic" + std::to_string(i) + ".png")));
+            EXPECT_LE(packageBytes(), kBudget);
+            EXPECT_FALSE(fs::exists(DownloadBudget::defaultLedgerPath())) << "an installed package is no try's";
+            EXPECT_EQ(readFileText(env.asset("Sprites/installed@hd.png")), "OTHER-HD");
+        } else {
+            expectRefused();
+        }
+        dropManager();
+        clearPackage();
+    }
+}
+
+// With the limits a player's game has: archives each well within the
+// per-archive limits, together past the budget.
+TEST_F(PackageBudgetTest, TheDefaultBudgetHoldsArchivesTheArchiveLimitsLetThrough) {
+    PlistValue zeros = PlistValue::Dict{};
+    for (int i = 1; i <= 2; ++i) {
+        std::string n = std::to_string(i);
+        std::string zip = ZipBuilder()
+                              .add("z" + n + ".png", "PNG")
+                              .deflated("zeros" + n + ".bin", std::string(20u << 20, '\0'))
+                              .bytes();
+        env.server.setRoute("/pkg/z" + n + ".zip", FakeReply::file(zip));
+        zeros.set("z" + n, entry("z" + n + ".png", "/pkg/z" + n + ".zip"));
+    }
+    makeManager(zeros);
+    ASSERT_EQ(manager->packageBudget(), vnDownloadManager::kDefaultPackageBudget);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(runToEnd());
+    ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+    pumpUntilIdle();
+    expectRefused();
+}
+
+// Files a list names as they are, not archived, count the same; the first
+// takes the name of the installed package's file, which stays.
+TEST_F(PackageBudgetTest, PlainFilesCountAgainstTheBudgetToo) {
+    struct Case {
+        int files;
+        bool installed;
+    } cases[] = {{6, true}, {7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        PlistValue plain = PlistValue::Dict{};
+        for (int i = 1; i <= c.files; ++i) {
+            std::string n = std::to_string(i);
+            std::string link = i == 1 ? "/pkg/installed.png" : "/pkg/p" + n + ".png";
+            env.server.setRoute(link, FakeReply::file(std::string(10u << 10, char('0' + i)), "image/png"));
+            plain.set(ns::format("p%02d", i), entry("p" + n + ".png", link));
+        }
+        delegate = RecordingDownloadDelegate();
+        makeManager(plain);
+        manager->setPackageBudget(kBudget);
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        ASSERT_TRUE(runToEnd());
+        ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+        pumpUntilIdle();
+        if (c.installed) {
+            EXPECT_EQ(delegate.finishedAll, 1);
+            EXPECT_TRUE(fs::exists(env.asset("p6.png")));
+        } else {
+            expectRefused();
+        }
+        dropManager();
+        clearPackage();
+    }
+}
+
+// What an earlier try left counts, and goes when a later try passes the budget.
+TEST_F(PackageBudgetTest, AnEarlierTryCountsAgainstTheBudget) {
+    struct Case {
+        uint64_t laterBytesEach;
+        bool installed;
+    } cases[] = {{10u << 10, true}, {14u << 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "the last two at " << (c.laterBytesEach >> 10) << " KiB");
+        // The first try: four archives land, then the storage fails.
+        serve(1, 4, 10u << 10);
+        env.server.setRoute("/pkg/a5.zip", FakeReply::text("not here", 404));
+        env.server.setRoute("/pkg/a6.zip", FakeReply::text("not here", 404));
+        startBudgeted(6, 1);
+        ASSERT_EQ(delegate.errors.size(), 1u);
+        EXPECT_EQ(delegate.errors[0].code, vnDownloadManager::kErrorStatus);
+        EXPECT_TRUE(fs::exists(env.asset("pic4.png")));
+        EXPECT_TRUE(fs::exists(DownloadBudget::defaultLedgerPath()));
+        dropManager();
+
+        // The next offer fetches only what is missing, under the same budget.
+        serve(5, 6, c.laterBytesEach);
+        startBudgeted(6);
+        EXPECT_EQ(env.server.requestsTo("/pkg/a1.zip").size(), 1u);
+        if (c.installed) {
+            EXPECT_TRUE(delegate.errors.empty());
+            EXPECT_EQ(delegate.finishedAll, 1);
+            EXPECT_FALSE(fs::exists(DownloadBudget::defaultLedgerPath()));
+        } else {
+            expectRefused();
+        }
+        dropManager();
+        clearPackage();
+        env.server.clearRequests();
     }
 }
 
