@@ -84,6 +84,7 @@ vnDownloadManager::~vnDownloadManager() {
         r->release();
     }
     requests_.clear();
+    dropFetchedFiles();
     stopTimer();
     hideUI();
     if (errorAlert_) {
@@ -249,7 +250,13 @@ void vnDownloadManager::download(DownloadPackage* package) {
     requests_.push_back(request);
     request->setDelegate(this);
     request->setUserInfo(PlistValue::Dict{{"package", package->key()}});
-    request->setDownloadDestinationPath(downloadDirectory_ + "/" + package->fileName());
+    // Fetched into Temp and moved into Asset only once taken in: a download that
+    // completes as the run is cancelled or refused never lands among the assets.
+    static unsigned fetchSerial = 0;
+    std::string fetched = ns::format("%s/%u-%s.fetched", tempDirectory_.c_str(), ++fetchSerial,
+                                     package->fileName().c_str());
+    request->setDownloadDestinationPath(fetched);
+    fetched_[request] = fetched;
     // Whether the file is another's: a refused package takes away only what it brought.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(downloadDirectory_ + "/" + package->fileName(), ec)))
@@ -275,6 +282,8 @@ DownloadPackage* vnDownloadManager::packageOf(HttpRequest* request) const {
 }
 
 void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
+    std::string fetched = fetched_.count(request) ? fetched_[request] : std::string();
+    fetched_.erase(request);
     DownloadPackage* package = packageOf(request);
     if (!package) return;
     retain();
@@ -287,41 +296,46 @@ void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
                 ns::format("The server answered %d for %s", status, package->fileName().c_str())});
         stopAfterFailure();
     } else if (package->fileType() == "zip") {
-        unpack(package);
+        unpack(package, fetched);
     } else {
-        land(package);
+        land(package, fetched);
     }
     release();
 }
 
-void vnDownloadManager::land(DownloadPackage* package) {
-    // A plain file is in place already; it counts against the budget as an archive's files do.
+void vnDownloadManager::land(DownloadPackage* package, const std::string& fetched) {
+    // A plain file counts against the budget as an archive's files do, and is
+    // moved into place only within it.
     bool replaced = replacing_.erase(package) > 0;
     unpacking_.insert(package);
     package->retain();
     std::shared_ptr<bool> alive = alive_;
     std::string name = package->fileName();
     std::string path = downloadDirectory_ + "/" + name;
-    unpackQueue()->async([this, alive, package, name, path, replaced, budget = budget(), overBudget = overBudget_] {
+    unpackQueue()->async([this, alive, package, name, path, fetched, replaced, budget = budget(),
+                          overBudget = overBudget_] {
         bool dropped = *overBudget;
         ZipExtractor::Result result = ZipExtractor::Result::NoRoom;
         std::error_code ec;
-        uint64_t size = fs::file_size(path, ec);
+        uint64_t size = fs::file_size(fetched, ec);
         if (dropped) {
-            if (!replaced) fs::remove(path, ec);
+            fs::remove(fetched, ec);
         } else if (ec) {
             result = ZipExtractor::Result::WriteFailed;  // gone from under us: nothing to count
-        } else if (size <= budget->room()) {
+        } else if (size > budget->room()) {
+            fs::remove(fetched, ec);
+            *overBudget = true;
+            budget->discard();
+        } else if (fs::rename(fetched, path, ec); ec) {
+            fs::remove(fetched, ec);
+            result = ZipExtractor::Result::WriteFailed;
+        } else {
             ZipExtractor::Unpacked landed;
             landed.bytes = size;
             landed.files = {name};
             if (!replaced) landed.created = {name};
             budget->landed(landed);
             result = ZipExtractor::Result::Ok;
-        } else {
-            if (!replaced) fs::remove(path, ec);
-            *overBudget = true;
-            budget->discard();
         }
         ns::performBlockOnMainThread([this, alive, package, result, dropped] {
             if (*alive) {
@@ -335,15 +349,10 @@ void vnDownloadManager::land(DownloadPackage* package) {
     });
 }
 
-void vnDownloadManager::unpack(DownloadPackage* package) {
-    // Out of the download folder under a name of its own, so a later download
-    // of the same file cannot meet it there while the worker reads it.
-    static unsigned serial = 0;
-    std::string downloaded = downloadDirectory_ + "/" + package->fileName();
-    std::string archive = ns::format("%s/%u-%s.unpacking", tempDirectory_.c_str(), ++serial, package->fileName().c_str());
-    std::error_code ec;
-    fs::rename(downloaded, archive, ec);
-    if (ec) archive = downloaded;
+void vnDownloadManager::unpack(DownloadPackage* package, const std::string& fetched) {
+    // Already in Temp under a name of its own: a later download of the same
+    // file cannot meet it there while the worker reads it.
+    const std::string archive = fetched;
     unpacking_.insert(package);
     package->retain();
     std::shared_ptr<bool> alive = alive_;
@@ -414,6 +423,7 @@ void vnDownloadManager::unpacked(DownloadPackage* package, ZipExtractor::Result 
 }
 
 void vnDownloadManager::downloadFailed(HttpRequest* request) {
+    fetched_.erase(request);  // a failed transfer keeps no file
     DownloadPackage* package = packageOf(request);
     if (!package) return;
     package->setIsDownloading(false);
@@ -456,9 +466,16 @@ void vnDownloadManager::cancelRequests() {
         r->cancel();
         r->release();
     }
+    dropFetchedFiles();
     for (DownloadPackage* p : activeQueue_) p->setIsDownloading(false);
     waitingForRetry_.clear();
     NSRunLoop::mainRunLoop()->cancelPreviousPerformRequestsWithTarget(this);
+}
+
+void vnDownloadManager::dropFetchedFiles() {
+    std::error_code ec;
+    for (const auto& [request, path] : fetched_) fs::remove(path, ec);
+    fetched_.clear();
 }
 
 void vnDownloadManager::endRun() {

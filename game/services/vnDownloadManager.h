@@ -190,10 +190,11 @@ private:
     void removeFromActive(DownloadPackage* package);
     DownloadPackage* packageOf(HttpRequest* request) const;
     ZipExtractor::Limits zipLimits() const;
-    void unpack(DownloadPackage* package);
+    void unpack(DownloadPackage* package, const std::string& fetched);
     void unpacked(DownloadPackage* package, ZipExtractor::Result result);
     void unpackDropped(DownloadPackage* package);
-    void land(DownloadPackage* package);
+    void land(DownloadPackage* package, const std::string& fetched);
+    void dropFetchedFiles();
     std::shared_ptr<DownloadBudget> budget();
     DispatchQueue* unpackQueue() const;
 
@@ -207,6 +208,9 @@ private:
     std::set<DownloadPackage*> waitingForRetry_;
     std::set<DownloadPackage*> unpacking_;  // unpacked, or a plain file counted, on the worker
     std::set<DownloadPackage*> replacing_;  // plain files whose name was taken when their download began
+    // Where each running request leaves its file (in Temp): a request that ends
+    // just as the run is cancelled leaves it there, and the cancel removes it.
+    std::map<HttpRequest*, std::string> fetched_;
     // Each package's progress at the last tick: a change is data received.
     std::map<DownloadPackage*, float> seenProgress_;
     // Cleared when the manager goes: an unpack that ends later reports to nobody.

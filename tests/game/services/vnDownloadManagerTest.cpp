@@ -4,11 +4,13 @@
 // alert ends the run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "DownloadTestSupport.h"
 #include "FileBytes.h"
@@ -343,6 +345,36 @@ TEST_F(DownloadManagerTest, CancelStopsEverythingAndKeepsThePackagesForLater) {
     EXPECT_FALSE(fs::exists(env.asset("slow.png")));
     ASSERT_EQ(manager->activeQueue().size(), 1u);
     EXPECT_FALSE(manager->activeQueue()[0]->isDownloading());
+}
+
+// A transfer the worker completes just before the run is cancelled (Cancel, or
+// a refusal of the package) reaches the manager too late to be taken in: its
+// file must not stay behind among the assets, where nothing counts it.
+TEST_F(DownloadManagerTest, ADownloadCompletedAsTheRunIsCancelledLeavesNoFile) {
+    const std::string temp = ns::cachesPath() + "/Temp";
+    for (const char* link : {"/pkg/late.png", "/pkg/late.zip"}) {
+        SCOPED_TRACE(link);
+        env.server.setRoute("/pkg/late.png", FakeReply::file("PNG", "image/png"));
+        env.server.setRoute("/pkg/late.zip", FakeReply::file(ZipBuilder().add("late.png", "PNG").bytes()));
+        makeManager(PlistValue::Dict{{"late", entry("late.png", link)}});
+        manager->startActiveDownload(DownloadTrackTypeTotal);
+        // The worker has moved the file into place; its news waits on the main loop.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (tree(temp).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(tree(temp).empty()) << "the transfer never completed";
+        manager->cancel();
+        ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
+        pumpUntilIdle();
+
+        EXPECT_TRUE(delegate.errors.empty());
+        EXPECT_EQ(delegate.finishedAll, 0);
+        EXPECT_TRUE(tree(env.asset()).empty());
+        EXPECT_TRUE(tree(temp).empty());
+        manager->setDelegate(nullptr);
+        manager->release();
+        manager = nullptr;
+    }
 }
 
 TEST_F(DownloadManagerTest, StartingRules) {
