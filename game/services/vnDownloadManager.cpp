@@ -233,6 +233,8 @@ void vnDownloadManager::download(DownloadPackage* package) {
     // Counted as it arrives (inflated): an endless or inflating reply stops here, not on a full disk.
     request->setMaxResponseBytes(package->fileType() == "zip" ? ZipExtractor::maxArchiveBytes(zipLimits())
                                                               : zipMaxEntryBytes_);
+    // An archive's size is not known before its reply: its time comes from its length at the slowest rate.
+    request->setMinimumBytesPerSecond(slowestTransferRate_);
     package->retain();
     std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
     request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });
