@@ -231,8 +231,9 @@ bool GameHarness::wait(double seconds) {
     // which is most of a replay's time saved. While work runs on other threads
     // (loading, a transfer, a save) a frame waits for it to end, so game time
     // never outruns that work, however busy the machine. Work that outlasts the
-    // wait's allowance of real time (a stalled transfer) is waited for a frame's
-    // length a frame from then on, as a shown frame would.
+    // wait's allowance of real time is waited for a frame's length a frame from
+    // then on, as a shown frame would. A transfer counts as such work for its
+    // first seconds only: past them it waits on the server, not on the machine.
     CCDirector* director = CCDirector::sharedDirector();
     director->retain();  // a game that quits during the wait purges the shared director
     bool ok = true;

@@ -131,6 +131,18 @@ void HttpRequest::setPostBody(std::string body, const std::string& contentType) 
 }
 
 void HttpRequest::setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
+
+namespace {
+std::atomic<double>& httpRequestDefaultDeadline() {
+    static std::atomic<double> seconds{HttpRequest::kDefaultDeadlineSeconds};
+    return seconds;
+}
+}  // namespace
+
+void HttpRequest::setDeadlineSeconds(double seconds) { deadlineSeconds_ = seconds; }
+double HttpRequest::deadlineSeconds() const { return deadlineSeconds_ ? *deadlineSeconds_ : defaultDeadlineSeconds(); }
+double HttpRequest::defaultDeadlineSeconds() { return httpRequestDefaultDeadline().load(); }
+void HttpRequest::setDefaultDeadlineSeconds(double seconds) { httpRequestDefaultDeadline().store(seconds); }
 void HttpRequest::setUserInfo(PlistValue userInfo) { userInfo_ = std::move(userInfo); }
 const PlistValue& HttpRequest::userInfo() const { return userInfo_; }
 void HttpRequest::setDelegate(HttpRequestDelegate* delegate) { delegate_ = delegate; }
@@ -175,6 +187,8 @@ void HttpRequest::startAsynchronous() {
     spec.headers = headers_;
     if (spec.method == "POST") spec.body = rawBody_ ? *rawBody_ : postBody();
     spec.timeOutSeconds = timeOutSeconds_;
+    spec.deadlineSeconds = deadlineSeconds();
+    spec.minimumBytesPerSecond = minimumBytesPerSecond_;
     spec.downloadPath = downloadDestinationPath_;
     if (!spec.downloadPath.empty()) {
         spec.temporaryPath = temporaryFileDownloadPath_.empty() ? spec.downloadPath + ".download" : temporaryFileDownloadPath_;

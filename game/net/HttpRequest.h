@@ -65,6 +65,23 @@ public:
     void setPostBody(std::string body, const std::string& contentType);
     // Seconds without progress before the request fails with kHttpTimedOut; 10 unless set.
     void setTimeOutSeconds(double seconds);
+    // The most the whole request may take, from its start to its outcome, in
+    // seconds; past it the request fails with kHttpTimedOut however steadily
+    // bytes still arrive (a reply that trickles in never trips the time-out
+    // above). Unless set, defaultDeadlineSeconds(): short, since the platform
+    // scripts answer a few lines.
+    void setDeadlineSeconds(double seconds);
+    double deadlineSeconds() const;
+    static constexpr double kDefaultDeadlineSeconds = 20.0;
+    static double defaultDeadlineSeconds();
+    // Process-wide, for requests that set no deadline of their own; tests shorten it.
+    static void setDefaultDeadlineSeconds(double seconds);
+    // A floor on the transfer rate, for replies whose size is not known
+    // beforehand (archives): every stretch of the time-out must bring at least
+    // this many bytes a second, and once the reply declares its length the
+    // deadline grows to leave room for that length at this rate. Past either,
+    // kHttpTimedOut. 0 (the default) sets no floor.
+    void setMinimumBytesPerSecond(double bytesPerSecond) { minimumBytesPerSecond_ = bytesPerSecond; }
     // On by default; off for requests whose body must reach no other host
     // (a redirect then comes back as the finished 3xx reply).
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
@@ -133,6 +150,8 @@ private:
     std::vector<std::pair<std::string, std::string>> postValues_;
     std::optional<std::string> rawBody_;
     double timeOutSeconds_ = 10.0;
+    std::optional<double> deadlineSeconds_;  // the process-wide default when unset
+    double minimumBytesPerSecond_ = 0;
     bool followRedirects_ = true;
     PlistValue userInfo_;
     HttpRequestDelegate* delegate_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -27,6 +28,11 @@ using SteadyClock = std::chrono::steady_clock;
 // Why the worker itself ended a transfer from inside a callback.
 enum class Stopped { No, TooLarge, CallbackFailed };
 
+// How long a transfer holds up a replay on a fake clock. A loopback reply or a
+// failed look-up comes well within it; past it the transfer waits on a slow or
+// hanging server, which a replay waits for no more than a player would.
+constexpr double kHttpWorkHoldSeconds = 2.0;
+
 struct Transfer {
     HttpRequest* request = nullptr;  // the worker's reference; only used as a key and handed back
     HttpTransferSpec spec;
@@ -35,6 +41,12 @@ struct Transfer {
     FILE* file = nullptr;
     HttpTransferResult result;
     SteadyClock::time_point lastActivity;
+    SteadyClock::time_point begun;
+    SteadyClock::time_point deadline;
+    bool deadlineFitsLength = false;  // set once to the declared length at the rate floor
+    SteadyClock::time_point stretchBegun;  // the rate floor's current stretch
+    curl_off_t stretchBytes = 0;  // bytes received when the stretch began
+    bool holdsWork = true;  // counted in BackgroundWork
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
     float lastProgress = -1.0f;
@@ -44,13 +56,20 @@ struct Transfer {
     std::string whyStopped;
 };
 
-void postOutcome(HttpRequest* request, HttpTransferResult&& result) {
+void postOutcome(HttpRequest* request, HttpTransferResult&& result, bool holdsWork) {
     auto shared = std::make_shared<HttpTransferResult>(std::move(result));
     ns::performBlockOnMainThread([request, shared] {
         HttpWorker::deliver(request, std::move(*shared));
         request->release();
     }, false);
-    ns::BackgroundWork::end();  // begun in start: every transfer posts exactly one outcome
+    // Begun in start: every transfer posts exactly one outcome, unless it let go earlier.
+    if (holdsWork) ns::BackgroundWork::end();
+}
+
+std::chrono::steady_clock::duration secondsFrom(double seconds) {
+    // Large or endless limits become a year, which the steady clock holds.
+    double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 365.0 * 86400.0) : 365.0 * 86400.0;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
 }
 
 // libcurl calls these from C: nothing may be thrown through it, so every
@@ -116,6 +135,13 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, cur
         t->lastUp = ulnow;
         t->lastActivity = SteadyClock::now();
     }
+    // Under a rate floor the deadline leaves room for the reply's declared
+    // length at that rate, in place of the room left for its size limit.
+    if (t->spec.minimumBytesPerSecond > 0 && dltotal > 0 && !t->deadlineFitsLength) {
+        t->deadlineFitsLength = true;
+        t->deadline = t->begun + secondsFrom(t->spec.deadlineSeconds +
+                                             static_cast<double>(dltotal) / t->spec.minimumBytesPerSecond);
+    }
     if (t->spec.wantsProgress && dltotal > 0) {
         float fraction = static_cast<float>(static_cast<double>(dlnow) / static_cast<double>(dltotal));
         if (fraction > 1.0f) fraction = 1.0f;
@@ -173,6 +199,27 @@ bool moveIntoPlace(const std::string& from, const std::string& to, std::string& 
         return false;
     }
     return true;
+}
+
+// Why the transfer has timed out by now, or "" while it may go on. Moves the
+// rate floor's stretch on when one has passed at the floor.
+std::string timeOutOf(Transfer* t, SteadyClock::time_point now) {
+    const HttpTransferSpec& s = t->spec;
+    std::chrono::duration<double> idle = now - t->lastActivity;
+    if (idle.count() >= s.timeOutSeconds) return "The request timed out";
+    if (now >= t->deadline) return "The request ran past its deadline";
+    if (s.minimumBytesPerSecond > 0) {
+        std::chrono::duration<double> stretch = now - t->stretchBegun;
+        if (stretch.count() >= s.timeOutSeconds) {
+            curl_off_t received = std::max<curl_off_t>(t->lastDown, 0);
+            if (static_cast<double>(received - t->stretchBytes) < s.minimumBytesPerSecond * stretch.count())
+                return "The reply arrives slower than " + std::to_string(std::lround(s.minimumBytesPerSecond)) +
+                       " bytes a second";
+            t->stretchBegun = now;
+            t->stretchBytes = received;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -286,7 +333,7 @@ void HttpWorker::Impl::begin(Transfer* t) {
             HttpTransferResult r;
             r.error = kHttpFileError;
             r.description = "cannot write the download to " + s.temporaryPath;
-            postOutcome(t->request, std::move(r));
+            postOutcome(t->request, std::move(r), t->holdsWork);
             delete t;
             return;
         }
@@ -329,6 +376,10 @@ void HttpWorker::Impl::begin(Transfer* t) {
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
     t->lastActivity = SteadyClock::now();
+    t->begun = t->lastActivity;
+    t->stretchBegun = t->lastActivity;
+    double room = s.minimumBytesPerSecond > 0 ? static_cast<double>(s.maxBodyBytes) / s.minimumBytesPerSecond : 0.0;
+    t->deadline = t->begun + secondsFrom(s.deadlineSeconds + room);
     curl_multi_add_handle(multi, e);
     running.push_back(t);
 }
@@ -365,7 +416,7 @@ void HttpWorker::Impl::end(Transfer* t, HttpTransferResult result) {
         result.data.clear();
     }
     running.remove(t);
-    postOutcome(t->request, std::move(result));
+    postOutcome(t->request, std::move(result), t->holdsWork);
     delete t;
 }
 
@@ -404,7 +455,7 @@ void HttpWorker::Impl::run() {
             HttpTransferResult r;
             r.error = kHttpCancelled;
             r.description = "The request was cancelled";
-            postOutcome(t->request, std::move(r));
+            postOutcome(t->request, std::move(r), t->holdsWork);
             delete t;
         }
         // Cancels first, against what already runs: a cancelled request may be
@@ -431,15 +482,22 @@ void HttpWorker::Impl::run() {
             finishWith(t, msg->data.result);
         }
 
-        // A transfer with no progress for its time-out fails, whatever phase it is in.
+        // A transfer fails with a time-out when it has had no progress for its
+        // time-out, whatever phase it is in; when it runs past its deadline,
+        // however steadily bytes arrive; and when a stretch of its time-out
+        // brought less than its rate floor.
         auto now = SteadyClock::now();
         for (auto it = running.begin(); it != running.end();) {
             Transfer* t = *it++;
-            std::chrono::duration<double> idle = now - t->lastActivity;
-            if (idle.count() < t->spec.timeOutSeconds) continue;
+            if (t->holdsWork && now - t->begun >= secondsFrom(kHttpWorkHoldSeconds)) {
+                t->holdsWork = false;
+                ns::BackgroundWork::end();
+            }
+            std::string why = timeOutOf(t, now);
+            if (why.empty()) continue;
             HttpTransferResult r;
             r.error = kHttpTimedOut;
-            r.description = "The request timed out";
+            r.description = why;
             end(t, std::move(r));
         }
 

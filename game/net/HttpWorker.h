@@ -22,6 +22,8 @@ struct HttpTransferSpec {
     HttpHeaderList headers;
     std::string body;  // the form body of a POST
     double timeOutSeconds = 10.0;
+    double deadlineSeconds = HttpRequest::kDefaultDeadlineSeconds;
+    double minimumBytesPerSecond = 0;  // 0: no floor
     std::string downloadPath;  // empty: the reply is kept in memory
     std::string temporaryPath;
     bool allowCompressed = true;

@@ -380,6 +380,7 @@ HttpRequest* HttpFacebookClient::newRequest(const std::string& path, Kind kind) 
         return nullptr;
     }
     request->setTimeOutSeconds(30);
+    request->setDeadlineSeconds(kRequestDeadline);
     // Log-in codes and tokens reach no other host.
     request->setFollowRedirects(false);
     request->addRequestHeader("Accept", "application/json");
@@ -423,6 +424,7 @@ void HttpFacebookClient::graphPost(const std::string& path, const PlistValue::Di
     if (hasPicture) {
         std::string boundary;
         std::string body = multipartBody(parameters, &boundary);
+        request->setDeadlineSeconds(kRequestDeadline + static_cast<double>(body.size()) / kSlowestUploadBytesPerSecond);
         request->setPostBody(std::move(body), "multipart/form-data; boundary=" + boundary);
     } else {
         for (const auto& [key, value] : parameters) request->setPostValue(formText(value), key);

@@ -42,6 +42,10 @@ public:
     static constexpr double kSlowDownStep = 5.0;
     // When the server names no lifetime for its code.
     static constexpr double kDefaultCodeLifetime = 300.0;
+    // A request may take this long in all; a picture's upload gets more time
+    // by its size, at the slowest upload rate still worth waiting for.
+    static constexpr double kRequestDeadline = 60.0;
+    static constexpr double kSlowestUploadBytesPerSecond = 4096.0;
 
     HttpFacebookClient() = default;
     bool init() { return true; }

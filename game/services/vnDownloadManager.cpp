@@ -270,6 +270,8 @@ void vnDownloadManager::download(DownloadPackage* package) {
     limits.maxTotalBytes = std::min(limits.maxTotalBytes, packageBudget_);
     request->setMaxResponseBytes(package->fileType() == "zip" ? ZipExtractor::maxArchiveBytes(limits)
                                                               : std::min(zipMaxEntryBytes_, packageBudget_));
+    // An archive's size is not known before its reply: its time comes from its length at the slowest rate.
+    request->setMinimumBytesPerSecond(slowestTransferRate_);
     package->retain();
     std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
     request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });

@@ -149,6 +149,12 @@ public:
     // Seconds a lost connection or a time-out waits before the package is fetched again.
     float retryDelay() const { return retryDelay_; }
     void setRetryDelay(float seconds) { retryDelay_ = seconds; }
+    // The slowest a download may arrive, in bytes a second over each stretch of
+    // its time-out; a download's deadline leaves room for its length at this
+    // rate. Slower counts as a time-out.
+    static constexpr double kDefaultSlowestTransferRate = 1024.0;
+    double slowestTransferRate() const { return slowestTransferRate_; }
+    void setSlowestTransferRate(double bytesPerSecond) { slowestTransferRate_ = bytesPerSecond; }
     // Unpacking limits of the archives; they also bound the downloads.
     void setZipLimits(uint64_t maxEntryBytes, uint64_t maxTotalBytes);
     // What the list's archives may unpack to together, counting what an earlier
@@ -200,6 +206,7 @@ private:
 
     std::string downloadDirectory_;
     std::string tempDirectory_;
+    double slowestTransferRate_ = kDefaultSlowestTransferRate;
     std::map<std::string, DownloadPackage*> downloadList_;
     std::vector<DownloadPackage*> queue_;
     std::vector<DownloadPackage*> activeQueue_;

@@ -171,6 +171,7 @@ HttpRequest* vnFeaturedAppManager::startRequest(const std::string& url, const st
     HttpRequest* request = HttpRequest::requestWithURL(url);
     request->addRequestHeader("User-Agent", kUserAgent);
     request->setTimeOutSeconds(kTimeOut);
+    request->setDeadlineSeconds(kDeadline);
     request->setUserInfo(PlistValue(PlistValue::Dict{{"kind", PlistValue(kind)}}));
     request->setDelegate(this);
     request->retain();

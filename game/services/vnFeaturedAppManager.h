@@ -40,6 +40,8 @@ public:
     static constexpr const char* kProductName = "Zuli's Cookies 2";
     static constexpr const char* kUserAgent = "ZuliCookie-HttpRequest/1.0";
     static constexpr double kTimeOut = 2.0;
+    // The featured reply and the price are a few lines: no request of theirs takes longer in all.
+    static constexpr double kDeadline = 6.0;
     // Where the store's lookup service is: the environment, else the user
     // default, else a host that never resolves (the lookup then fails).
     static constexpr const char* kStoreLookupEnvironment = "ZC_STORE_LOOKUP_URL";

@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "RunLoopPump.h"
 #include "ScopedEnv.h"
+#include "ScopedHttpDeadline.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/NSFileManager.h"
@@ -39,6 +40,7 @@ inline std::vector<FailureCase> failureCases() {
         {"unknown error number", FakeReply::text("Error::0000009\n")},
         {"server error with no body", FakeReply::text("", 500)},
         {"status without its separator", FakeReply::text("status=ok\n")},
+        {"reply that never ends", FakeReply::drip(0.05)},
     };
 }
 
@@ -127,6 +129,8 @@ protected:
 
     LogCapture quiet;  // the clients log every reply
     ns::ScopedFakeClock clock;
+    // Short, so that a reply that never ends fails in a moment; a loopback reply takes far less.
+    ScopedHttpDeadline deadline{2.0};
     FakePlatformServer server;
     ScopedEnv serverURL{ServerSettings::kEnvironmentVariable, server.baseURL()};
     vnEventLogs* eventLog = nullptr;

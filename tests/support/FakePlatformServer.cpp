@@ -287,6 +287,28 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
         }
         return;
     }
+    case FakeReply::Kind::Drip: {
+        res.status = reply.status;
+        auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(reply.dripInterval));
+        auto dripOne = [this, interval](httplib::DataSink& sink) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // Wakes at once when the server stops, so teardown never waits out a drip.
+            if (stallReleased.wait_for(lock, interval, [&] { return stopped; })) return false;
+            lock.unlock();
+            if (!sink.write("x", 1)) return false;
+            ++streamed;
+            return true;
+        };
+        if (reply.declaredLength > 0) {
+            res.set_content_provider(size_t(reply.declaredLength), reply.contentType,
+                                     [dripOne](size_t, size_t, httplib::DataSink& sink) { return dripOne(sink); });
+        } else {
+            res.set_content_provider(reply.contentType,
+                                     [dripOne](size_t, httplib::DataSink& sink) { return dripOne(sink); });
+        }
+        return;
+    }
     case FakeReply::Kind::Reply:
         break;
     }
@@ -382,6 +404,17 @@ void FakePlatformServer::clearRequests() {
 
 bool FakePlatformServer::waitForRequests(size_t count, double seconds) const {
     return pumpUntil([&] { return requestCount() >= count; }, seconds);
+}
+
+FakeReply FakeReply::drip(double interval, uint64_t declaredLength, std::string contentType) {
+    FakeReply r;
+    r.kind = Kind::Drip;
+    r.dripInterval = interval;
+    r.declaredLength = declaredLength;
+    r.contentType = std::move(contentType);
+    r.charset = "";
+    r.body.clear();
+    return r;
 }
 
 // --- cross-promotion replies

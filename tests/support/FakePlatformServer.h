@@ -55,6 +55,7 @@ struct FakeReply {
         Drop,   // sends the status line and headers, then closes the connection
         Slow,   // sends the first half of the body, the rest after releaseStalled() (or at stop)
         Stream, // sends the pieces of `stream` until it ends or the client goes away
+        Drip,   // declares `declaredLength`, then sends one byte a `dripInterval` until the server stops
     };
     Kind kind = Kind::Reply;
     int status = 200;
@@ -63,7 +64,8 @@ struct FakeReply {
     std::string charset = "utf-8";  // "" leaves the charset out of the Content-Type
     FakeFieldList headers;          // extra reply headers ("Location", ...)
     FakeBodySource stream;          // Stream only
-    uint64_t declaredLength = 0;    // Stream only: the Content-Length sent; 0 sends none (the body ends at close)
+    uint64_t declaredLength = 0;    // Stream and Drip: the Content-Length sent; 0 sends none (the body ends at close)
+    double dripInterval = 1.0;      // Drip only: seconds between two bytes
 
     static FakeReply text(std::string body, int status = 200);
     static FakeReply withCharset(std::string body, std::string charset);
@@ -79,6 +81,10 @@ struct FakeReply {
     // The same reply sent with "Content-Encoding: gzip".
     static FakeReply gzipped(FakeReply reply);
     static FakeReply streamed(FakeBodySource source, std::string contentType, uint64_t declaredLength = 0);
+    // A 200 that promises far more than it sends: one byte each `interval`
+    // seconds, so the connection is never idle and never done. Ends when the
+    // server stops or the client goes away.
+    static FakeReply drip(double interval, uint64_t declaredLength = 100000, std::string contentType = "text/plain");
 };
 
 // Replies that would swamp a client that keeps whatever it is sent; all streamed.

@@ -60,6 +60,35 @@ TEST(FakePlatformServerTest, EveryScriptAnswersTheStatusLineByDefaultAndOtherPat
     EXPECT_EQ(fetch(server.url("/varnelPlatform/unknown.php")), "not found");
 }
 
+TEST(FakePlatformServerTest, StoppingTheServerEndsEveryDripAtOnceShortOfItsDeclaredLength) {
+    class Watcher : public HttpRequestDelegate {
+    public:
+        void requestFinished(HttpRequest*) override { ended = true; }
+        void requestFailed(HttpRequest* r) override {
+            ended = true;
+            error = r->error();
+        }
+        bool ended = false;
+        HttpErrorCode error = kHttpNoError;
+    } watcher;
+    FakePlatformServer server;
+    server.setRoute("/drip", FakeReply::drip(0.02, 100000));
+    HttpRequest* r = HttpRequest::requestWithURL(server.url("/drip"));
+    r->setDeadlineSeconds(600);
+    r->setDelegate(&watcher);
+    r->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return server.streamedBytes() >= 3; }));
+    // A drip with an interval far past any test's patience still stops with the server.
+    server.setRoute("/drip", FakeReply::drip(3600, 100000));
+    HttpRequest* slow = HttpRequest::requestWithURL(server.url("/drip"));
+    slow->setDeadlineSeconds(600);
+    slow->startAsynchronous();
+    ASSERT_TRUE(server.waitForRequests(2));
+    server.stop();
+    ASSERT_TRUE(pumpUntil([&] { return watcher.ended; }));
+    EXPECT_EQ(watcher.error, kHttpConnectionFailure);  // cut short of its declared length
+}
+
 struct HashCase {
     std::string name;
     std::string appName, eventName, uid, value;

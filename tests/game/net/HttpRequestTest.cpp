@@ -15,8 +15,10 @@
 #include "FakePlatformServer.h"
 #include "ProcessMemory.h"
 #include "RunLoopPump.h"
+#include "ScopedHttpDeadline.h"
 #include "TempDir.h"
 #include "foundation/Assert.h"
+#include "foundation/BackgroundWork.h"
 #include "foundation/NSRunLoop.h"
 #include "net/HttpQueue.h"
 #include "net/HttpRequest.h"
@@ -507,6 +509,70 @@ TEST_F(HttpRequestTest, TheLimitCountsTheInflatedBodyAndAReplyOfExactlyTheLimitA
         EXPECT_EQ(o.error, c.finished ? kHttpNoError : kHttpTooLarge);
         EXPECT_EQ(o.text, c.finished ? body : "");
     }
+}
+
+// Replies that never go idle yet never end: only the deadline or the rate
+// floor stops them (at one byte a tick, the declared length would take hours).
+struct HttpDripCase {
+    std::string name;
+    uint64_t declaredLength;  // 0: no length, the body ends at close
+    double deadline;          // < 0: the default, shortened for the case
+    double minimumBytesPerSecond;
+    double timeOut;
+    bool finishes;  // the reply is short enough to arrive whole within its limits
+};
+void PrintTo(const HttpDripCase& c, std::ostream* os) { *os << c.name; }
+
+class HttpDripTest : public HttpRequestTest, public ::testing::WithParamInterface<HttpDripCase> {};
+
+TEST_P(HttpDripTest, ATricklingReplyEndsAtItsDeadlineOrRateFloor) {
+    const HttpDripCase& c = GetParam();
+    server.setRoute("/drip", FakeReply::drip(0.01, c.declaredLength));
+    HttpRequest* r = HttpRequest::requestWithURL(server.url("/drip"));
+    r->setTimeOutSeconds(c.timeOut);
+    ScopedHttpDeadline shortDefault(0.3);
+    if (c.deadline >= 0) r->setDeadlineSeconds(c.deadline);
+    r->setMinimumBytesPerSecond(c.minimumBytesPerSecond);
+    r->setDelegate(&delegate);
+    r->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.outcomes.empty(); }, 60.0));
+    const Outcome& o = delegate.outcomes.back();
+    if (c.finishes) {
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.text, std::string(c.declaredLength, 'x'));
+    } else {
+        EXPECT_FALSE(o.finished);
+        EXPECT_EQ(o.error, kHttpTimedOut);
+        EXPECT_TRUE(o.text.empty());
+    }
+    EXPECT_GT(server.streamedBytes(), 0u);  // bytes kept coming: no idle time-out was tripped
+}
+
+INSTANTIATE_TEST_SUITE_P(Drips, HttpDripTest, ::testing::Values(
+    HttpDripCase{"OwnDeadline", 100000, 0.3, 0, 10.0, false},
+    HttpDripCase{"DefaultDeadline", 100000, -1, 0, 10.0, false},
+    // The floor's stretches are the time-out; the deadline leaves room for the size limit.
+    HttpDripCase{"RateFloorWithoutLength", 0, 0.3, 1000, 0.3, false},
+    // A declared length replaces the room for the size limit: 0.3 s + 100 bytes at 1000 a second.
+    HttpDripCase{"RateFloorFitsTheDeclaredLength", 100, 0.3, 1000, 10.0, false},
+    // About 100 bytes a second against a floor of 10: slower than the bare deadline, still whole.
+    HttpDripCase{"AboveTheFloorArrivesWhole", 150, 0.1, 10, 0.5, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HttpRequestTest, AHangingTransferStopsHoldingUpReplaysLongBeforeItEnds) {
+    server.setRoute("/drip", FakeReply::drip(0.05));
+    HttpRequest* r = ownedRequest(server.url("/drip"));
+    r->setDeadlineSeconds(60);
+    r->setDelegate(&delegate);
+    r->startAsynchronous();
+    ASSERT_TRUE(server.waitForRequests(1));
+    // A replay waits on background work; a transfer on a hanging server must not count for long.
+    EXPECT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }, 30.0));
+    EXPECT_TRUE(delegate.outcomes.empty());
+    r->cancel();
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.outcomes.empty(); }));
+    EXPECT_EQ(delegate.outcomes[0].error, kHttpCancelled);
+    r->release();
 }
 
 TEST(HttpRequestExitTest, TheProcessExitsCleanlyWithARequestInFlight) {

@@ -8,6 +8,7 @@
 
 #include "ConfigServerTestSupport.h"
 #include "LogCapture.h"
+#include "ScopedHttpDeadline.h"
 #include "services/GameConfigParser.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST(GameConfigParserLog, ALongReplyIsLoggedOnceAndOnlyItsBeginning) {
 const char* const kGameConfig = "/varnelPlatform/getGameConfig.php";
 
 TEST_F(ConfigServerTest, EachReplyReplacesTheDictionaryAndAFailureKeepsIt) {
+    ScopedHttpDeadline deadline(2.0);
     GameConfigParser* parser = GameConfigParser::sharedInstance();
     EXPECT_TRUE(parser->reponseDictionary().isNull());
     struct Step {
@@ -85,6 +87,7 @@ TEST_F(ConfigServerTest, EachReplyReplacesTheDictionaryAndAFailureKeepsIt) {
     } steps[] = {
         {FakeReply::text("status=ok;;;\nappName=x;;;dataKey=k;;;dataValue=v;;;\n"), Entries{{"k", "v"}}, false},
         {std::nullopt, Entries{{"k", "v"}}, true},
+        {FakeReply::drip(0.02), Entries{{"k", "v"}}, true},  // a reply that never ends, cut at its deadline
         {FakeReply::text("status=ok;;;\ndataKey=j;;;dataValue=w;;;\n", 503), Entries{{"j", "w"}}, false},
         {FakeReply::text("Error::0000001\n"), std::nullopt, false},
     };

@@ -9,6 +9,7 @@
 #include "ConfigServerTestSupport.h"
 #include "LogCapture.h"
 #include "ScopedAppHome.h"
+#include "ScopedHttpDeadline.h"
 #include "foundation/AppPaths.h"
 #include "foundation/NSUserDefaults.h"
 #include "services/ConfigValue.h"
@@ -156,6 +157,8 @@ TEST_P(VarnelConfigsFetch, RunsOnTheReplyTheCacheOrTheBuiltInText) {
     if (c.didResetBefore) defaults().setBool(true, kDefaultsDidReset);
     if (c.reply) server.setScriptReply("v2getGeneralConfig.php", *c.reply);
     else server.failNext(kGeneralConfig, 1, FakeReply::drop());
+    std::optional<ScopedHttpDeadline> deadline;
+    if (c.reply && c.reply->kind == FakeReply::Kind::Drip) deadline.emplace(0.5);
 
     LogCapture log;
     VarnelConfigs* configs = VarnelConfigs::sharedInstance();
@@ -205,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false, nullptr, {kEmailKnown}},
         FetchCase{"AFailureFallsBackOnTheCache", kEmailPopupReply, true, std::nullopt, kEmailPopupReply, true, nullptr,
                   {kEmailKnown, kRhythmUnknown}},
+        FetchCase{"AReplyThatNeverEndsFallsBackOnTheCacheAtItsDeadline", kEmailPopupReply, true,
+                  FakeReply::drip(0.02), kEmailPopupReply, true, nullptr, {kEmailKnown, kRhythmUnknown}},
         FetchCase{"AFailureWithoutCacheUsesTheBuiltInText", std::nullopt, false, std::nullopt, std::nullopt, false,
                   "No Values Fetched we'll use the default", {kRhythmBuiltIn, kEmailUnknown}}),
     [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });

@@ -1,7 +1,7 @@
 // The download manager against the loopback server: packages land in the
 // caches' Asset folder, hostile ones are refused with nothing written, five
 // run at once, a lost connection is retried after a pause until the connection
-// alert ends the run.
+// alert ends the run, a download slower than the slowest rate times out.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "FileBytes.h"
 #include "LogCapture.h"
 #include "ProcessMemory.h"
+#include "ScopedHttpDeadline.h"
 #include "ZipBuilder.h"
 #include "foundation/BackgroundWork.h"
 #include "foundation/Clock.h"
@@ -274,6 +275,30 @@ TEST_F(DownloadManagerTest, AConnectionThatStaysLostIsRetriedThenEndsInTheConnec
     manager->startActiveDownload(DownloadTrackTypeTotal);
     EXPECT_TRUE(env.server.waitForRequests(5));
     EXPECT_EQ(alertsTitled("Downloading").size(), 1u);
+}
+
+TEST_F(DownloadManagerTest, ADownloadGetsTimeByItsLengthAndOneBelowTheSlowestRateTimesOut) {
+    ScopedHttpDeadline shortDefault(0.1);
+    // 40 bytes at about 100 a second: longer than the bare deadline, well within 40 bytes at 20 a second.
+    env.server.setRoute("/pkg/slow.png", FakeReply::drip(0.01, 40));
+    makeManager(PlistValue::Dict{{"slow", entry("slow.png", "/pkg/slow.png")}});
+    manager->setSlowestTransferRate(20);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(pumpUntil([&] { return !manager->isRunning(); }, 30.0));
+    EXPECT_TRUE(delegate.errors.empty());
+    EXPECT_EQ(readFileText(env.asset("slow.png")), std::string(40, 'x'));
+    manager->setDelegate(nullptr);
+    manager->release();
+
+    // A reply that promises 100,000 bytes at a million a second and drips them instead.
+    env.server.setRoute("/pkg/drip.png", FakeReply::drip(0.01, 100000));
+    makeManager(PlistValue::Dict{{"drip", entry("drip.png", "/pkg/drip.png")}});
+    manager->setSlowestTransferRate(1e6);
+    manager->startActiveDownload(DownloadTrackTypeTotal);
+    ASSERT_TRUE(pumpUntil([&] { return !delegate.errors.empty(); }, 30.0));
+    EXPECT_EQ(delegate.errors[0].code, kHttpTimedOut);
+    EXPECT_TRUE(manager->willShowErrorPopup());
+    EXPECT_FALSE(fs::exists(env.asset("drip.png")));
 }
 
 TEST_F(DownloadManagerTest, OnlyDataStillComingHoldsTheConnectionAlertBack) {
