@@ -202,16 +202,14 @@ void BakeCookieScene::addPeripherals() {
     const ccColor3B hintColour = darkWordColour(tablet);
     const Label labels[] = {
         {"let's       it", kCCTextAlignmentLeft, fontSize1_,
-         paleWordColour(tablet), first, 5, 10},
-        {"bake", kCCTextAlignmentLeft, fontSize1_, ccColor3B{99, 39, 45}, second, 5, 11},
+         kAwningFirstWord, first, 5, 10},
+        {"bake", kCCTextAlignmentLeft, fontSize1_, kAwningDarkWord, second, 5, 11},
     };
     for (const Label& l : labels) {
         CCLabelTTF* label = CCLabelTTF::labelWithString(localized(l.key), box, l.alignment, kFont, float(l.size));
         if (!label) continue;
         label->setColor(l.colour);
         label->setPosition(l.position);
-        // Each word with an edge against the awning's stripes.
-        outlineLabel(label, l.tag == 10 ? kPaleWordEdge : kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(label, l.z, l.tag);
     }
     // The hint as one line of its own size (in the box it wrapped across the

@@ -1,6 +1,7 @@
 #include "scenes/EatCookieScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CCDirector.h"
 #include "CCLabelTTF.h"
@@ -247,8 +248,8 @@ void EatCookieScene::addPeripherals() {
     // Titles.
     const CGSize titleBox = tablet ? (chinese ? CGSizeMake(400, 190) : CGSizeMake(400, 150))
                                    : (chinese ? CGSizeMake(200, 100) : CGSizeMake(200, 70));
-    const ccColor3B letsColor = paleWordColour(tablet);
-    const ccColor3B hintColor = darkWordColour(tablet);
+    const ccColor3B letsColor = kAwningFirstWord;
+    const ccColor3B hintColor = kAwningDarkWord;
     CGPoint letsAt = tablet ? CGPointMake(chinese ? 360 : 375, 940) : CGPointMake(145, 438);
     CGPoint eatAt = tablet ? CGPointMake(chinese ? 480 : 460, 940) : CGPointMake(chinese ? 205 : 195, 438);
     {
@@ -258,25 +259,35 @@ void EatCookieScene::addPeripherals() {
         const float needed = (letsWidth + eatWidth) / 2 + gap;
         if (eatAt.x - letsAt.x < needed) {
             const float middle = (letsAt.x + letsWidth / 2 + eatAt.x - eatWidth / 2) / 2;
-            letsAt.x = middle - gap / 2 - letsWidth / 2;
-            eatAt.x = middle + gap / 2 + eatWidth / 2;
+            // On whole points: a thin face between pixels smears into the stripes.
+            letsAt.x = std::round(middle - gap / 2 - letsWidth / 2);
+            eatAt.x = std::round(middle + gap / 2 + eatWidth / 2);
         }
     }
     if (CCLabelTTF* l = label("let's", titleBox, style.fontSize1, letsColor)) {
         l->setPosition(letsAt);
-        // Each word on the awning's stripes has an edge.
-        outlineLabel(l, kPaleWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 9);
     }
-    if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, ccColor3B{99, 39, 45})) {
+    if (CCLabelTTF* l = label("eat!", titleBox, style.fontSize1, kAwningDarkWord)) {
         l->setPosition(eatAt);
-        outlineLabel(l, kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 10);
     }
     if (CCLabelTTF* l = label("*tap to eat", titleBox, style.fontSize2, hintColor)) {
         l->setPosition(tablet ? CGPointMake(390, 830) : CGPointMake(165, chinese ? 380 : 400));
-        outlineLabel(l, kDarkWordEdge, wordEdgeWidth(tablet));
         worldLayer_->addChild(l, 5, 11);
+        // The hint's thin face is too small to hold its colour on the stripes
+        // (on a phone it never fills a whole pixel): it sits on a cream band,
+        // as the other scenes' hints sit on their bar. Its line is at the box's top.
+        const float width = textWidth("*tap to eat", style.fontSize2), height = style.fontSize2 * 1.2f;
+        const float pad = std::round(style.fontSize2 * 0.3f);
+        const CGRect box = l->boundingBox();
+        const CGRect band = CGRectMake(std::round(box.origin.x + (box.size.width - width) / 2 - pad),
+                                       std::round(box.origin.y + box.size.height - height - pad),
+                                       std::round(width + 2 * pad), std::round(height + 2 * pad));
+        if (CCLayerColor* under = CCLayerColor::layerWithColor(kAwningHintBand, band.size.width, band.size.height)) {
+            under->setPosition(band.origin);
+            worldLayer_->addChild(under, 4);
+        }
     }
 
     // Buttons: offsets from the window's centre, where the menus stand.

@@ -134,17 +134,17 @@ void MixingScene::addPeripherals() {
         worldLayer_->addChild(arc, kMixingTopArcZ, kMixingTopArcTag);
 
     const CGSize titleBox = tablet ? CGSizeMake(400, 150) : CGSizeMake(200, 70);
-    // Pale and dark words, each with an edge against the awning's stripes.
+    // Berry and dark words, bare on the awning's stripes.
     struct Title {
         const char* key;
         CGPoint position;
-        ccColor3B colour, edge;
+        ccColor3B colour;
     };
     const Title titles[] = {
         {"let's     it", tablet ? CGPointMake(480, 940) : CGPointMake(205, 438),
-         paleWordColour(tablet), kPaleWordEdge},
+         kAwningFirstWord},
         {"mix", tablet ? CGPointMake(chinese ? 553 : 568, 940) : CGPointMake(chinese ? 243 : 253, 438),
-         ccColor3B{99, 39, 45}, kDarkWordEdge},
+         kAwningDarkWord},
     };
     int tag = kFirstLabelTag;
     for (const Title& t : titles) {
@@ -154,7 +154,6 @@ void MixingScene::addPeripherals() {
         if (!label) continue;
         label->setColor(t.colour);
         label->setPosition(t.position);
-        outlineLabel(label, t.edge, wordEdgeWidth(tablet));
         worldLayer_->addChild(label, kLabelZ, thisTag);
     }
 

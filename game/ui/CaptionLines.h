@@ -42,11 +42,16 @@ std::vector<CCLabelTTF*> addCaptionLines(CCNode* picture, const std::vector<std:
 // points out: words over busy art, or over art of nearly their own colour,
 // keep a clear edge.
 void outlineLabel(CCLabelTTF* label, ccColor3B colour, float width);
-// The edges the scenes give their words over the awning's stripes and the
-// bricks: pale words a raspberry edge, dark words a cream one.
-inline constexpr ccColor3B kPaleWordEdge{150, 45, 70};
+// The edge the scenes give dark words over the bricks.
 inline constexpr ccColor3B kDarkWordEdge{255, 246, 222};
 inline float wordEdgeWidth(bool tablet) { return tablet ? 2.5f : 1.2f; }
+// Words on the awning: no pale tone stands out from both its deep and its
+// light pink stripes, and a thin face drowns in any edge, so its words are
+// dark and bare, a deep berry first and a dark brown after.
+inline constexpr ccColor3B kAwningFirstWord{96, 18, 44};
+inline constexpr ccColor3B kAwningDarkWord{66, 24, 28};
+// The cream of the hint bars, a little of the stripes showing through.
+inline constexpr ccColor4B kAwningHintBand{255, 247, 222, 215};
 // The making scenes' two word colours: the pale of the titles' first words,
 // and the dark of their second words and of the hints (a shade apart on tablets).
 inline ccColor3B paleWordColour(bool tablet) { return tablet ? ccColor3B{255, 250, 208} : ccColor3B{255, 250, 200}; }
