@@ -339,15 +339,7 @@ void vnDownloadManager::land(DownloadPackage* package, const std::string& fetche
             budget->landed(landed);
             result = ZipExtractor::Result::Ok;
         }
-        ns::performBlockOnMainThread([this, alive, package, result, dropped] {
-            if (*alive) {
-                if (dropped)
-                    unpackDropped(package);
-                else
-                    unpacked(package, result);
-            }
-            package->release();
-        }, false);
+        postTakenIn(this, alive, package, result, dropped);
     });
 }
 
@@ -379,16 +371,22 @@ void vnDownloadManager::unpack(DownloadPackage* package, const std::string& fetc
         }
         std::error_code removeError;
         fs::remove(archive, removeError);
-        ns::performBlockOnMainThread([this, alive, package, result, dropped] {
-            if (*alive) {
-                if (dropped)
-                    unpackDropped(package);
-                else
-                    unpacked(package, result);
-            }
-            package->release();
-        }, false);
+        postTakenIn(this, alive, package, result, dropped);
     });
+}
+
+void vnDownloadManager::postTakenIn(vnDownloadManager* self, std::shared_ptr<bool> alive, DownloadPackage* package,
+                                     ZipExtractor::Result result, bool dropped) {
+    // Static: called on the worker, where the manager may already be gone.
+    ns::performBlockOnMainThread([self, alive, package, result, dropped] {
+        if (*alive) {
+            if (dropped)
+                self->unpackDropped(package);
+            else
+                self->unpacked(package, result);
+        }
+        package->release();
+    }, false);
 }
 
 void vnDownloadManager::unpackDropped(DownloadPackage* package) {

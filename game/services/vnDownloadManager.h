@@ -199,6 +199,9 @@ private:
     void unpack(DownloadPackage* package, const std::string& fetched);
     void unpacked(DownloadPackage* package, ZipExtractor::Result result);
     void unpackDropped(DownloadPackage* package);
+    // Hands a worker's outcome for `package` back to the main thread (released there).
+    static void postTakenIn(vnDownloadManager* self, std::shared_ptr<bool> alive, DownloadPackage* package,
+                            ZipExtractor::Result result, bool dropped);
     void land(DownloadPackage* package, const std::string& fetched);
     void dropFetchedFiles();
     std::shared_ptr<DownloadBudget> budget();

@@ -102,6 +102,16 @@ bool eventHashMatches(const FakeFieldList& query) {
     return valueIn(query, "hash") == expected;
 }
 
+// A body made as it is sent, with the reply's declared length or none.
+void provideBody(httplib::Response& res, const FakeReply& reply, std::function<bool(httplib::DataSink&)> provide) {
+    if (reply.declaredLength > 0) {
+        res.set_content_provider(size_t(reply.declaredLength), reply.contentType,
+                                 [provide](size_t, size_t, httplib::DataSink& sink) { return provide(sink); });
+    } else {
+        res.set_content_provider(reply.contentType, [provide](size_t, httplib::DataSink& sink) { return provide(sink); });
+    }
+}
+
 }  // namespace
 
 std::string RecordedRequest::queryValue(const std::string& name) const { return valueIn(query, name); }
@@ -278,13 +288,7 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
             return true;
         };
         // No chunked or compressed encoding of the server's own: the bytes go out as made.
-        if (reply.declaredLength > 0) {
-            res.set_content_provider(size_t(reply.declaredLength), reply.contentType,
-                                     [provide](size_t, size_t, httplib::DataSink& sink) { return provide(sink); });
-        } else {
-            res.set_content_provider(reply.contentType,
-                                     [provide](size_t, httplib::DataSink& sink) { return provide(sink); });
-        }
+        provideBody(res, reply, provide);
         return;
     }
     case FakeReply::Kind::Drip: {
@@ -300,13 +304,7 @@ void FakePlatformServer::Impl::handle(const httplib::Request& req, httplib::Resp
             ++streamed;
             return true;
         };
-        if (reply.declaredLength > 0) {
-            res.set_content_provider(size_t(reply.declaredLength), reply.contentType,
-                                     [dripOne](size_t, size_t, httplib::DataSink& sink) { return dripOne(sink); });
-        } else {
-            res.set_content_provider(reply.contentType,
-                                     [dripOne](size_t, httplib::DataSink& sink) { return dripOne(sink); });
-        }
+        provideBody(res, reply, dripOne);
         return;
     }
     case FakeReply::Kind::Reply:
