@@ -45,6 +45,8 @@ TEST(HarnessScript, ValidLines) {
         {"shot ./a.png", ScriptOp::Shot, 0, 0, {}, {}, "./a.png"},
         {"shot eat/cookie.png 60 110.5 200 190", ScriptOp::Shot, 0, 0, {60, 110.5f}, {200, 190}, "eat/cookie.png"},
         {"expect-scene LoadingScene", ScriptOp::ExpectScene, 0, 0, {}, {}, "LoadingScene"},
+        {"await-alert Download Failed  # not a comment", ScriptOp::AwaitAlert, 0, 0, {}, {}, "Download Failed  # not a comment"},
+        {"await-scene MainMenuScene # the menu", ScriptOp::AwaitScene, 0, 0, {}, {}, "MainMenuScene"},
         {"scene ChooseDoughScene # the first making scene", ScriptOp::Scene, 0, 0, {}, {}, "ChooseDoughScene"},
         {"restart   # on the same home", ScriptOp::Restart, 0, 0, {}, {}, ""},
     };
@@ -122,6 +124,9 @@ TEST(HarnessScript, RefusedLines) {
         {"shot shots/", "\"shots/\" is not a .png file name"},
         {"expect-scene", "usage: expect-scene KEY"},
         {"expect-alert   ", "usage: expect-alert TITLE"},
+        {"await-alert", "usage: await-alert TITLE"},
+        {"await-scene", "usage: await-scene KEY"},
+        {"await-scene A B", "usage: await-scene KEY"},
         {"scene", "usage: scene KEY"},
         {"scene A B", "usage: scene KEY"},
         {"restart now", "usage: restart"},
