@@ -286,14 +286,19 @@ TEST_F(HarnessRun, AwaitLetsWorkElsewhereEndBeforeGameTimePasses) {
         UIAlertView::alertWithTitle(title, "", nullptr, "Ok", {})->show();
     };
     // A game timer a few frames away must not beat the worker's outcome,
-    // however long the worker takes to be scheduled.
+    // however long the worker takes: here it has many megabytes to add up,
+    // far longer than a few undrawn frames.
     NSTimer::scheduledTimerWithTimeInterval(5.0 / 60, false, [&](NSTimer*) { show("Too late"); });
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     DispatchQueue* queue = dispatch_queue_create("harness-await-test");
     queue->async([opened, &show] {
         opened.wait();
-        ns::performBlockOnMainThread([&show] { show("Done"); }, false);
+        std::vector<uint8_t> bytes(64u << 20, 1);
+        uint64_t sum = 0;
+        for (uint8_t b : bytes) sum += b;
+        const bool right = sum == bytes.size();
+        ns::performBlockOnMainThread([&show, right] { show(right ? "Done" : "Miscounted"); }, false);
     });
     bool released = false;
     ASSERT_TRUE(game.waitUntil([&] {
