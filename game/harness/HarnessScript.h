@@ -33,7 +33,9 @@
 
 namespace harness {
 
-enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, ExpectAlert, Key, Type, Shot, ExpectScene, Scene, Restart, AwaitAlert, AwaitScene };
+enum class ScriptOp {
+    Wait, Frames, Tap, Drag, Alert, ExpectAlert, Key, Type, Shot, ExpectScene, Scene, Restart, AwaitAlert, AwaitScene
+};
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;

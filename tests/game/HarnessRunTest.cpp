@@ -320,8 +320,10 @@ TEST_F(HarnessRun, AwaitFailsAtItsLineOnceTheRealTimeLimitPasses) {
         std::string script, message;
     };
     const Case cases[] = {
-        {"frames 1\nawait-alert Congratulations!\n", "no alert is showing, not \"Congratulations!\", after 0 s of real time"},
-        {"frames 1\nawait-scene NoSuchScene\n", "the scene is \"LoadingScene\", not \"NoSuchScene\", after 0 s of real time"},
+        {"frames 1\nawait-alert Congratulations!\n",
+         "no alert is showing, not \"Congratulations!\", after 0 s of real time"},
+        {"frames 1\nawait-scene NoSuchScene\n",
+         "the scene is \"LoadingScene\", not \"NoSuchScene\", after 0 s of real time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
