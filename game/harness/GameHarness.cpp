@@ -38,9 +38,8 @@ namespace harness {
 namespace {
 
 // The real time a wait gives work on other threads at least (a wait of longer
-// game time gives as much as it lasts): far beyond what any step of the game
-// takes, even on a machine busy many times over.
-constexpr double kMinWorkWaitSeconds = 30.0;
+// game time gives as much as it lasts): as long as an await allows.
+constexpr double kMinWorkWaitSeconds = kAwaitRealSeconds;
 
 UIApplication* app() { return UIApplication::sharedApplication(); }
 
@@ -253,6 +252,42 @@ bool GameHarness::wait(double seconds) {
     return ok;
 }
 
+bool GameHarness::waitUntil(const std::function<bool()>& holds, double realSeconds) {
+    if (!running_) return fail("the game is not running");
+    if (!std::isfinite(realSeconds) || realSeconds < 0) return fail("a real-time limit must be 0 or more seconds");
+    using SteadyClock = std::chrono::steady_clock;
+    const auto deadline = SteadyClock::now() + std::chrono::duration<double>(realSeconds);
+    auto secondsLeft = [&] { return std::chrono::duration<double>(deadline - SteadyClock::now()).count(); };
+    if (holds()) return true;
+    // As in a wait, frames nobody sees are not drawn; the one after the
+    // condition holds is, so a shot that follows shows it.
+    const bool drawAll = !options_.headless || options_.drawEveryFrame;
+    CCDirector* director = CCDirector::sharedDirector();
+    director->retain();  // a game that quits meanwhile purges the shared director
+    bool ok = true, held = false;
+    while (ok && !held && secondsLeft() > 0) {
+        // Game time stands still while work runs elsewhere, so no game timer
+        // (a retry, a time-out) fires early however slow the machine is.
+        if (ns::BackgroundWork::inFlight() > 0) ns::BackgroundWork::waitIdle(std::max(secondsLeft(), 0.0));
+        director->setDrawsFrames(drawAll);
+        ok = step(1);
+        held = ok && holds();
+    }
+    if (held && !drawAll) {
+        director->setDrawsFrames(true);
+        ok = step(1);
+    }
+    director->setDrawsFrames(true);
+    director->release();
+    if (!ok) return false;
+    if (!held) {
+        char text[80];
+        std::snprintf(text, sizeof text, "the condition did not hold after %g s of real time", realSeconds);
+        return fail(text);
+    }
+    return true;
+}
+
 bool GameHarness::toWindow(CGPoint p, int* x, int* y) {
     if (!running_) return fail("the game is not running");
     UIWindow* w = app()->keyWindow();
@@ -374,6 +409,11 @@ void GameHarness::sendEvent(const SDL_Event& event) {
 }
 
 int GameHarness::visibleAlertCount() const { return int(UIAlertView::visibleAlerts().size()); }
+
+std::string GameHarness::newestAlertTitle() const {
+    const std::vector<UIAlertView*>& alerts = UIAlertView::visibleAlerts();
+    return alerts.empty() ? std::string() : alerts.back()->title();
+}
 
 bool GameHarness::answerAlert(int buttonIndex) {
     if (!running_) return fail("the game is not running");
@@ -511,6 +551,19 @@ bool GameHarness::runCommand(const ScriptCommand& c, const std::string& outDir) 
             std::string scene = currentSceneKey();
             if (scene != c.text) return fail("the scene is \"" + scene + "\", not \"" + c.text + "\"");
             return true;
+        }
+        case ScriptOp::AwaitAlert:
+        case ScriptOp::AwaitScene: {
+            const bool alert = c.op == ScriptOp::AwaitAlert;
+            auto now = [&] { return alert ? newestAlertTitle() : currentSceneKey(); };
+            if (waitUntil([&] { return now() == c.text; }, options_.awaitSeconds)) return true;
+            if (!running_ || app()->isTerminating()) return false;
+            const std::string shown = now();
+            const std::string what = alert ? (shown.empty() ? "no alert is showing" : "the alert is \"" + shown + "\"")
+                                           : "the scene is \"" + shown + "\"";
+            char after[64];
+            std::snprintf(after, sizeof after, ", after %g s of real time", options_.awaitSeconds);
+            return fail(what + ", not \"" + c.text + "\"" + after);
         }
         case ScriptOp::Scene: return changeScene(c.text);
         case ScriptOp::Restart: return restart();

@@ -17,6 +17,7 @@
 #include <SDL2/SDL_events.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ struct HarnessOptions {
     // A replay from the command line: every log line also goes to the home's
     // caches (kLogFileName), as in play, and so does the GL driver's shader cache.
     bool commandLine = false;
+    // How long a script's await lets real time pass before it fails.
+    double awaitSeconds = kAwaitRealSeconds;
 };
 
 // The log file of a run, in the caches folder.
@@ -92,6 +95,11 @@ public:
     bool wait(double seconds);
     // Refreshes since start.
     long frameCount() const;
+    // Lets the game run frame by frame, each frame waiting for work on other
+    // threads as a wait does, until `holds` answers true; then draws a frame.
+    // False when `realSeconds` of real time pass first (or the game quits).
+    // For outcomes of real work: a download, a server's reply, a loading thread.
+    bool waitUntil(const std::function<bool()>& holds, double realSeconds = kAwaitRealSeconds);
 
     // --- input (each answers false with lastError when refused)
     // Down, a frame, up, a frame.
@@ -112,6 +120,8 @@ public:
 
     // --- alerts
     int visibleAlertCount() const;
+    // The newest visible alert's title ("" when none shows).
+    std::string newestAlertTitle() const;
     // Presses the button of the newest visible alert, then a frame.
     bool answerAlert(int buttonIndex);
 

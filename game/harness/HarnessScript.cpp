@@ -160,14 +160,14 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
     std::string name = line.substr(first, nameEnd - first);
 
     ScriptCommand c;
-    if (name == "expect-alert") {
+    if (name == "expect-alert" || name == "await-alert") {
         // Titles hold blanks and '#': the rest of the line, blanks around it dropped.
         size_t start = nameEnd;
         while (start < line.size() && isBlank(line[start])) ++start;
         size_t end = line.size();
         while (end > start && isBlank(line[end - 1])) --end;
-        if (start == end) return usage("expect-alert TITLE", error);
-        c.op = ScriptOp::ExpectAlert;
+        if (start == end) return usage(name == "expect-alert" ? "expect-alert TITLE" : "await-alert TITLE", error);
+        c.op = name == "expect-alert" ? ScriptOp::ExpectAlert : ScriptOp::AwaitAlert;
         c.text = line.substr(start, end - start);
         *out = c;
         *isCommand = true;
@@ -248,6 +248,10 @@ bool parseScriptLine(const std::string& rawLine, ScriptCommand* out, bool* isCom
     } else if (name == "expect-scene") {
         if (!arity(1, "expect-scene KEY")) return false;
         c.op = ScriptOp::ExpectScene;
+        c.text = args[0];
+    } else if (name == "await-scene") {
+        if (!arity(1, "await-scene KEY")) return false;
+        c.op = ScriptOp::AwaitScene;
         c.text = args[0];
     } else if (name == "scene") {
         if (!arity(1, "scene KEY")) return false;

@@ -9,14 +9,20 @@
 //   drag X1 Y1 X2 Y2 SECONDS   a touch moved in a straight line, one move per frame
 //   alert INDEX                answers the newest visible alert with that button
 //   expect-alert TITLE         the newest visible alert must have the title (the rest of the line)
+//   await-alert TITLE          lets the game run until the newest visible alert has the title
 //   key NAME                   return, backspace or escape
 //   type TEXT                  the rest of the line, typed as text
 //   shot NAME.png [X Y W H]    writes the last frame (or the rectangle of it
 //                              at X, Y of W x H points) into the output folder
 //   expect-scene KEY           the scene manager's current scene must be KEY
+//   await-scene KEY            lets the game run until the current scene is KEY
 //   scene KEY                  changes to the scene registered under KEY
 //   restart                    ends the game as the platform would and launches
 //                              it again on the same home and device
+//
+// The await commands are for outcomes of work on other threads or servers (a
+// download, a reply): frames pass as in a wait until the condition holds,
+// and the command fails after kAwaitRealSeconds of real time without it.
 //
 // Parsing checks everything that can be checked without the game, so a long
 // play-through does not fail late on a typing error.
@@ -27,7 +33,9 @@
 
 namespace harness {
 
-enum class ScriptOp { Wait, Frames, Tap, Drag, Alert, ExpectAlert, Key, Type, Shot, ExpectScene, Scene, Restart };
+enum class ScriptOp {
+    Wait, Frames, Tap, Drag, Alert, ExpectAlert, Key, Type, Shot, ExpectScene, Scene, Restart, AwaitAlert, AwaitScene
+};
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Wait;
@@ -49,6 +57,9 @@ struct ScriptError {
 // The longest wait one command may ask for, so a typing error cannot hang a run.
 inline constexpr double kMaxScriptWaitSeconds = 3600;
 inline constexpr long kFramesPerSecond = 60;
+// How long an await lets real time pass before it fails: far beyond any
+// outcome on loopback, even on a machine busy many times over.
+inline constexpr double kAwaitRealSeconds = 60;
 
 // Parses the whole script. On the first bad line answers false, `out` unspecified.
 bool parseScript(const std::string& text, std::vector<ScriptCommand>* out, ScriptError* error);

@@ -209,7 +209,7 @@ TEST_F(LongAudioSourceTest, EndOfAnInterruptionPlaysAgainOnlyWhenAllowed) {
         if (c.mute) s->setMute(true);
         if (c.disable) s->setEnabled(false);
         session()->interruptionDidEnd();
-        pumpUntil([&] { return s->isPlaying(); }, c.playsAgain ? 10.0 : 0.1);
+        pumpUntil([&] { return s->isPlaying(); }, c.playsAgain ? kPumpSeconds : 0.1);
         EXPECT_EQ(s->isPlaying(), c.playsAgain);
         EXPECT_FLOAT_EQ(s->audioSourcePlayer()->volume(), c.volume);
         s->release();

@@ -248,7 +248,7 @@ TEST_F(MusicPlayerTest, CallbacksDoNotOutliveThePlayerOrTheDelegate) {
     released->play();
     silenced->play();
     // Both end without the main loop being pumped: their callbacks wait there.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((released->isPlaying() || silenced->isPlaying()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

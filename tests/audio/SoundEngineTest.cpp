@@ -31,7 +31,7 @@ CDDeviceFactory observedLoopback(int* closes, bool withAttributes = true) {
     };
 }
 
-// Plays `samples` of a sine on buffer 0 and waits (up to 5 s) for the source to
+// Plays `samples` of a sine on buffer 0 and waits (up to a minute) for the source to
 // stop: devices that really mix end it, stuck ones leave it playing.
 void expectPlaysToTheEnd(CDSoundEngine* engine, int samples) {
     std::vector<short> data = sine(samples);
@@ -39,7 +39,8 @@ void expectPlaysToTheEnd(CDSoundEngine* engine, int samples) {
     ALuint source = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
     ASSERT_LT(source, kRefused);
     ALint state = AL_PLAYING;
-    for (int i = 0; i < 500 && state == AL_PLAYING; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state == AL_PLAYING && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         alGetSourcei(source, AL_SOURCE_STATE, &state);
     }

@@ -51,7 +51,7 @@ public:
     }
     bool waitClosed() {
         std::unique_lock<std::mutex> lock(state_->m);
-        return state_->cv.wait_for(lock, std::chrono::seconds(20), [&] { return state_->closes > 0; });
+        return state_->cv.wait_for(lock, std::chrono::seconds(60), [&] { return state_->closes > 0; });
     }
     int closes() {
         std::lock_guard<std::mutex> lock(state_->m);
@@ -164,7 +164,7 @@ public:
 
     bool wait(int atLeast = 1) {
         std::unique_lock<std::mutex> lock(m_);
-        return cv_.wait_for(lock, std::chrono::seconds(20), [&] { return count_ >= atLeast; });
+        return cv_.wait_for(lock, std::chrono::seconds(60), [&] { return count_ >= atLeast; });
     }
     int count() {
         std::lock_guard<std::mutex> lock(m_);

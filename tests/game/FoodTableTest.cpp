@@ -13,6 +13,7 @@
 
 #include "AssetManagerTestSupport.h"
 #include "CCLayer.h"
+#include "RunLoopPump.h"
 #include "TempDir.h"
 #include "assets/AssetManager.h"
 #include "device/DeviceProfile.h"
@@ -124,9 +125,7 @@ protected:
     // Runs main-loop passes until the table's background build is done.
     void finishBuilding(FoodTable* t = nullptr) {
         t = t ? t : table;
-        for (int pass = 0; pass < 100000 && t->isBuilding(); ++pass)
-            if (!NSRunLoop::mainRunLoop()->runOnce()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_FALSE(t->isBuilding()) << "the build never finished";
+        ASSERT_TRUE(pumpUntil([t] { return !t->isBuilding(); })) << "the build never finished";
     }
 
     // Runs passes until nothing is posted any more (stale adds included).
@@ -584,8 +583,9 @@ TEST_F(FoodTableTest, BackgroundBuildAddsCellsOneByOneInOrder) {
     EXPECT_TRUE(table->isBuilding());
 
     size_t seen = 0;
-    for (int pass = 0; pass < 100000 && table->isBuilding(); ++pass) {
-        if (!NSRunLoop::mainRunLoop()->runOnce()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPumpSeconds);
+    while (table->isBuilding() && std::chrono::steady_clock::now() < deadline) {
+        if (!NSRunLoop::mainRunLoop()->runOnce()) NSRunLoop::mainRunLoop()->waitForWork(0.002);
         std::vector<int> tags = cellTags();
         ASSERT_LE(tags.size(), seen + 1) << "more than one cell in one pass";
         seen = tags.size();
@@ -605,9 +605,7 @@ TEST_F(FoodTableTest, ReloadDuringABackgroundBuildDropsTheOldCells) {
         useDevice(tablet ? DeviceProfile::tablet() : DeviceProfile::phone(), Memory::High);
         table->setStartingPoint(1);
         table->createTableWithData(tableOf(40, 100));
-        for (int pass = 0; pass < 100000 && cells().size() < 3; ++pass)
-            if (!NSRunLoop::mainRunLoop()->runOnce()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_GE(cells().size(), 3u);
+        ASSERT_TRUE(pumpUntil([&] { return cells().size() >= 3; }));
         ASSERT_LT(cells().size(), 40u);
         uint64_t before = table->generation();
 
@@ -626,8 +624,7 @@ TEST_F(FoodTableTest, TakeDownDuringABackgroundBuildAddsNothingMore) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         useDevice(tablet ? DeviceProfile::tablet() : DeviceProfile::phone(), Memory::High);
         table->createTableWithData(tableOf(40));
-        for (int pass = 0; pass < 100000 && cells().size() < 2; ++pass)
-            if (!NSRunLoop::mainRunLoop()->runOnce()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_TRUE(pumpUntil([&] { return cells().size() >= 2; }));
         ASSERT_LT(cells().size(), 40u);
 
         UIScrollView* grid = ns_retain(scroll());

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@
 #include "TempDir.h"
 #include "device/DeviceProfile.h"
 #include "foundation/AppPaths.h"
+#include "foundation/DispatchQueue.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
 #include "harness/GameHarness.h"
 #include "image/ImageDecoder.h"
@@ -271,6 +275,68 @@ TEST_F(HarnessRun, ScriptErrorsNameTheirLineAndStopTheScript) {
         game.stop();
     }
     EXPECT_TRUE(fs::is_empty(out / "elsewhere"));
+}
+
+TEST_F(HarnessRun, AwaitLetsWorkElsewhereEndBeforeGameTimePasses) {
+    ASSERT_TRUE(game.start("phone")) << game.lastError();
+    ASSERT_TRUE(game.step(1));
+    std::vector<std::string> shown;
+    auto show = [&shown](const std::string& title) {
+        shown.push_back(title);
+        UIAlertView::alertWithTitle(title, "", nullptr, "Ok", {})->show();
+    };
+    // A game timer a few frames away must not beat the worker's outcome,
+    // however long the worker takes: here it has many megabytes to add up,
+    // far longer than a few undrawn frames.
+    NSTimer::scheduledTimerWithTimeInterval(5.0 / 60, false, [&](NSTimer*) { show("Too late"); });
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    DispatchQueue* queue = dispatch_queue_create("harness-await-test");
+    queue->async([opened, &show] {
+        opened.wait();
+        std::vector<uint8_t> bytes(64u << 20, 1);
+        uint64_t sum = 0;
+        for (uint8_t b : bytes) sum += b;
+        const bool right = sum == bytes.size();
+        ns::performBlockOnMainThread([&show, right] { show(right ? "Done" : "Miscounted"); }, false);
+    });
+    bool released = false;
+    ASSERT_TRUE(game.waitUntil([&] {
+        if (!released) gate.set_value();  // the worker starts only as the wait begins
+        released = true;
+        return game.newestAlertTitle() == "Done";
+    })) << game.lastError();
+    EXPECT_EQ(shown, std::vector<std::string>{"Done"});
+
+    harness::ScriptError error;
+    ASSERT_TRUE(game.runScript("await-alert Too late\nalert 0\nawait-alert Done\n", out.string(), &error))
+        << error.describe();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Done", "Too late"}));
+    dispatch_release(queue);
+}
+
+TEST_F(HarnessRun, AwaitFailsAtItsLineOnceTheRealTimeLimitPasses) {
+    struct Case {
+        std::string script, message;
+    };
+    const Case cases[] = {
+        {"frames 1\nawait-alert Congratulations!\n",
+         "no alert is showing, not \"Congratulations!\", after 0 s of real time"},
+        {"frames 1\nawait-scene NoSuchScene\n",
+         "the scene is \"LoadingScene\", not \"NoSuchScene\", after 0 s of real time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        harness::HarnessOptions o;
+        o.device = "phone";
+        o.awaitSeconds = 0;  // the condition is asked once, no frame passes
+        ASSERT_TRUE(game.start(o)) << game.lastError();
+        harness::ScriptError error;
+        EXPECT_FALSE(game.runScript(c.script, out.string(), &error));
+        EXPECT_EQ(error.line, 2);
+        EXPECT_EQ(error.message, c.message);
+        game.stop();
+    }
 }
 
 TEST_F(HarnessRun, ShotsAreWrittenInsideTheOutputFolder) {

@@ -66,9 +66,8 @@ protected:
             if (auto* button = dynamic_cast<UIButton*>(part); button && button->tag() == itemId) return button;
         return nullptr;
     }
-    bool runUntil(const std::function<bool()>& done) {
-        return pumpUntil([&] { return game.step(1) && done(); }, 30.0);
-    }
+    // Game time waits for the transfers, so no download timer fires early on a busy machine.
+    bool runUntil(const std::function<bool()>& done) { return game.waitUntil(done); }
 
     // The asset storage the build writes, on loopback.
     FakePlatformServer server;

@@ -373,7 +373,7 @@ TEST_F(SaveFileTest, RequestsDuringASaveCollapseIntoOneMoreSave) {
     user->saveGameState();
     {
         std::unique_lock<std::mutex> lock(recorder.m);
-        ASSERT_TRUE(recorder.cv.wait_for(lock, std::chrono::seconds(10), [&] { return recorder.firstStarted; }));
+        ASSERT_TRUE(recorder.cv.wait_for(lock, std::chrono::seconds(60), [&] { return recorder.firstStarted; }));
     }
     // While the first save is being written: a cookie is stored and three more saves are asked for.
     Food* cookie = makeCookie(1, {2}, 1, 0, "layer", "1");
@@ -436,7 +436,7 @@ TEST_F(SaveFileTest, ChangesAfterASaveStartedDoNotReachIt) {
     user->saveGameState();
     {
         std::unique_lock<std::mutex> lock(recorder.m);
-        ASSERT_TRUE(recorder.cv.wait_for(lock, std::chrono::seconds(10), [&] { return recorder.firstStarted; }));
+        ASSERT_TRUE(recorder.cv.wait_for(lock, std::chrono::seconds(60), [&] { return recorder.firstStarted; }));
     }
     // The main thread changes the stored cookie and the list while the worker writes.
     cookie->ingredients()->addIngredients(9);

@@ -59,7 +59,8 @@ std::vector<std::string> scriptedScenes() {
         harness::ScriptError error;
         EXPECT_TRUE(harness::parseScript(text.str(), &commands, &error)) << name << ": " << error.describe();
         for (const harness::ScriptCommand& c : commands)
-            if ((c.op == harness::ScriptOp::ExpectScene || c.op == harness::ScriptOp::Scene) &&
+            if ((c.op == harness::ScriptOp::ExpectScene || c.op == harness::ScriptOp::AwaitScene ||
+                 c.op == harness::ScriptOp::Scene) &&
                 std::find(keys.begin(), keys.end(), c.text) == keys.end())
                 keys.push_back(c.text);
     }

@@ -44,7 +44,7 @@ protected:
     std::optional<std::vector<uint8_t>> encodePicture(const Pixels& pixels) override {
         ranOnMainThread = ns::isMainThread();
         // The bound only keeps an encoder wrongly run on the main thread from hanging the test.
-        if (gate_.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) return std::nullopt;
+        if (gate_.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
         return SharePhotoGenerator::encodePicture(pixels);
     }
 

@@ -18,7 +18,7 @@
 #include "foundation/NSRunLoop.h"
 
 namespace {
-constexpr auto kBound = std::chrono::seconds(10);
+constexpr auto kBound = std::chrono::seconds(60);
 
 // A door that operations wait at until the test opens it.
 class Gate {

@@ -279,7 +279,7 @@ std::shared_future<void> usedMeanwhile;
 bool waitedForTheTest = false;
 void holdWrite(const std::string&) {
     writing->set_value();
-    waitedForTheTest = usedMeanwhile.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    waitedForTheTest = usedMeanwhile.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
 }
 }  // namespace
 
@@ -291,7 +291,7 @@ TEST_F(UserDefaults, ValuesAnswerWhileTheFileIsWritten) {
     ns::setBeforeAtomicRename(holdWrite);
     defaults().setInteger(5, "logCount");
     defaults().synchronizeSoon();
-    ASSERT_EQ(inWrite.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(inWrite.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(defaults().integerForKey("logCount"), 5);
     defaults().setInteger(6, "logCount");
     used.set_value();

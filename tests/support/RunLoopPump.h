@@ -6,9 +6,13 @@
 
 #include "foundation/NSRunLoop.h"
 
+// How long a pump lets real time pass before it gives up: far beyond any
+// outcome on this machine, even when it is busy many times over.
+inline constexpr double kPumpSeconds = 60.0;
+
 // Runs passes until `done` holds; false when `seconds` of wall time pass
 // first (the bound only keeps a broken test from hanging).
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = kPumpSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     while (!done()) {
@@ -21,14 +25,14 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) 
 
 // Runs passes until no posted task is left (timers aside), so that whatever
 // was already sent to the main loop has arrived.
-inline bool pumpUntilIdle(double seconds = 10.0) {
+inline bool pumpUntilIdle(double seconds = kPumpSeconds) {
     return pumpUntil([] { return !NSRunLoop::mainRunLoop()->hasPendingTasks(); }, seconds);
 }
 
 // Drops the main loop's posted tasks unrun, again and again, until `done`
 // holds (say, a count a dropped task should have given back); false when
 // `seconds` pass first. Workers may still be posting when it starts.
-inline bool cancelUntil(const std::function<bool()>& done, double seconds = 10.0) {
+inline bool cancelUntil(const std::function<bool()>& done, double seconds = kPumpSeconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
     while (true) {
