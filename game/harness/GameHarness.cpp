@@ -232,7 +232,8 @@ bool GameHarness::wait(double seconds) {
     // never outruns that work, however busy the machine. Work that outlasts the
     // wait's allowance of real time is waited for a frame's length a frame from
     // then on, as a shown frame would. A transfer counts as such work for its
-    // first seconds only: past them it waits on the server, not on the machine.
+    // first seconds only, past which it waits on the server; one the player
+    // watches (a download behind its alert) counts to its end.
     CCDirector* director = CCDirector::sharedDirector();
     director->retain();  // a game that quits during the wait purges the shared director
     bool ok = true;

@@ -189,6 +189,7 @@ void HttpRequest::startAsynchronous() {
     spec.timeOutSeconds = timeOutSeconds_;
     spec.deadlineSeconds = deadlineSeconds();
     spec.minimumBytesPerSecond = minimumBytesPerSecond_;
+    spec.playerWaits = playerWaits_;
     spec.downloadPath = downloadDestinationPath_;
     if (!spec.downloadPath.empty()) {
         spec.temporaryPath = temporaryFileDownloadPath_.empty() ? spec.downloadPath + ".download" : temporaryFileDownloadPath_;

@@ -82,6 +82,10 @@ public:
     // deadline grows to leave room for that length at this rate. Past either,
     // kHttpTimedOut. 0 (the default) sets no floor.
     void setMinimumBytesPerSecond(double bytesPerSecond) { minimumBytesPerSecond_ = bytesPerSecond; }
+    // A transfer the player watches (a download behind its progress alert, a
+    // sign-in or a post): a replay on a fake clock lets no game time pass while
+    // it runs, as it does for the first seconds of any other transfer.
+    void setPlayerWaits(bool waits) { playerWaits_ = waits; }
     // On by default; off for requests whose body must reach no other host
     // (a redirect then comes back as the finished 3xx reply).
     void setFollowRedirects(bool follow) { followRedirects_ = follow; }
@@ -152,6 +156,7 @@ private:
     double timeOutSeconds_ = 10.0;
     std::optional<double> deadlineSeconds_;  // the process-wide default when unset
     double minimumBytesPerSecond_ = 0;
+    bool playerWaits_ = false;
     bool followRedirects_ = true;
     PlistValue userInfo_;
     HttpRequestDelegate* delegate_ = nullptr;

@@ -30,7 +30,10 @@ enum class Stopped { No, TooLarge, CallbackFailed };
 
 // How long a transfer holds up a replay on a fake clock. A loopback reply or a
 // failed look-up comes well within it; past it the transfer waits on a slow or
-// hanging server, which a replay waits for no more than a player would.
+// hanging server, which a replay waits for no more than a player would. A
+// transfer the player watches holds it to its end (its deadline bounds it): a
+// busy machine's slow loopback download must not see game-time retries and
+// time-outs fire under it.
 constexpr double kHttpWorkHoldSeconds = 2.0;
 
 struct Transfer {
@@ -489,7 +492,7 @@ void HttpWorker::Impl::run() {
         auto now = SteadyClock::now();
         for (auto it = running.begin(); it != running.end();) {
             Transfer* t = *it++;
-            if (t->holdsWork && now - t->begun >= secondsFrom(kHttpWorkHoldSeconds)) {
+            if (t->holdsWork && !t->spec.playerWaits && now - t->begun >= secondsFrom(kHttpWorkHoldSeconds)) {
                 t->holdsWork = false;
                 ns::BackgroundWork::end();
             }

@@ -24,6 +24,7 @@ struct HttpTransferSpec {
     double timeOutSeconds = 10.0;
     double deadlineSeconds = HttpRequest::kDefaultDeadlineSeconds;
     double minimumBytesPerSecond = 0;  // 0: no floor
+    bool playerWaits = false;  // holds a replay for the whole transfer, not its first seconds
     std::string downloadPath;  // empty: the reply is kept in memory
     std::string temporaryPath;
     bool allowCompressed = true;

@@ -86,6 +86,7 @@ HttpRequest* TwitterClient::signedPost(const std::string& path,
     for (const auto& [name, value] : fields) request->setPostValue(value, name);
     request->setTimeOutSeconds(30);
     request->setDeadlineSeconds(60);
+    request->setPlayerWaits(true);
     // The body carries the password or the token: never to another host.
     request->setFollowRedirects(false);
     request->setDelegate(this);

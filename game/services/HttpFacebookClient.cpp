@@ -381,6 +381,7 @@ HttpRequest* HttpFacebookClient::newRequest(const std::string& path, Kind kind) 
     }
     request->setTimeOutSeconds(30);
     request->setDeadlineSeconds(kRequestDeadline);
+    request->setPlayerWaits(true);
     // Log-in codes and tokens reach no other host.
     request->setFollowRedirects(false);
     request->addRequestHeader("Accept", "application/json");

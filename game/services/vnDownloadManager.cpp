@@ -272,6 +272,7 @@ void vnDownloadManager::download(DownloadPackage* package) {
                                                               : std::min(zipMaxEntryBytes_, packageBudget_));
     // An archive's size is not known before its reply: its time comes from its length at the slowest rate.
     request->setMinimumBytesPerSecond(slowestTransferRate_);
+    request->setPlayerWaits(true);
     package->retain();
     std::shared_ptr<DownloadPackage> receiver(package, [](DownloadPackage* p) { p->release(); });
     request->setDownloadProgress([receiver](float progress) { receiver->setProgress(progress); });

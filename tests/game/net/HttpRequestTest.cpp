@@ -575,6 +575,24 @@ TEST_F(HttpRequestTest, AHangingTransferStopsHoldingUpReplaysLongBeforeItEnds) {
     r->release();
 }
 
+// A download behind its progress alert is waited for to its end: game time that
+// ran on under a slow transfer would fire the watcher's retries and time-outs.
+TEST_F(HttpRequestTest, ATransferThePlayerWatchesHoldsUpReplaysUntilItsOutcome) {
+    server.setRoute("/drip", FakeReply::drip(0.05));
+    HttpRequest* r = ownedRequest(server.url("/drip"));
+    r->setDeadlineSeconds(3);
+    r->setPlayerWaits(true);
+    r->setDelegate(&delegate);
+    r->startAsynchronous();
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(ns::BackgroundWork::waitIdle(60.0));
+    // Idle only once the worker has posted the outcome: here it is, not later.
+    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_EQ(delegate.outcomes.size(), 1u);
+    EXPECT_EQ(delegate.outcomes[0].error, kHttpTimedOut);
+    r->release();
+}
+
 TEST(HttpRequestExitTest, TheProcessExitsCleanlyWithARequestInFlight) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT({
