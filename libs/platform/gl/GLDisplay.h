@@ -1,6 +1,7 @@
 #pragma once
 // The process's EGL display. All drawing goes into offscreen framebuffers on
-// contexts that are current on a small pbuffer; with a window, a separate
+// contexts that are current without a surface where the display allows it,
+// else each on a small pbuffer of its own; with a window, a separate
 // presentation context shows the finished colour buffer on the window's surface.
 // Headless: EGL's surfaceless Mesa platform, no display server needed.
 #include <EGL/egl.h>
