@@ -383,11 +383,19 @@ TEST_F(DownloadManagerTest, ADownloadCompletedAsTheRunIsCancelledLeavesNoFile) {
         env.server.setRoute("/pkg/late.zip", FakeReply::file(ZipBuilder().add("late.png", "PNG").bytes()));
         makeManager(PlistValue::Dict{{"late", entry("late.png", link)}});
         manager->startActiveDownload(DownloadTrackTypeTotal);
-        // The worker has moved the file into place; its news waits on the main loop.
+        // The worker has moved the finished file into place (the partial one is
+        // renamed meanwhile, so the folder is read without throwing); its news
+        // waits on the main loop.
+        auto completed = [&] {
+            std::error_code ec;
+            for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".fetched") return true;
+            return false;
+        };
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (tree(temp).empty() && std::chrono::steady_clock::now() < deadline)
+        while (!completed() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_FALSE(tree(temp).empty()) << "the transfer never completed";
+        ASSERT_TRUE(completed()) << "the transfer never completed";
         manager->cancel();
         ASSERT_TRUE(pumpUntil([] { return ns::BackgroundWork::inFlight() == 0; }));
         pumpUntilIdle();
