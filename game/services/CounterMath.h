@@ -17,8 +17,6 @@ inline int64_t counterSum(int64_t a, int64_t b) {
 // A stored counter kept in an int field: the nearest value that fits.
 inline int counterAsInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
-inline int32_t counterAsInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 // A count sent as text (a server's reply): read as atoi would, but a number
 // past the int range gives its nearest end instead of undefined behaviour.
 inline int counterFromText(const std::string& text) {

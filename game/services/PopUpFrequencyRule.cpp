@@ -85,7 +85,7 @@ bool PopUpFrequencyRule::check(const std::string& section) {
     const int64_t next = int64_t(total_) + value->intervalTime() + 1;
     if (chances == next) {
         countShown();
-        total_ = counterAsInt32(next);
+        total_ = counterAsInt(next);
         return true;
     }
     return false;

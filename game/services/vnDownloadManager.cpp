@@ -257,12 +257,6 @@ void vnDownloadManager::download(DownloadPackage* package) {
                                      package->fileName().c_str());
     request->setDownloadDestinationPath(fetched);
     fetched_[request] = fetched;
-    // Whether the file is another's: a refused package takes away only what it brought.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(downloadDirectory_ + "/" + package->fileName(), ec)))
-        replacing_.insert(package);
-    else
-        replacing_.erase(package);
     request->setTemporaryFileDownloadPath(tempDirectory_ + "/" + package->fileName());
     request->setAllowCompressedResponse(true);
     // Counted as it arrives (inflated): an endless or inflating reply stops here, not on a full disk.
@@ -285,8 +279,11 @@ DownloadPackage* vnDownloadManager::packageOf(HttpRequest* request) const {
 }
 
 void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
-    std::string fetched = fetched_.count(request) ? fetched_[request] : std::string();
-    fetched_.erase(request);
+    std::string fetched;
+    if (auto it = fetched_.find(request); it != fetched_.end()) {
+        fetched = it->second;
+        fetched_.erase(it);
+    }
     DownloadPackage* package = packageOf(request);
     if (!package) return;
     retain();
@@ -309,14 +306,12 @@ void vnDownloadManager::downloadSucceeded(HttpRequest* request) {
 void vnDownloadManager::land(DownloadPackage* package, const std::string& fetched) {
     // A plain file counts against the budget as an archive's files do, and is
     // moved into place only within it.
-    bool replaced = replacing_.erase(package) > 0;
     unpacking_.insert(package);
     package->retain();
     std::shared_ptr<bool> alive = alive_;
     std::string name = package->fileName();
     std::string path = downloadDirectory_ + "/" + name;
-    unpackQueue()->async([this, alive, package, name, path, fetched, replaced, budget = budget(),
-                          overBudget = overBudget_] {
+    unpackQueue()->async([this, alive, package, name, path, fetched, budget = budget(), overBudget = overBudget_] {
         bool dropped = *overBudget;
         ZipExtractor::Result result = ZipExtractor::Result::NoRoom;
         std::error_code ec;
@@ -329,16 +324,21 @@ void vnDownloadManager::land(DownloadPackage* package, const std::string& fetche
             fs::remove(fetched, ec);
             *overBudget = true;
             budget->discard();
-        } else if (fs::rename(fetched, path, ec); ec) {
-            fs::remove(fetched, ec);
-            result = ZipExtractor::Result::WriteFailed;
         } else {
-            ZipExtractor::Unpacked landed;
-            landed.bytes = size;
-            landed.files = {name};
-            if (!replaced) landed.created = {name};
-            budget->landed(landed);
-            result = ZipExtractor::Result::Ok;
+            // Whether the name is another's: a refused package takes away only what it brought.
+            const bool replaced = fs::exists(fs::symlink_status(path, ec));
+            fs::rename(fetched, path, ec);
+            if (ec) {
+                fs::remove(fetched, ec);
+                result = ZipExtractor::Result::WriteFailed;
+            } else {
+                ZipExtractor::Unpacked landed;
+                landed.bytes = size;
+                landed.files = {name};
+                if (!replaced) landed.created = {name};
+                budget->landed(landed);
+                result = ZipExtractor::Result::Ok;
+            }
         }
         postTakenIn(this, alive, package, result, dropped);
     });
@@ -347,14 +347,13 @@ void vnDownloadManager::land(DownloadPackage* package, const std::string& fetche
 void vnDownloadManager::unpack(DownloadPackage* package, const std::string& fetched) {
     // Already in Temp under a name of its own: a later download of the same
     // file cannot meet it there while the worker reads it.
-    const std::string archive = fetched;
     unpacking_.insert(package);
     package->retain();
     std::shared_ptr<bool> alive = alive_;
     std::string destination = downloadDirectory_;
     std::string staging = tempDirectory_;
     ZipExtractor::Limits limits = zipLimits();
-    unpackQueue()->async([this, alive, package, archive, destination, staging, limits, budget = budget(),
+    unpackQueue()->async([this, alive, package, fetched, destination, staging, limits, budget = budget(),
                           overBudget = overBudget_] {
         // After a refusal the run's files are gone; a later archive of it must not bring some back.
         bool dropped = *overBudget;
@@ -363,7 +362,7 @@ void vnDownloadManager::unpack(DownloadPackage* package, const std::string& fetc
             ZipExtractor::Limits within = limits;
             within.room = budget->room();
             ZipExtractor::Unpacked unpacked;
-            result = ZipExtractor::extract(archive, destination, staging, within, &unpacked);
+            result = ZipExtractor::extract(fetched, destination, staging, within, &unpacked);
             if (result == ZipExtractor::Result::Ok) budget->landed(unpacked);
             if (result == ZipExtractor::Result::NoRoom) {
                 *overBudget = true;
@@ -371,7 +370,7 @@ void vnDownloadManager::unpack(DownloadPackage* package, const std::string& fetc
             }
         }
         std::error_code removeError;
-        fs::remove(archive, removeError);
+        fs::remove(fetched, removeError);
         postTakenIn(this, alive, package, result, dropped);
     });
 }

@@ -217,7 +217,6 @@ private:
     std::vector<HttpRequest*> requests_;
     std::set<DownloadPackage*> waitingForRetry_;
     std::set<DownloadPackage*> unpacking_;  // unpacked, or a plain file counted, on the worker
-    std::set<DownloadPackage*> replacing_;  // plain files whose name was taken when their download began
     // Where each running request leaves its file (in Temp): a request that ends
     // just as the run is cancelled leaves it there, and the cancel removes it.
     std::map<HttpRequest*, std::string> fetched_;
