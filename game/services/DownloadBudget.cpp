@@ -67,11 +67,18 @@ uint64_t DownloadBudget::room() {
     if (!counted_) {
         std::lock_guard lock(downloadBudgetLedgerMutex());
         used_ = 0;
+        // Counted as the disk pays for them, as an archive's entries are.
         for (const std::string& entry : downloadBudgetEntries(readLedger(), key_)) {
             std::error_code ec;
-            fs::path path = fs::path(folder_) / entry;
-            if (entry.back() != '/' && fs::is_regular_file(fs::symlink_status(path, ec)))
-                used_ += fs::file_size(path, ec);
+            const bool folder = entry.back() == '/';
+            fs::path path = fs::path(folder_) / (folder ? entry.substr(0, entry.size() - 1) : entry);
+            fs::file_status status = fs::symlink_status(path, ec);
+            if (folder) {
+                if (fs::is_directory(status)) used_ += ZipExtractor::kDiskBlock;
+            } else if (fs::is_regular_file(status)) {
+                uintmax_t size = fs::file_size(path, ec);
+                if (!ec) used_ += ZipExtractor::diskBytes(size);
+            }
         }
         counted_ = true;
     }
@@ -79,7 +86,7 @@ uint64_t DownloadBudget::room() {
 }
 
 void DownloadBudget::landed(const ZipExtractor::Unpacked& unpacked) {
-    used_ += unpacked.bytes;
+    used_ += unpacked.diskBytes;
     std::lock_guard lock(downloadBudgetLedgerMutex());
     PlistValue ledger = readLedger();
     std::set<std::string> written(unpacked.files.begin(), unpacked.files.end());

@@ -1,6 +1,7 @@
 #pragma once
 // What one package download may leave in the download folder: its archives
-// together and what an earlier try of the same package left there. Until the
+// together and what an earlier try of the same package left there, counted as
+// the disk pays for them (a block at least for each file and folder). Until the
 // package is complete, the files it brought in are listed in a ledger file, so
 // a later try counts them and a refused one takes them away again. A file that
 // was there before (another package's) is never listed, so never removed.
@@ -19,7 +20,7 @@ public:
     // The ledger of the caches' downloads: <Caches>/Plist/UnfinishedDownloads.plist.
     static std::string defaultLedgerPath();
 
-    // The limit less what the package has in the folder.
+    // The limit less what the package's files and folders take on disk.
     uint64_t room();
     // An archive of the package has unpacked.
     void landed(const ZipExtractor::Unpacked& unpacked);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -48,8 +49,11 @@ bool isSpecialEntry(uint64_t externalAttributes) {
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize, uint64_t& total,
+// `charged` is what the archive's entries so far take on disk; this entry adds
+// its own as its bytes arrive.
+Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize, uint64_t& total, uint64_t& charged,
                      const Limits& limits) {
+    if (charged + diskBytes(0) > limits.room) return Result::NoRoom;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return Result::Corrupt;
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -72,7 +76,7 @@ Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize,
             result = Result::TooLarge;
             break;
         }
-        if (total > limits.room) {
+        if (charged + diskBytes(written) > limits.room) {
             result = Result::NoRoom;
             break;
         }
@@ -81,6 +85,7 @@ Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize,
             break;
         }
     }
+    charged += diskBytes(written);
     // A stream that ends before its declared size is damaged; the checksum is
     // only checked once everything declared has been read.
     if (result == Result::Ok && written != declaredSize) result = Result::Corrupt;
@@ -90,25 +95,47 @@ Result unpackCurrent(unzFile zip, const fs::path& target, uint64_t declaredSize,
     return result;
 }
 
-Result unpackAll(unzFile zip, const fs::path& staging, const Limits& limits) {
+// Every folder an entry's name makes (its own, if it is one, and those above
+// it), as paths relative to the folder unpacked into.
+void addFoldersOf(const std::string& name, std::set<std::string>& folders) {
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        folders.insert(name.substr(0, slash));
+}
+
+Result unpackAll(unzFile zip, const fs::path& staging, const fs::path& destination, const Limits& limits) {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return Result::Corrupt;
     if (global.number_entry > limits.maxEntries) return Result::TooLarge;
 
-    // The declared sizes are weighed against the room before a byte is written;
-    // an entry that writes more than it declared is stopped below.
+    // What the entries would take on disk is weighed against the room before a
+    // byte is written; an entry that writes more than it declared is stopped below.
     uint64_t declaredTotal = 0;
+    uint64_t declaredDisk = 0;
+    std::set<std::string> folders;
     for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
         if (status != UNZ_OK) return Result::Corrupt;
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return Result::Corrupt;
+        std::string name(info.size_filename, '\0');
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Result::Corrupt;
         if (info.uncompressed_size > limits.maxEntryBytes) return Result::TooLarge;
         declaredTotal += info.uncompressed_size;
         if (declaredTotal > limits.maxTotalBytes) return Result::TooLarge;
+        addFoldersOf(name, folders);
+        if (name.empty() || name.back() != '/') declaredDisk += diskBytes(info.uncompressed_size);
     }
-    if (declaredTotal > limits.room) return Result::NoRoom;
+    // A folder already in place costs nothing more. (Unsafe names are refused below.)
+    uint64_t foldersDisk = 0;
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        if (!isSafeEntryName(folder) || !fs::exists(fs::symlink_status(destination / folder, ec)))
+            foldersDisk += kDiskBlock;
+    }
+    if (declaredDisk + foldersDisk > limits.room) return Result::NoRoom;
 
     uint64_t total = 0;
+    uint64_t charged = foldersDisk;
     for (int status = unzGoToFirstFile(zip); status != UNZ_END_OF_LIST_OF_FILE; status = unzGoToNextFile(zip)) {
         if (status != UNZ_OK) return Result::Corrupt;
         unz_file_info64 info{};
@@ -133,7 +160,7 @@ Result unpackAll(unzFile zip, const fs::path& staging, const Limits& limits) {
         if (ec) return Result::WriteFailed;
         // A name given twice: the later entry wins, as it would when unpacked in place.
         fs::remove(target, ec);
-        Result r = unpackCurrent(zip, target, info.uncompressed_size, total, limits);
+        Result r = unpackCurrent(zip, target, info.uncompressed_size, total, charged, limits);
         if (r != Result::Ok) return r;
     }
     return Result::Ok;
@@ -168,14 +195,17 @@ bool moveInto(const fs::path& staging, const fs::path& destination, Unpacked& un
         if (it->is_directory(ec)) {
             fs::create_directory(target, ec);
             if (ec) return false;
-            if (!existed) unpacked.created.push_back(relative.generic_string() + "/");
+            if (!existed) {
+                unpacked.created.push_back(relative.generic_string() + "/");
+                unpacked.diskBytes += kDiskBlock;
+            }
         } else {
             uint64_t size = it->file_size(ec);
             if (ec) return false;
             // rename replaces a file (or a link itself) atomically and never follows a link.
             fs::rename(it->path(), target, ec);
             if (ec) return false;
-            unpacked.bytes += size;
+            unpacked.diskBytes += diskBytes(size);
             unpacked.files.push_back(relative.generic_string());
             if (!existed) unpacked.created.push_back(relative.generic_string());
         }
@@ -236,7 +266,7 @@ Result extract(const std::string& archivePath, const std::string& destination, c
         return Result::WriteFailed;
     }
 
-    Result result = unpackAll(zip, staging.path, limits);
+    Result result = unpackAll(zip, staging.path, destination, limits);
     unzClose(zip);
     if (result != Result::Ok) return result;
 

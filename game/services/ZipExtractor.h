@@ -18,7 +18,8 @@ struct Limits {
     uint64_t maxTotalBytes = 256ull << 20;
     uint64_t maxEntries = 20000;
     // What this archive may still add to a budget it shares with others (a
-    // package's archives together); checked before anything is written.
+    // package's archives together), counted as the disk pays for its entries
+    // (`diskBytes`); checked before anything is written.
     uint64_t room = std::numeric_limits<uint64_t>::max();
 };
 
@@ -34,12 +35,21 @@ enum class Result {
 
 // What an archive that unpacked brought into the folder (paths relative to it).
 struct Unpacked {
-    uint64_t bytes = 0;
+    uint64_t diskBytes = 0;             // what its files and the folders it created take on disk
     std::vector<std::string> files;     // every file written, new or replacing one
     std::vector<std::string> created;   // the files and folders that were not there before (folders end in "/")
 };
 
 const char* describe(Result result);
+
+// The disk gives a file or a folder at least a block: a storage of a great many
+// tiny entries costs far more than their bytes. A file costs its size rounded up
+// to a block, and at least one (an empty file too); a folder costs one block.
+constexpr uint64_t kDiskBlock = 4096;
+constexpr uint64_t diskBytes(uint64_t fileSize) {
+    if (fileSize > std::numeric_limits<uint64_t>::max() - kDiskBlock) return std::numeric_limits<uint64_t>::max();
+    return fileSize <= kDiskBlock ? kDiskBlock : (fileSize + kDiskBlock - 1) / kDiskBlock * kDiskBlock;
+}
 
 // The largest archive file that can unpack within the limits: its total plus
 // an eighth for the entries' headers (and a little for tiny limits). A download

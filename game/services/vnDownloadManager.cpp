@@ -320,7 +320,7 @@ void vnDownloadManager::land(DownloadPackage* package, const std::string& fetche
             fs::remove(fetched, ec);
         } else if (ec) {
             result = ZipExtractor::Result::WriteFailed;  // gone from under us: nothing to count
-        } else if (size > budget->room()) {
+        } else if (ZipExtractor::diskBytes(size) > budget->room()) {
             fs::remove(fetched, ec);
             *overBudget = true;
             budget->discard();
@@ -333,7 +333,7 @@ void vnDownloadManager::land(DownloadPackage* package, const std::string& fetche
                 result = ZipExtractor::Result::WriteFailed;
             } else {
                 ZipExtractor::Unpacked landed;
-                landed.bytes = size;
+                landed.diskBytes = ZipExtractor::diskBytes(size);
                 landed.files = {name};
                 if (!replaced) landed.created = {name};
                 budget->landed(landed);

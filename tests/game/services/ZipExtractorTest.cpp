@@ -2,6 +2,7 @@
 // every hostile kind is refused with nothing written anywhere.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -74,7 +75,8 @@ TEST_F(ZipExtractorTest, AGoodArchiveLandsWithItsFoldersAndReplacesFilesAlreadyT
     ZipExtractor::Unpacked unpacked;
     ASSERT_EQ(ZipExtractor::extract(archive(zip), asset(), temp(), {}, &unpacked), ZipExtractor::Result::Ok);
     EXPECT_EQ(readFileText(asset() + "/dough5.png"), "PNG5");
-    EXPECT_EQ(unpacked.bytes, 4u + 3u + 5000u);
+    constexpr uint64_t kBlock = ZipExtractor::kDiskBlock;
+    EXPECT_EQ(unpacked.diskBytes, kBlock + kBlock + 2 * kBlock + kBlock) << "a block at least a file, and the folder made";
     EXPECT_EQ(std::set<std::string>(unpacked.files.begin(), unpacked.files.end()),
               (std::set<std::string>{"dough5.png", "Sprites/old.png", "Sprites/deep/sheet.plist"}));
     EXPECT_EQ(std::set<std::string>(unpacked.created.begin(), unpacked.created.end()),
@@ -136,25 +138,69 @@ TEST_F(ZipExtractorTest, AHostileArchiveIsRefusedWholeAndWritesNothing) {
     }
 }
 
+// The room is what the entries take on disk: a file its size rounded up to a
+// block, at least one, and a folder not already there a block.
 TEST_F(ZipExtractorTest, AnArchiveGetsNoMoreThanTheRoomLeftForIt) {
+    constexpr uint64_t kBlock = ZipExtractor::kDiskBlock;
     ZipExtractor::Limits limits;
     limits.maxEntryBytes = 4000;
     limits.maxTotalBytes = 6000;
     using R = ZipExtractor::Result;
-    std::string zip = ZipBuilder().add("a.png", "aa").deflated("b.bin", std::string(3000, '\0')).bytes();
+    std::string zip = ZipBuilder().add("a.png", "aa").deflated("Sprites/b.bin", std::string(3000, '\0')).bytes();
+    auto tiny = [](const char* kind) {
+        ZipBuilder z;
+        for (int i = 0; i < 100; ++i) {
+            std::string name = "t" + std::to_string(i);
+            if (kind == std::string("one-byte files")) z.add(name, "x");
+            if (kind == std::string("empty files")) z.add(name, "");
+            if (kind == std::string("empty folders")) z.folder(name + "/");
+        }
+        return z.bytes();
+    };
     struct Case {
+        const char* what;
+        std::string zip;
+        bool spritesThere;
         uint64_t room;
         R expected;
-    } cases[] = {{0, R::NoRoom}, {3001, R::NoRoom}, {3002, R::Ok}, {1u << 30, R::Ok}};
+    } cases[] = {
+        {"two files in a new folder", zip, false, 0, R::NoRoom},
+        {"two files in a new folder", zip, false, 3 * kBlock - 1, R::NoRoom},
+        {"two files in a new folder", zip, false, 3 * kBlock, R::Ok},
+        {"two files in a new folder", zip, false, 1u << 30, R::Ok},
+        {"two files in a folder already there", zip, true, 2 * kBlock - 1, R::NoRoom},
+        {"two files in a folder already there", zip, true, 2 * kBlock, R::Ok},
+        {"100 one-byte files", tiny("one-byte files"), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 one-byte files", tiny("one-byte files"), false, 100 * kBlock, R::Ok},
+        {"100 empty files", tiny("empty files"), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 empty files", tiny("empty files"), false, 100 * kBlock, R::Ok},
+        {"100 empty folders", tiny("empty folders"), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 empty folders", tiny("empty folders"), false, 100 * kBlock, R::Ok},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.room);
-        archive(zip);
+        SCOPED_TRACE(testing::Message() << c.what << ", room " << c.room);
+        archive(c.zip);
         fs::remove_all(asset());
         fs::create_directories(asset());
+        if (c.spritesThere) fs::create_directories(asset() + "/Sprites");
         std::set<std::string> before = tree(home.path());
         limits.room = c.room;
-        EXPECT_EQ(extractArchive(limits), c.expected);
-        if (c.expected != R::Ok) EXPECT_EQ(tree(home.path()), before) << "something was written";
+        ZipExtractor::Unpacked unpacked;
+        EXPECT_EQ(ZipExtractor::extract(home.at("Caches/Download/p.zip"), asset(), temp(), limits, &unpacked),
+                  c.expected);
+        if (c.expected != R::Ok) {
+            EXPECT_EQ(tree(home.path()), before) << "something was written";
+            continue;
+        }
+        EXPECT_LE(unpacked.diskBytes, c.room);
+        // What the disk really gave the new entries is no more than they were charged.
+        uint64_t used = 0;
+        for (const std::string& p : tree(asset())) {
+            struct stat st {};
+            if (::lstat((asset() + "/" + p).c_str(), &st) == 0 && !(c.spritesThere && p == "Sprites"))
+                used += uint64_t(st.st_blocks) * 512;
+        }
+        EXPECT_LE(used, unpacked.diskBytes);
     }
     // Its own limits come first: an archive over them is too large whatever the room.
     limits.room = 1;

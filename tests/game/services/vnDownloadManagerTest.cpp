@@ -3,6 +3,7 @@
 // run at once, a lost connection is retried after a pause until the connection
 // alert ends the run, a download slower than the slowest rate times out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -495,24 +496,40 @@ TEST_F(DownloadManagerTest, AnArchiveThatGrowsPastTheLimitsIsStoppedWhileItArriv
 }
 
 // A package of archives each within the per-archive limits: a picture and
-// zeros (small on the wire). Beside it lie the files of a package installed
-// earlier, one of which the first archive rewrites.
+// zeros (small on the wire), or a great many tiny entries. Beside it lie the
+// files of a package installed earlier, one of which the first archive rewrites.
 class PackageBudgetTest : public DownloadManagerTest {
 protected:
-    static constexpr uint64_t kBudget = 64u << 10;
+    static constexpr uint64_t kBudget = 64u << 10;  // 16 blocks of the disk
+
+    // What fills each archive beside its picture.
+    enum class Fill {
+        Zeros,          // two files of zeros, `amount` bytes together
+        OneByteFiles,   // `amount` files of one byte
+        EmptyFolders,   // `amount` empty folders
+        EmptyFiles,     // `amount` empty files
+    };
 
     void SetUp() override {
         env.home.write("Library/Caches/Asset/installed.png", "OTHER");
         env.home.write("Library/Caches/Asset/Sprites/installed@hd.png", "OTHER-HD");
     }
-    // Archives a<first>..a<last>, each unpacking to about `bytes`.
-    void serve(int first, int last, uint64_t bytes) {
+    // Archives a<first>..a<last>.
+    void serve(int first, int last, uint64_t amount, Fill fill = Fill::Zeros) {
         for (int i = first; i <= last; ++i) {
             std::string n = std::to_string(i);
             ZipBuilder zip;
-            zip.add("pic" + n + ".png", "PNG" + n)
-                .deflated("Sprites/junk" + n + "a.bin", std::string(bytes / 2, '\0'))
-                .deflated("Sprites/junk" + n + "b.bin", std::string(bytes - bytes / 2, '\0'));
+            zip.add("pic" + n + ".png", "PNG" + n);
+            if (fill == Fill::Zeros) {
+                zip.deflated("Sprites/junk" + n + "a.bin", std::string(amount / 2, '\0'))
+                    .deflated("Sprites/junk" + n + "b.bin", std::string(amount - amount / 2, '\0'));
+            }
+            for (uint64_t k = 0; fill != Fill::Zeros && k < amount; ++k) {
+                std::string name = "Sprites/tiny" + n + "-" + std::to_string(k);
+                if (fill == Fill::OneByteFiles) zip.add(name + ".bin", "x");
+                if (fill == Fill::EmptyFiles) zip.add(name + ".bin", "");
+                if (fill == Fill::EmptyFolders) zip.folder(name + "/");
+            }
             if (i == 1) zip.add("installed.png", "REWRITTEN");
             env.server.setRoute("/pkg/a" + n + ".zip", FakeReply::file(zip.bytes()));
         }
@@ -543,17 +560,22 @@ protected:
         manager->release();
         manager = nullptr;
     }
-    // Bytes of the files in the Asset folder, the installed package's left out.
-    uint64_t packageBytes() {
+    static bool installedPackages(const std::string& path) {
+        return path == "installed.png" || path == "Sprites" || path == "Sprites/installed@hd.png";
+    }
+    // What the disk pays for the package's files and folders, as du counts it.
+    uint64_t packageDiskBytes() {
         uint64_t bytes = 0;
-        for (const std::string& p : tree(env.asset()))
-            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p)))
-                bytes += fs::file_size(env.asset(p));
+        for (const std::string& p : tree(env.asset())) {
+            struct stat st {};
+            if (!installedPackages(p) && ::lstat(env.asset(p).c_str(), &st) == 0) bytes += uint64_t(st.st_blocks) * 512;
+        }
         return bytes;
     }
     void clearPackage() {
-        for (const std::string& p : tree(env.asset()))
-            if (p.find("installed") == std::string::npos && fs::is_regular_file(env.asset(p))) fs::remove(env.asset(p));
+        std::set<std::string> paths = tree(env.asset());
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            if (!installedPackages(*it)) fs::remove_all(env.asset(*it));
     }
     void expectOnlyTheInstalledPackageLeft() {
         EXPECT_EQ(tree(env.asset()), (std::set<std::string>{"installed.png", "Sprites", "Sprites/installed@hd.png"}));
@@ -572,25 +594,44 @@ protected:
     }
 };
 
+// Every file costs its size rounded up to a block, at least one, and every
+// folder a block: the rows past the budget are all far under it in bytes.
 TEST_F(PackageBudgetTest, APackageMayUnpackUpToItsBudgetAndPastItLeavesNothing) {
     struct Case {
         int archives;
-        uint64_t bytesEach;
+        Fill fill;
+        uint64_t amount;
         bool installed;
     } cases[] = {
-        {1, 8u << 10, true},    {6, 10u << 10, true},  {7, 10u << 10, false},
-        {1, 70u << 10, false},  {18, 3u << 10, true},  {18, 4u << 10, false},
+        {1, Fill::Zeros, 8u << 10, true},        // 4 blocks with the rewritten file
+        {3, Fill::Zeros, 16u << 10, true},       // 3 x 5 + 1: the whole budget
+        {4, Fill::Zeros, 16u << 10, false},
+        {3, Fill::Zeros, 18u << 10, false},      // 54 KiB, but halves of 9 KiB take 3 blocks each
+        {1, Fill::Zeros, 70u << 10, false},
+        {5, Fill::Zeros, 0, true},               // a picture and two empty files: 3 blocks an archive
+        {6, Fill::Zeros, 0, false},
+        {2, Fill::OneByteFiles, 6, true},
+        {2, Fill::OneByteFiles, 7, false},
+        {1, Fill::OneByteFiles, 400, false},
+        {2, Fill::EmptyFolders, 6, true},
+        {2, Fill::EmptyFolders, 7, false},
+        {1, Fill::EmptyFolders, 400, false},
+        {2, Fill::EmptyFiles, 6, true},
+        {2, Fill::EmptyFiles, 7, false},
+        {1, Fill::EmptyFiles, 400, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.archives << " archives of " << (c.bytesEach >> 10) << " KiB");
-        serve(1, c.archives, c.bytesEach);
+        const char* fills[] = {"zeros", "one-byte files", "empty folders", "empty files"};
+        SCOPED_TRACE(testing::Message() << c.archives << " archives, each with " << c.amount << " "
+                                        << (c.fill == Fill::Zeros ? "bytes of zeros" : fills[int(c.fill)]));
+        serve(1, c.archives, c.amount, c.fill);
         startBudgeted(c.archives);
         if (c.installed) {
             EXPECT_TRUE(delegate.errors.empty());
             EXPECT_EQ(delegate.finishedAll, 1);
             for (int i = 1; i <= c.archives; ++i)
                 EXPECT_TRUE(fs::exists(env.asset("pic" + std::to_string(i) + ".png")));
-            EXPECT_LE(packageBytes(), kBudget);
+            EXPECT_LE(packageDiskBytes(), kBudget);
             EXPECT_FALSE(fs::exists(DownloadBudget::defaultLedgerPath())) << "an installed package is no try's";
             EXPECT_EQ(readFileText(env.asset("Sprites/installed@hd.png")), "OTHER-HD");
         } else {
@@ -629,7 +670,7 @@ TEST_F(PackageBudgetTest, PlainFilesCountAgainstTheBudgetToo) {
     struct Case {
         int files;
         bool installed;
-    } cases[] = {{6, true}, {7, false}};
+    } cases[] = {{5, true}, {6, false}};  // 3 blocks a file: 60 KiB of bytes is past the budget
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files);
         PlistValue plain = PlistValue::Dict{};
@@ -648,7 +689,7 @@ TEST_F(PackageBudgetTest, PlainFilesCountAgainstTheBudgetToo) {
         pumpUntilIdle();
         if (c.installed) {
             EXPECT_EQ(delegate.finishedAll, 1);
-            EXPECT_TRUE(fs::exists(env.asset("p6.png")));
+            EXPECT_TRUE(fs::exists(env.asset("p5.png")));
         } else {
             expectRefused();
         }
@@ -662,23 +703,24 @@ TEST_F(PackageBudgetTest, AnEarlierTryCountsAgainstTheBudget) {
     struct Case {
         uint64_t laterBytesEach;
         bool installed;
-    } cases[] = {{10u << 10, true}, {14u << 10, false}};
+    } cases[] = {{0, true}, {10u << 10, false}};  // 3 or 5 blocks an archive, with 7 left of 16
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "the last two at " << (c.laterBytesEach >> 10) << " KiB");
-        // The first try: four archives land, then the storage fails.
-        serve(1, 4, 10u << 10);
+        // The first try: three archives of a picture and two empty files (9
+        // blocks, few bytes) land, then the storage fails.
+        serve(1, 3, 0);
+        env.server.setRoute("/pkg/a4.zip", FakeReply::text("not here", 404));
         env.server.setRoute("/pkg/a5.zip", FakeReply::text("not here", 404));
-        env.server.setRoute("/pkg/a6.zip", FakeReply::text("not here", 404));
-        startBudgeted(6, 1);
+        startBudgeted(5, 1);
         ASSERT_EQ(delegate.errors.size(), 1u);
         EXPECT_EQ(delegate.errors[0].code, vnDownloadManager::kErrorStatus);
-        EXPECT_TRUE(fs::exists(env.asset("pic4.png")));
+        EXPECT_TRUE(fs::exists(env.asset("pic3.png")));
         EXPECT_TRUE(fs::exists(DownloadBudget::defaultLedgerPath()));
         dropManager();
 
         // The next offer fetches only what is missing, under the same budget.
-        serve(5, 6, c.laterBytesEach);
-        startBudgeted(6);
+        serve(4, 5, c.laterBytesEach);
+        startBudgeted(5);
         EXPECT_EQ(env.server.requestsTo("/pkg/a1.zip").size(), 1u);
         if (c.installed) {
             EXPECT_TRUE(delegate.errors.empty());
