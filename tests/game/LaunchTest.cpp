@@ -4,17 +4,20 @@
 // (window, GL view, ad view, loading scene), the device rules, and the
 // lifecycle callbacks reaching the director and the services.
 #include <malloc.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "AppExit.h"
@@ -554,11 +557,45 @@ TEST_F(Launch, ReleasingTheDelegateEndsTheDirector) {
 
 // The heap main sets up first: pictures of a few megabytes come from a heap
 // that is kept, not from fresh mappings unmapped again at every free; huge
-// pages are asked for during the launch only. A suite of its own (a process
-// of its own), so the settings reach no other test.
+// pages are asked for during the launch only. Each case runs in a fresh run of
+// the test binary, as main sets the heap up before any thread has allocated:
+// in a process where earlier tests' threads made arenas of their own, a new
+// thread takes one of those whatever the settings, and the settings would
+// reach every test after it.
 namespace {
 // The address sanitizer's allocator takes none of them.
 bool allocatorTakesSettings() { return !ZC_ADDRESS_SANITIZER; }
+
+constexpr int kSkippedInChild = 77;
+
+// In the fresh run: the checks, then what failed told on standard error.
+template <class Checks>
+[[noreturn]] void runChecksAndExit(Checks& checks) {
+    std::string skip;
+    checks(skip);
+    const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                         part.message());
+    }
+    std::_Exit(result.Failed() ? 1 : !skip.empty() ? kSkippedInChild : 0);
+}
+
+// Runs `checks` in a fresh run of the binary; what fails there fails the test
+// here, with its text. The checks set `skip` to a reason to skip the test.
+template <class Checks>
+void inFreshProcess(Checks checks) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = -1;
+    auto passedOrSkipped = [&status](int s) {
+        status = s;
+        return WIFEXITED(s) && (WEXITSTATUS(s) == 0 || WEXITSTATUS(s) == kSkippedInChild);
+    };
+    EXPECT_EXIT(runChecksAndExit(checks), passedOrSkipped, "");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkippedInChild) GTEST_SKIP() << "the child found no huge pages";
+}
 
 // The kernel's flags for the mapping holding the address ("hg": huge pages
 // asked for, "nh": refused), from /proc/self/smaps.
@@ -587,54 +624,61 @@ TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
 
 TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
     if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-    constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
-    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
-    const struct mallinfo2 before = mallinfo2();
-    EXPECT_GE(before.arena, AppHeap::kLaunchReserve);
+    inFreshProcess([](std::string&) {
+        constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
+        ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+        const struct mallinfo2 before = mallinfo2();
+        EXPECT_GE(before.arena, AppHeap::kLaunchReserve);
 
-    void* picture = std::malloc(kPicture);
-    ASSERT_NE(picture, nullptr);
-    std::memset(picture, 0x5a, kPicture);
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
-    std::free(picture);
-    // Within less than a picture: threads left by other tests in the same
-    // process may allocate meanwhile, never a whole picture's worth.
-    const auto keptHeap = [&] { return std::abs(double(mallinfo2().arena) - double(before.arena)) < kPicture; };
-    EXPECT_TRUE(keptHeap()) << "the heap was given back";
+        void* picture = std::malloc(kPicture);
+        ASSERT_NE(picture, nullptr);
+        std::memset(picture, 0x5a, kPicture);
+        EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd) << "the picture got a mapping of its own";
+        std::free(picture);
+        // Within less than a picture: small blocks may come and go meanwhile,
+        // never a whole picture's worth.
+        const auto keptHeap = [&] { return std::abs(double(mallinfo2().arena) - double(before.arena)) < kPicture; };
+        EXPECT_TRUE(keptHeap()) << "the heap was given back";
 
-    // The next picture takes the same memory: the heap does not grow.
-    void* next = std::malloc(kPicture);
-    ASSERT_NE(next, nullptr);
-    EXPECT_TRUE(keptHeap()) << "the heap grew";
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
-    std::free(next);
+        // The next picture takes the same memory: the heap does not grow.
+        void* next = std::malloc(kPicture);
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(keptHeap()) << "the heap grew";
+        EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+        std::free(next);
 
-    // A loader thread's picture too: no arena of its own.
-    std::thread([] { std::free(std::malloc(kPicture)); }).join();
-    EXPECT_TRUE(keptHeap()) << "the thread made a heap of its own";
-    EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
-    AppHeap::endLaunch();
+        // A loader thread's picture too: no arena of its own.
+        std::thread([] { std::free(std::malloc(kPicture)); }).join();
+        EXPECT_TRUE(keptHeap()) << "the thread made a heap of its own";
+        EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);
+        AppHeap::endLaunch();
+    });
 }
 
 // Huge pages for the launch; once it ends, play faults small pages again
 // (a huge-page fault may stall the faulting thread while the kernel compacts).
 TEST(LaunchHeap, HugePagesAreAskedForUntilTheLaunchEnds) {
     if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-    ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
-    if (!AppHeap::launchAdviceHeld()) GTEST_SKIP() << "no transparent huge pages on this system";
-    // Inside the advised range: past the heap's first 2 MiB boundary.
-    const auto inHeap = reinterpret_cast<uintptr_t>(sbrk(0)) - 1;
-    EXPECT_NE(mappingFlags(inHeap).find(" hg "), std::string::npos) << mappingFlags(inHeap);
+    inFreshProcess([](std::string& skip) {
+        ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
+        if (!AppHeap::launchAdviceHeld()) {
+            skip = "no transparent huge pages on this system";
+            return;
+        }
+        // Inside the advised range: past the heap's first 2 MiB boundary.
+        const auto inHeap = reinterpret_cast<uintptr_t>(sbrk(0)) - 1;
+        EXPECT_NE(mappingFlags(inHeap).find(" hg "), std::string::npos) << mappingFlags(inHeap);
 
-    AppHeap::endLaunch();
-    EXPECT_FALSE(AppHeap::launchAdviceHeld());
-    const std::string after = mappingFlags(inHeap);
-    EXPECT_EQ(after.find(" hg "), std::string::npos) << after;
-    EXPECT_NE(after.find(" nh "), std::string::npos) << after;
-    // The heap and what it holds stay usable.
-    void* block = std::malloc(size_t(1) << 20);
-    ASSERT_NE(block, nullptr);
-    std::memset(block, 1, size_t(1) << 20);
-    std::free(block);
-    AppHeap::endLaunch();  // a second end changes nothing
+        AppHeap::endLaunch();
+        EXPECT_FALSE(AppHeap::launchAdviceHeld());
+        const std::string after = mappingFlags(inHeap);
+        EXPECT_EQ(after.find(" hg "), std::string::npos) << after;
+        EXPECT_NE(after.find(" nh "), std::string::npos) << after;
+        // The heap and what it holds stay usable.
+        void* block = std::malloc(size_t(1) << 20);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, size_t(1) << 20);
+        std::free(block);
+        AppHeap::endLaunch();  // a second end changes nothing
+    });
 }
