@@ -12,8 +12,10 @@ std::string gRoot;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zcfuzz::quietLogs();
-    char pattern[] = "/tmp/zc-fuzz-zip-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
+    // Under TMPDIR, as every other scratch folder of the project.
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "zc-fuzz-zip-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) std::abort();
     gRoot = pattern;
     std::atexit([] {
         std::error_code ec;

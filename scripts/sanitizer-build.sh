@@ -1,9 +1,12 @@
 # Sourced by scripts/sanitize and scripts/fuzz: the one sanitizer build folder
-# both use (build-asan, or $ASAN_BUILD_DIR). With clang it holds the test
+# both use, beside the build folder (build-asan, or <BUILD_DIR>-asan, so a build
+# kept outside a read-only checkout keeps this one out too; $ASAN_BUILD_DIR
+# names another). With clang it holds the test
 # binaries and the libFuzzer targets over the same ASan+UBSan platform and
 # engine, so those compile once; without clang, the tests only.
 #   sanitizer_build <target>...   configures when needed, then builds
-asan_build=${ASAN_BUILD_DIR:-build-asan}
+build_dir=${BUILD_DIR:-build}
+asan_build=${ASAN_BUILD_DIR:-${build_dir%/}-asan}
 
 sanitizer_build() {
   mkdir -p "$asan_build"

@@ -1,7 +1,7 @@
 # Runs a play-through that writes pictures and checks each one: a PNG of the
 # window's size, not blank (a frame of one colour compresses to a few
 # kilobytes), and unlike every other picture of the run.
-#   cmake -DCMD=... -DDIR=out -DSHOTS=a.png,b.png -DWIDTH=640 -DHEIGHT=960 -P check_distinct_shots.cmake
+#   cmake "-DCMD=program;arg;..." -DDIR=out -DSHOTS=a.png,b.png -DWIDTH=640 -DHEIGHT=960 -P check_distinct_shots.cmake
 # Optional:
 #   -DSAME=x.png=y.png,...  pairs of pictures that must be byte for byte the same
 #   -DHOME=dir              the run's home, started empty: afterwards it holds a
@@ -30,8 +30,7 @@ foreach(folder IN LISTS empty)
   file(MAKE_DIRECTORY ${folder})
 endforeach()
 
-separate_arguments(_cmd UNIX_COMMAND "${CMD}")
-execute_process(COMMAND ${_cmd} RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${CMD} RESULT_VARIABLE rc ERROR_VARIABLE err)
 message("${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "command failed with ${rc}")

@@ -1,8 +1,7 @@
 # Runs a command that writes a PNG and checks the picture's size.
-#   cmake -DCMD=... -DOUT=file.png -DWIDTH=640 -DHEIGHT=960 -P check_png_size.cmake
+#   cmake "-DCMD=program;arg;..." -DOUT=file.png -DWIDTH=640 -DHEIGHT=960 -P check_png_size.cmake
 file(REMOVE ${OUT})
-separate_arguments(_cmd UNIX_COMMAND "${CMD}")
-execute_process(COMMAND ${_cmd} RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMD} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "command failed with ${rc}")
 endif()

@@ -54,23 +54,62 @@ for c in "${cases[@]}"; do
 done
 
 # Without root the harness met folders it may not read with an abort; the
-# same case as an ordinary user, when this runs as root.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+# same case as an ordinary user, when this runs as root. That user may not
+# reach the checkout (a home folder of mode 0700, a private temporary folder):
+# the game and its bundle are then put beside the case, in the work folder.
+user_case() {
+  local name="out folder the user may not read"
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null; then
+    echo "skip $name: only root can run the game as another user here (with setpriv)"
+    return
+  fi
+  as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
   mkdir -m 0700 "$work/private"
   chmod 0755 "$work"
   chmod 0644 "$work/shot.play"
-  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" \
-    "$cookie" --headless --script "$work/shot.play" --out "$work/private/shots" >/dev/null 2>"$work/err"
-  rc=$?
+  if ! as_user test -x "$work"; then
+    echo "skip $name: the user cannot enter the work folder $work (set TMPDIR to a folder others may enter)"
+    return
+  fi
+  local game=$cookie bundle=${ZC_BUNDLE_DIR:-$build/bundle}
+  if ! as_user test -x "$game"; then
+    mkdir -m 0755 "$work/bin"
+    game=$work/bin/cookie
+    # A hard link shares the build's mode, which lets others run it when the
+    # folders on the way were all that stood in the way; else a copy.
+    if ! ln "$cookie" "$game" 2>/dev/null || ! as_user test -x "$game"; then
+      rm -f "$game"
+      cp "$cookie" "$game" && chmod 0755 "$game"
+    fi
+  fi
+  if ! as_user test -r "$bundle" || ! as_user test -x "$bundle"; then
+    cp -r "$bundle" "$work/bundle" && chmod -R a+rX "$work/bundle"
+    bundle=$work/bundle
+  fi
+  local lib why=""
+  as_user test -x "$game" || why="the user cannot run the copy $game"
+  as_user test -r "$bundle" && as_user test -x "$bundle" || why="the user cannot read the copy $bundle"
+  # The libraries the game loads at start come from the system, not the build tree.
+  for lib in $(ldd "$game" 2>/dev/null | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p'); do
+    as_user test -r "$lib" || why="the user cannot read the library $lib"
+  done
+  if [ -n "$why" ]; then
+    echo "skip $name: $why"
+    return
+  fi
+  as_user env HOME="$work" ZC_BUNDLE_DIR="$bundle" \
+    "$game" --headless --script "$work/shot.play" --out "$work/private/shots" >/dev/null 2>"$work/err"
+  local rc=$?
   if [ "$rc" = 1 ] && grep -q "cannot use the output folder $work/private/shots: Permission denied" "$work/err" &&
     [ "$(wc -l <"$work/err")" -le 1 ]; then
-    echo "ok   out folder the user may not read"
+    echo "ok   $name"
   else
-    echo "FAIL out folder the user may not read: exit $rc"
+    echo "FAIL $name: exit $rc"
     sed 's/^/    /' "$work/err"
     failures=$((failures + 1))
   fi
-fi
+}
+user_case
 
 # ./play from another folder: relative paths are the caller's.
 cp "$work/shot.play" "$work/cwd/my.play"
