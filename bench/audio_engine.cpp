@@ -2,11 +2,13 @@
 // decoding and loading a one-second 44.1 kHz stereo effect.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "CDAudioDevice.h"
@@ -32,29 +34,43 @@ std::vector<short> tone(int frames, int channels) {
     return data;
 }
 
-// One second of stereo 44.1 kHz in the given container, written once per process.
-std::string effectFile(const char* name, int format) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (f) {
-        std::vector<short> data = tone(kRate, 2);
-        sf_writef_short(f, data.data(), kRate);
-        sf_close(f);
+// One second of stereo 44.1 kHz in the given container, written once per
+// process under a name of its own (two runs at once, from two checkouts, must
+// not write one file under each other) and removed at exit.
+class EffectFile {
+public:
+    EffectFile(const char* extension, int format)
+        : path_((std::filesystem::temp_directory_path() /
+                 ("cd-bench-effect-" + std::to_string(::getpid()) + extension))
+                    .string()) {
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* f = sf_open(path_.c_str(), SFM_WRITE, &info);
+        if (f) {
+            std::vector<short> data = tone(kRate, 2);
+            sf_writef_short(f, data.data(), kRate);
+            sf_close(f);
+        }
     }
-    return path;
-}
+    ~EffectFile() {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 const std::string& wavFile() {
-    static const std::string path = effectFile("cd-bench-effect.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    return path;
+    static const EffectFile file(".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    return file.path();
 }
 const std::string& oggFile() {
-    static const std::string path = effectFile("cd-bench-effect.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
-    return path;
+    static const EffectFile file(".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    return file.path();
 }
 }  // namespace
 
