@@ -571,8 +571,8 @@ constexpr int kSkippedInChild = 77;
 // In the fresh run: the checks, then what failed told on standard error.
 template <class Checks>
 [[noreturn]] void runChecksAndExit(Checks& checks) {
-    std::string skip;
-    checks(skip);
+    bool skipped = false;
+    checks(skipped);
     const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (int i = 0; i < result.total_part_count(); ++i) {
         const ::testing::TestPartResult& part = result.GetTestPartResult(i);
@@ -580,13 +580,14 @@ template <class Checks>
             std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
                          part.message());
     }
-    std::_Exit(result.Failed() ? 1 : !skip.empty() ? kSkippedInChild : 0);
+    std::_Exit(result.Failed() ? 1 : skipped ? kSkippedInChild : 0);
 }
 
 // Runs `checks` in a fresh run of the binary; what fails there fails the test
-// here, with its text. The checks set `skip` to a reason to skip the test.
+// here, with its text. Checks that cannot run there set their `skipped`, and
+// the test is skipped for `whySkipped` (only the exit status comes back).
 template <class Checks>
-void inFreshProcess(Checks checks) {
+void inFreshProcess(Checks checks, const char* whySkipped = "") {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int status = -1;
     auto passedOrSkipped = [&status](int s) {
@@ -594,7 +595,7 @@ void inFreshProcess(Checks checks) {
         return WIFEXITED(s) && (WEXITSTATUS(s) == 0 || WEXITSTATUS(s) == kSkippedInChild);
     };
     EXPECT_EXIT(runChecksAndExit(checks), passedOrSkipped, "");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkippedInChild) GTEST_SKIP() << "the child found no huge pages";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkippedInChild) GTEST_SKIP() << whySkipped;
 }
 
 // The kernel's flags for the mapping holding the address ("hg": huge pages
@@ -624,7 +625,7 @@ TEST(LaunchHeap, ReserveOutOfRangeIsRefused) {
 
 TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
     if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-    inFreshProcess([](std::string&) {
+    inFreshProcess([](bool&) {
         constexpr size_t kPicture = size_t(4) << 20;  // 1024 x 1024 RGBA
         ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
         const struct mallinfo2 before = mallinfo2();
@@ -659,10 +660,10 @@ TEST(LaunchHeap, PicturesComeFromTheKeptHeapAndAreReused) {
 // (a huge-page fault may stall the faulting thread while the kernel compacts).
 TEST(LaunchHeap, HugePagesAreAskedForUntilTheLaunchEnds) {
     if (!allocatorTakesSettings()) GTEST_SKIP() << "the sanitizer's allocator takes no settings";
-    inFreshProcess([](std::string& skip) {
+    inFreshProcess([](bool& skipped) {
         ASSERT_TRUE(AppHeap::prepare(AppHeap::kLaunchReserve));
         if (!AppHeap::launchAdviceHeld()) {
-            skip = "no transparent huge pages on this system";
+            skipped = true;
             return;
         }
         // Inside the advised range: past the heap's first 2 MiB boundary.
@@ -680,5 +681,5 @@ TEST(LaunchHeap, HugePagesAreAskedForUntilTheLaunchEnds) {
         std::memset(block, 1, size_t(1) << 20);
         std::free(block);
         AppHeap::endLaunch();  // a second end changes nothing
-    });
+    }, "no transparent huge pages on this system");
 }

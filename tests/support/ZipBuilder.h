@@ -47,6 +47,19 @@ public:
         entries_.push_back(std::move(e));
         return *this;
     }
+    // `count` entries named <prefix><i> that cost the disk far more than their
+    // bytes: a block each at least.
+    enum class Tiny { OneByteFiles, EmptyFiles, EmptyFolders };
+    ZipBuilder& tiny(const std::string& prefix, int count, Tiny kind) {
+        for (int i = 0; i < count; ++i) {
+            std::string name = prefix + std::to_string(i);
+            if (kind == Tiny::EmptyFolders)
+                folder(name + "/");
+            else
+                add(name, kind == Tiny::OneByteFiles ? "x" : "");
+        }
+        return *this;
+    }
 
     std::string bytes() const {
         std::string out;

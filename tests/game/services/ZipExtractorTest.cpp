@@ -2,7 +2,6 @@
 // every hostile kind is refused with nothing written anywhere.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -147,16 +146,8 @@ TEST_F(ZipExtractorTest, AnArchiveGetsNoMoreThanTheRoomLeftForIt) {
     limits.maxTotalBytes = 6000;
     using R = ZipExtractor::Result;
     std::string zip = ZipBuilder().add("a.png", "aa").deflated("Sprites/b.bin", std::string(3000, '\0')).bytes();
-    auto tiny = [](const char* kind) {
-        ZipBuilder z;
-        for (int i = 0; i < 100; ++i) {
-            std::string name = "t" + std::to_string(i);
-            if (kind == std::string("one-byte files")) z.add(name, "x");
-            if (kind == std::string("empty files")) z.add(name, "");
-            if (kind == std::string("empty folders")) z.folder(name + "/");
-        }
-        return z.bytes();
-    };
+    using Tiny = ZipBuilder::Tiny;
+    auto tiny = [](Tiny kind) { return ZipBuilder().tiny("t", 100, kind).bytes(); };
     struct Case {
         const char* what;
         std::string zip;
@@ -170,12 +161,12 @@ TEST_F(ZipExtractorTest, AnArchiveGetsNoMoreThanTheRoomLeftForIt) {
         {"two files in a new folder", zip, false, 1u << 30, R::Ok},
         {"two files in a folder already there", zip, true, 2 * kBlock - 1, R::NoRoom},
         {"two files in a folder already there", zip, true, 2 * kBlock, R::Ok},
-        {"100 one-byte files", tiny("one-byte files"), false, 100 * kBlock - 1, R::NoRoom},
-        {"100 one-byte files", tiny("one-byte files"), false, 100 * kBlock, R::Ok},
-        {"100 empty files", tiny("empty files"), false, 100 * kBlock - 1, R::NoRoom},
-        {"100 empty files", tiny("empty files"), false, 100 * kBlock, R::Ok},
-        {"100 empty folders", tiny("empty folders"), false, 100 * kBlock - 1, R::NoRoom},
-        {"100 empty folders", tiny("empty folders"), false, 100 * kBlock, R::Ok},
+        {"100 one-byte files", tiny(Tiny::OneByteFiles), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 one-byte files", tiny(Tiny::OneByteFiles), false, 100 * kBlock, R::Ok},
+        {"100 empty files", tiny(Tiny::EmptyFiles), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 empty files", tiny(Tiny::EmptyFiles), false, 100 * kBlock, R::Ok},
+        {"100 empty folders", tiny(Tiny::EmptyFolders), false, 100 * kBlock - 1, R::NoRoom},
+        {"100 empty folders", tiny(Tiny::EmptyFolders), false, 100 * kBlock, R::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", room " << c.room);
@@ -195,11 +186,8 @@ TEST_F(ZipExtractorTest, AnArchiveGetsNoMoreThanTheRoomLeftForIt) {
         EXPECT_LE(unpacked.diskBytes, c.room);
         // What the disk really gave the new entries is no more than they were charged.
         uint64_t used = 0;
-        for (const std::string& p : tree(asset())) {
-            struct stat st {};
-            if (::lstat((asset() + "/" + p).c_str(), &st) == 0 && !(c.spritesThere && p == "Sprites"))
-                used += uint64_t(st.st_blocks) * 512;
-        }
+        for (const std::string& p : tree(asset()))
+            if (!(c.spritesThere && p == "Sprites")) used += diskUsage(asset() + "/" + p);
         EXPECT_LE(used, unpacked.diskBytes);
     }
     // Its own limits come first: an archive over them is too large whatever the room.

@@ -3,12 +3,12 @@
 // run at once, a lost connection is retried after a pause until the connection
 // alert ends the run, a download slower than the slowest rate times out.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -502,34 +502,26 @@ class PackageBudgetTest : public DownloadManagerTest {
 protected:
     static constexpr uint64_t kBudget = 64u << 10;  // 16 blocks of the disk
 
-    // What fills each archive beside its picture.
-    enum class Fill {
-        Zeros,          // two files of zeros, `amount` bytes together
-        OneByteFiles,   // `amount` files of one byte
-        EmptyFolders,   // `amount` empty folders
-        EmptyFiles,     // `amount` empty files
-    };
+    // What fills each archive beside its picture: two files of zeros, `amount`
+    // bytes together, or `amount` tiny entries.
+    using Tiny = ZipBuilder::Tiny;
+    static constexpr std::optional<Tiny> kZeros = std::nullopt;
 
     void SetUp() override {
         env.home.write("Library/Caches/Asset/installed.png", "OTHER");
         env.home.write("Library/Caches/Asset/Sprites/installed@hd.png", "OTHER-HD");
     }
     // Archives a<first>..a<last>.
-    void serve(int first, int last, uint64_t amount, Fill fill = Fill::Zeros) {
+    void serve(int first, int last, uint64_t amount, std::optional<Tiny> tiny = kZeros) {
         for (int i = first; i <= last; ++i) {
             std::string n = std::to_string(i);
             ZipBuilder zip;
             zip.add("pic" + n + ".png", "PNG" + n);
-            if (fill == Fill::Zeros) {
+            if (tiny)
+                zip.tiny("Sprites/tiny" + n + "-", int(amount), *tiny);
+            else
                 zip.deflated("Sprites/junk" + n + "a.bin", std::string(amount / 2, '\0'))
                     .deflated("Sprites/junk" + n + "b.bin", std::string(amount - amount / 2, '\0'));
-            }
-            for (uint64_t k = 0; fill != Fill::Zeros && k < amount; ++k) {
-                std::string name = "Sprites/tiny" + n + "-" + std::to_string(k);
-                if (fill == Fill::OneByteFiles) zip.add(name + ".bin", "x");
-                if (fill == Fill::EmptyFiles) zip.add(name + ".bin", "");
-                if (fill == Fill::EmptyFolders) zip.folder(name + "/");
-            }
             if (i == 1) zip.add("installed.png", "REWRITTEN");
             env.server.setRoute("/pkg/a" + n + ".zip", FakeReply::file(zip.bytes()));
         }
@@ -566,10 +558,8 @@ protected:
     // What the disk pays for the package's files and folders, as du counts it.
     uint64_t packageDiskBytes() {
         uint64_t bytes = 0;
-        for (const std::string& p : tree(env.asset())) {
-            struct stat st {};
-            if (!installedPackages(p) && ::lstat(env.asset(p).c_str(), &st) == 0) bytes += uint64_t(st.st_blocks) * 512;
-        }
+        for (const std::string& p : tree(env.asset()))
+            if (!installedPackages(p)) bytes += diskUsage(env.asset(p));
         return bytes;
     }
     void clearPackage() {
@@ -599,31 +589,31 @@ protected:
 TEST_F(PackageBudgetTest, APackageMayUnpackUpToItsBudgetAndPastItLeavesNothing) {
     struct Case {
         int archives;
-        Fill fill;
+        std::optional<Tiny> fill;
         uint64_t amount;
         bool installed;
     } cases[] = {
-        {1, Fill::Zeros, 8u << 10, true},        // 4 blocks with the rewritten file
-        {3, Fill::Zeros, 16u << 10, true},       // 3 x 5 + 1: the whole budget
-        {4, Fill::Zeros, 16u << 10, false},
-        {3, Fill::Zeros, 18u << 10, false},      // 54 KiB, but halves of 9 KiB take 3 blocks each
-        {1, Fill::Zeros, 70u << 10, false},
-        {5, Fill::Zeros, 0, true},               // a picture and two empty files: 3 blocks an archive
-        {6, Fill::Zeros, 0, false},
-        {2, Fill::OneByteFiles, 6, true},
-        {2, Fill::OneByteFiles, 7, false},
-        {1, Fill::OneByteFiles, 400, false},
-        {2, Fill::EmptyFolders, 6, true},
-        {2, Fill::EmptyFolders, 7, false},
-        {1, Fill::EmptyFolders, 400, false},
-        {2, Fill::EmptyFiles, 6, true},
-        {2, Fill::EmptyFiles, 7, false},
-        {1, Fill::EmptyFiles, 400, false},
+        {1, kZeros, 8u << 10, true},        // 4 blocks with the rewritten file
+        {3, kZeros, 16u << 10, true},       // 3 x 5 + 1: the whole budget
+        {4, kZeros, 16u << 10, false},
+        {3, kZeros, 18u << 10, false},      // 54 KiB, but halves of 9 KiB take 3 blocks each
+        {1, kZeros, 70u << 10, false},
+        {5, kZeros, 0, true},               // a picture and two empty files: 3 blocks an archive
+        {6, kZeros, 0, false},
+        {2, Tiny::OneByteFiles, 6, true},
+        {2, Tiny::OneByteFiles, 7, false},
+        {1, Tiny::OneByteFiles, 400, false},
+        {2, Tiny::EmptyFolders, 6, true},
+        {2, Tiny::EmptyFolders, 7, false},
+        {1, Tiny::EmptyFolders, 400, false},
+        {2, Tiny::EmptyFiles, 6, true},
+        {2, Tiny::EmptyFiles, 7, false},
+        {1, Tiny::EmptyFiles, 400, false},
     };
     for (const Case& c : cases) {
-        const char* fills[] = {"zeros", "one-byte files", "empty folders", "empty files"};
+        const char* kinds[] = {"one-byte files", "empty files", "empty folders"};
         SCOPED_TRACE(testing::Message() << c.archives << " archives, each with " << c.amount << " "
-                                        << (c.fill == Fill::Zeros ? "bytes of zeros" : fills[int(c.fill)]));
+                                        << (c.fill ? kinds[int(*c.fill)] : "bytes of zeros"));
         serve(1, c.archives, c.amount, c.fill);
         startBudgeted(c.archives);
         if (c.installed) {
